@@ -1,0 +1,1 @@
+#include "helper_DOCXtoText.h"
