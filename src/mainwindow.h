@@ -1,11 +1,76 @@
 #pragma once
 
-#include <QMainWindow>
+#include <memory>
 
+#include <QMainWindow>
+#include <QStringList>
+
+#include "helper_FileIOGUI.h"
+#include "helper_GetBaseNames.h"
 #include "ui_mainwindow.h"
+#include "workthread.h"
+
+// How the help document is handed to the system's viewer.
+struct HelpOpenCommand {
+    bool shellOpenVerb = false; // Windows: ShellExecute with "open", returns at once
+    QString program;            // elsewhere: a program run with the path as its one argument
+    QStringList arguments;
+};
+enum class HelpPlatform { Windows, MacOS, Other };
+HelpOpenCommand helpOpenCommand(HelpPlatform platform, const QString &helpPath);
+
+// The About box text: name and version, release date, copyright, description,
+// each piece after the first on a new line indented by twelve spaces.
+QString aboutText(const QString &appName, const QString &version, const QString &releaseDate,
+                  const QString &copyrightYear, const QString &organisation,
+                  const QString &description);
+
+// The progress bar's value after `processed` of `total` files, truncated.
+int progressPercent(int processed, int total);
 
 class MainWindow : public QMainWindow, public Ui_MainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    void setCopyright(const QString &copyrightYear);
+    void setReleaseDate(const QString &releaseDate);
+    void setInitialDescription(const QString &text);
+    void center();
+
+    WorkThread *currentWorker() const { return workThread.get(); }
+
+public slots:
+    void openFiles(const QString &labelType);
+    void openDir(const QString &labelType);
+    void closeFiles();
+    void initializeDisplay();
+    void updateList();
+    void startProcessing();
+    void threadStarted();
+    void fileProcessed(const QString &filename);
+    void showResults(const QStringList &results);
+    void threadFinished();
+    void helpHelp();
+    void helpAbout();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void setConnections();
+    void addResultRow(const QStringList &row);
+    void stopAndWait();
+
+    QString copyrightYear;
+    QString releaseDate;
+    QString description;
+
+    std::unique_ptr<GetBaseNames> getBaseNames;
+    std::unique_ptr<FileIOGUI> fileIOGUI;
+    QString tarFilesCwd;
+    std::unique_ptr<WorkThread> workThread;
+    int numberOfFiles = 0;
+    int processedFiles = 0;
 };
