@@ -181,6 +181,7 @@ void MainWindow::startProcessing()
     connect(pushButtonStop, &QPushButton::clicked, worker, &WorkThread::mystop, Qt::DirectConnection);
     numberOfFiles = files.size();
     processedFiles = 0;
+    emit workerCreated(worker);
     worker->start();
 }
 

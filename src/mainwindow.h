@@ -55,6 +55,10 @@ public slots:
     void helpHelp();
     void helpAbout();
 
+signals:
+    // Sent with each run's worker before it starts, so observers can connect to it.
+    void workerCreated(WorkThread *worker);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
