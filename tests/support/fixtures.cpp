@@ -1,1 +1,296 @@
 #include "fixtures.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QtEndian>
+
+#include <zip.h>
+
+namespace Fixtures {
+
+bool writePdf(const QString &path, const QStringList &pageTexts)
+{
+    QPdfWriter writer(path);
+    writer.setCreator(QStringLiteral("Quodex tests"));
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Point);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(12);
+    painter.setFont(font);
+    const int lineHeight = QFontMetrics(font, &writer).height();
+    for (int page = 0; page < pageTexts.size(); ++page) {
+        if (page > 0 && !writer.newPage())
+            return false;
+        int y = lineHeight;
+        for (const QString &line : pageTexts.at(page).split(QLatin1Char('\n'))) {
+            if (!line.isEmpty())
+                painter.drawText(0, y, line);
+            y += lineHeight;
+        }
+    }
+    return painter.end();
+}
+
+bool qpdfCopy(const QString &input, const QString &output, const QStringList &qpdfArguments)
+{
+    QProcess qpdf;
+    qpdf.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    qpdf.start(QStringLiteral("qpdf"), QStringList(qpdfArguments) << input << output);
+    if (!qpdf.waitForFinished(-1))
+        return false;
+    // 3 is qpdf's "succeeded with warnings"
+    return qpdf.exitStatus() == QProcess::NormalExit && (qpdf.exitCode() == 0 || qpdf.exitCode() == 3);
+}
+
+namespace {
+
+bool writeEncryptedPdf(const QString &path, const QStringList &pageTexts, const QStringList &encryptArguments)
+{
+    const QString plain = path + QStringLiteral(".plain.pdf");
+    const bool ok = writePdf(plain, pageTexts) && qpdfCopy(plain, path, encryptArguments);
+    QFile::remove(plain);
+    return ok;
+}
+
+} // namespace
+
+bool writeLockedPdf(const QString &path, const QStringList &pageTexts)
+{
+    return writeEncryptedPdf(path, pageTexts,
+                             {QStringLiteral("--encrypt"), QStringLiteral("user"), QStringLiteral("owner"),
+                              QStringLiteral("256"), QStringLiteral("--")});
+}
+
+bool writeCopyForbiddenPdf(const QString &path, const QStringList &pageTexts)
+{
+    return writeEncryptedPdf(path, pageTexts,
+                             {QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"),
+                              QStringLiteral("256"), QStringLiteral("--extract=n"), QStringLiteral("--")});
+}
+
+bool writeZip(const QString &path, const QList<ZipEntry> &entries)
+{
+    QFile::remove(path);
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive)
+        return false;
+    for (const ZipEntry &entry : entries) {
+        // libzip reads the buffer when the archive is closed, so it must own a copy.
+        void *copy = malloc(size_t(std::max(1, entry.data.size())));
+        memcpy(copy, entry.data.constData(), size_t(entry.data.size()));
+        zip_source_t *source = zip_source_buffer(archive, copy, zip_uint64_t(entry.data.size()), 1);
+        if (!source) {
+            free(copy);
+            zip_discard(archive);
+            return false;
+        }
+        const zip_int64_t index = zip_file_add(archive, entry.name.toUtf8().constData(), source,
+                                               ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            return false;
+        }
+        const zip_int32_t method = entry.bzip2 ? ZIP_CM_BZIP2
+            : entry.compressionLevel == 0      ? ZIP_CM_STORE
+                                               : ZIP_CM_DEFLATE;
+        zip_set_file_compression(archive, zip_uint64_t(index), method, zip_uint32_t(entry.compressionLevel));
+        // A fixed time keeps the archive the same from run to run.
+        zip_file_set_dostime(archive, zip_uint64_t(index), 0, 0x5021, 0);
+    }
+    return zip_close(archive) == 0;
+}
+
+namespace {
+
+quint32 crc32Of(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put16(QByteArray &out, quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+void put32(QByteArray &out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+} // namespace
+
+bool writeZipClaimingSize(const QString &path, const QString &name, const QByteArray &data, quint32 declaredSize)
+{
+    const QByteArray fileName = name.toUtf8();
+    const quint32 crc = crc32Of(data);
+    QByteArray zip;
+    // From the flags to the extra field's length, a local header and a
+    // central directory entry hold the same fields.
+    auto putCommonFields = [&](QByteArray &out) {
+        put16(out, 0);      // flags
+        put16(out, 0);      // stored
+        put16(out, 0);      // time
+        put16(out, 0x5021); // date
+        put32(out, crc);
+        put32(out, quint32(data.size()));
+        put32(out, declaredSize);
+        put16(out, quint16(fileName.size()));
+        put16(out, 0);
+    };
+    // local file header
+    put32(zip, 0x04034b50);
+    put16(zip, 20);
+    putCommonFields(zip);
+    zip += fileName;
+    zip += data;
+    // central directory
+    const quint32 directoryOffset = quint32(zip.size());
+    put32(zip, 0x02014b50);
+    put16(zip, 20);
+    put16(zip, 20);
+    putCommonFields(zip);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, 0);
+    put32(zip, 0);
+    put32(zip, 0); // local header offset
+    zip += fileName;
+    const quint32 directorySize = quint32(zip.size()) - directoryOffset;
+    // end of central directory
+    put32(zip, 0x06054b50);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, 1);
+    put16(zip, 1);
+    put32(zip, directorySize);
+    put32(zip, directoryOffset);
+    put16(zip, 0);
+    return writeFile(path, zip);
+}
+
+QByteArray wordDocumentXml(const QByteArray &bodyXml)
+{
+    return QByteArrayLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+               "<w:document"
+               " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+               " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+               " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+               " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+               " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+               " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+               " xmlns:v=\"urn:schemas-microsoft-com:vml\""
+               " mc:Ignorable=\"wps\">"
+               "<w:body>")
+        + bodyXml + QByteArrayLiteral("</w:body></w:document>");
+}
+
+QByteArray wordParagraph(const QString &text)
+{
+    if (text.isEmpty())
+        return QByteArrayLiteral("<w:p/>");
+    return "<w:p><w:r><w:t xml:space=\"preserve\">" + text.toHtmlEscaped().toUtf8() + "</w:t></w:r></w:p>";
+}
+
+namespace {
+
+const char kWordNamespace[] = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+const char kRelationshipsHead[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+const char kRelationshipType[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+QByteArray relationship(const char *id, const char *type, const QString &target)
+{
+    return QByteArray("<Relationship Id=\"") + id + "\" Type=\"" + kRelationshipType + type + "\" Target=\""
+        + target.toHtmlEscaped().toUtf8() + "\"/>";
+}
+
+} // namespace
+
+bool writeDocxXml(const QString &path, const QByteArray &bodyXml, const DocxOptions &options)
+{
+    const QString main = options.mainPart;
+    const int slash = main.lastIndexOf(QLatin1Char('/'));
+    const QString folder = main.left(slash + 1);
+    const QString mainRels = folder + QStringLiteral("_rels/") + main.mid(slash + 1) + QStringLiteral(".rels");
+
+    QByteArray contentTypes =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/" + main.toUtf8() + "\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+        "</Types>";
+
+    QList<ZipEntry> entries;
+    entries << ZipEntry{QStringLiteral("[Content_Types].xml"), contentTypes};
+    if (options.withPackageRelationships) {
+        entries << ZipEntry{QStringLiteral("_rels/.rels"),
+                            kRelationshipsHead + relationship("rId1", "officeDocument", main) + "</Relationships>"};
+    }
+    entries << ZipEntry{main, wordDocumentXml(bodyXml)};
+
+    QByteArray rels = kRelationshipsHead;
+    if (!options.footnotesXml.isEmpty()) {
+        rels += relationship("rId1", "footnotes", QStringLiteral("footnotes.xml"));
+        entries << ZipEntry{folder + QStringLiteral("footnotes.xml"),
+                            QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:footnotes ") + kWordNamespace
+                                + ">" + options.footnotesXml + "</w:footnotes>"};
+    }
+    if (!options.endnotesXml.isEmpty()) {
+        rels += relationship("rId2", "endnotes", QStringLiteral("endnotes.xml"));
+        entries << ZipEntry{folder + QStringLiteral("endnotes.xml"),
+                            QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:endnotes ") + kWordNamespace
+                                + ">" + options.endnotesXml + "</w:endnotes>"};
+    }
+    rels += "</Relationships>";
+    entries << ZipEntry{mainRels, rels};
+    entries << options.extraEntries;
+    return writeZip(path, entries);
+}
+
+bool writeDocx(const QString &path, const QStringList &paragraphs)
+{
+    QByteArray body;
+    for (const QString &p : paragraphs)
+        body += wordParagraph(p);
+    return writeDocxXml(path, body);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+} // namespace Fixtures

@@ -2,3 +2,59 @@
 
 // Builders for the documents the tests convert. Every fixture is made at test
 // time from text kept in the test sources; nothing is downloaded.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Fixtures {
+
+// A PDF with one page per string, drawn with QPdfWriter in DejaVu Sans so that
+// Poppler reads the same words back. Line feeds start new lines; an empty
+// string gives a blank page.
+bool writePdf(const QString &path, const QStringList &pageTexts);
+
+// A copy of a PDF with its encryption changed by qpdf, e.g.
+// {"--encrypt", "user", "owner", "256", "--"}.
+bool qpdfCopy(const QString &input, const QString &output, const QStringList &qpdfArguments);
+// A PDF that needs the user password "user" to open.
+bool writeLockedPdf(const QString &path, const QStringList &pageTexts);
+// A PDF that opens without a password but forbids extracting its text.
+bool writeCopyForbiddenPdf(const QString &path, const QStringList &pageTexts);
+
+struct ZipEntry {
+    QString name;
+    QByteArray data;
+    int compressionLevel = 6; // deflate level, 0 to store
+    bool bzip2 = false;       // bzip2 instead of deflate: far higher ratios, for zip bombs
+};
+// A zip archive written with libzip.
+bool writeZip(const QString &path, const QList<ZipEntry> &entries);
+// A zip archive of one stored entry whose headers claim declaredSize bytes,
+// whatever data holds: a package that lies about its sizes.
+bool writeZipClaimingSize(const QString &path, const QString &name, const QByteArray &data,
+                          quint32 declaredSize);
+
+// The WordprocessingML namespaces the fixtures declare: w, r, mc, wp, wps, a, v.
+QByteArray wordDocumentXml(const QByteArray &bodyXml);
+// <w:p><w:r><w:t>text</w:t></w:r></w:p> with the text escaped.
+QByteArray wordParagraph(const QString &text);
+
+struct DocxOptions {
+    QString mainPart = QStringLiteral("word/document.xml");
+    QByteArray footnotesXml; // the w:footnote elements; empty: no footnotes part
+    QByteArray endnotesXml;  // the w:endnote elements; empty: no endnotes part
+    QList<ZipEntry> extraEntries;
+    bool withPackageRelationships = true; // _rels/.rels
+};
+// A minimal package whose main part holds bodyXml inside <w:body>.
+bool writeDocxXml(const QString &path, const QByteArray &bodyXml, const DocxOptions &options = {});
+// A package with one plain paragraph per string.
+bool writeDocx(const QString &path, const QStringList &paragraphs);
+
+// The whole content of a file; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &data);
+
+} // namespace Fixtures
