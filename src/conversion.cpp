@@ -1,1 +1,123 @@
 #include "conversion.h"
+
+#include <exception>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "ExtractionError.h"
+#include "helper_DOCXtoText.h"
+#include "helper_FileIO.h"
+#include "helper_PDFtoText.h"
+
+DocumentKind documentKind(const QString &path)
+{
+    const QString extension = pathExtension(path).toLower();
+    if (extension == QLatin1String(".pdf"))
+        return DocumentKind::Pdf;
+    if (extension == QLatin1String(".docx"))
+        return DocumentKind::Docx;
+    return DocumentKind::Unsupported;
+}
+
+QString extractDocumentText(const QString &path)
+{
+    switch (documentKind(path)) {
+    case DocumentKind::Pdf:
+        return convert_pdf_to_txt(path);
+    case DocumentKind::Docx:
+        return convert_docx_to_txt(path);
+    case DocumentKind::Unsupported:
+        break;
+    }
+    throw ExtractionError(QStringLiteral("not a PDF or DOCX document"));
+}
+
+QByteArray encodeOutputText(const QString &text, const QByteArray &lineTerminator)
+{
+    QByteArray utf8 = text.toUtf8();
+    utf8 += '\n';
+    if (lineTerminator == "\n")
+        return utf8;
+    utf8.replace('\n', lineTerminator);
+    return utf8;
+}
+
+QByteArray platformLineTerminator()
+{
+#ifdef Q_OS_WIN
+    return QByteArrayLiteral("\r\n");
+#else
+    return QByteArrayLiteral("\n");
+#endif
+}
+
+namespace {
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty())
+        return name;
+    if (PathRules::native().isSeparator(folder.back()))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+QString outputFolderFor(const QString &sourceFile)
+{
+    return joinPath(pathFolder(sourceFile), QStringLiteral("txt"));
+}
+
+} // namespace
+
+QString outputPathFor(const QString &sourceFile)
+{
+    return joinPath(outputFolderFor(sourceFile), pathStem(sourceFile) + QStringLiteral(".txt"));
+}
+
+QString writeOutputText(const QString &sourceFile, const QString &text)
+{
+    const QString folder = outputFolderFor(sourceFile);
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.exists()) {
+        // Only this one folder: a missing document folder is a failure, not
+        // something to recreate.
+        if (!QDir().mkdir(folder))
+            throw ExtractionError(QStringLiteral("cannot create the folder %1").arg(folder));
+    } else if (!folderInfo.isDir()) {
+        throw ExtractionError(QStringLiteral("%1 exists and is not a folder").arg(folder));
+    }
+
+    const QString output = outputPathFor(sourceFile);
+    // A temporary file renamed into place: a failed write keeps the older file.
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ExtractionError(QStringLiteral("cannot write %1: %2").arg(output, file.errorString()));
+    const QByteArray bytes = encodeOutputText(text, platformLineTerminator());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw ExtractionError(QStringLiteral("cannot write %1: %2").arg(output, file.errorString()));
+    return output;
+}
+
+ConversionResult convertDocument(const QString &path)
+{
+    ConversionResult result;
+    result.input = path;
+    try {
+        const QString text = extractDocumentText(path);
+        result.output = writeOutputText(path, text);
+        result.created = true;
+    } catch (const ExtractionError &e) {
+        result.reason = e.reason();
+    } catch (const std::bad_alloc &) {
+        result.reason = QStringLiteral("not enough memory");
+    } catch (const std::exception &e) {
+        result.reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        result.reason = QStringLiteral("unexpected error");
+    }
+    if (!result.created)
+        result.output.clear();
+    return result;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The outcome of converting one listed document, shared by the window's worker
@@ -11,6 +12,31 @@ struct ConversionResult {
     QString reason;    // why it failed, empty when created
 };
 
+// The extractor a path's extension picks (.pdf or .docx, any case).
+enum class DocumentKind { Pdf, Docx, Unsupported };
+DocumentKind documentKind(const QString &path);
+
+// The text of a PDF or DOCX document. Throws ExtractionError, also for any
+// other kind of path.
+QString extractDocumentText(const QString &path);
+
+// The bytes of an output file: UTF-8 without a byte-order mark, the text and
+// one final line feed, each line feed written as lineTerminator and every
+// other character (a carriage return too) unchanged.
+QByteArray encodeOutputText(const QString &text, const QByteArray &lineTerminator);
+
+// The line terminator of text files on this system.
+QByteArray platformLineTerminator();
+
+// folder/txt/stem.txt for folder/stem.extension.
+QString outputPathFor(const QString &sourceFile);
+
+// Writes text to outputPathFor(sourceFile), creating only the txt folder and
+// replacing an older file only once the new one is complete. Returns the path
+// written. Throws ExtractionError when it cannot be written.
+QString writeOutputText(const QString &sourceFile, const QString &text);
+
 // Converts one document by its extension (.pdf or .docx, any case) and writes
-// folder/txt/stem.txt beside it. Never throws.
+// folder/txt/stem.txt beside it. Extraction comes first, so a document that
+// fails leaves nothing behind. Never throws.
 ConversionResult convertDocument(const QString &path);

@@ -30,4 +30,7 @@ protected:
 private:
     QStringList files;
     std::atomic<int> stillRunning{0};
+    // Remembers a stop that comes before run() has started, which would
+    // otherwise be undone when run() raises stillRunning.
+    std::atomic<bool> stopRequested{false};
 };
