@@ -1,1 +1,191 @@
-int main() { return 0; }
+// quodex-convert: the conversion of the window, for scripts and batch work.
+
+#include <cstdio>
+#include <vector>
+
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "ExtractionError.h"
+#include "conversion.h"
+#include "helper_FileIO.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: quodex-convert [options] PATH...\n"
+    "Converts PDF and DOCX documents into UTF-8 text files, FOLDER/txt/STEM.txt\n"
+    "beside each document. A folder is searched recursively for .pdf and .docx\n"
+    "files (any case), which are converted in natural order.\n"
+    "\n"
+    "Options:\n"
+    "  --stdout     write the text of one document to standard output\n"
+    "               instead of a file\n"
+    "  -h, --help   show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "  --           end of options: every later argument is a PATH\n"
+    "\n"
+    "Standard output gets one line per document, in the order given:\n"
+    "  INPUT<TAB>OUTPUT<TAB>Created\n"
+    "  INPUT<TAB>-<TAB>Failed<TAB>REASON\n"
+    "Standard error gets the summary \"N created, M failed\", and the progress\n"
+    "when it is a terminal.\n"
+    "\n"
+    "Exit status: 0 when every document was created, 1 when any failed,\n"
+    "2 for a usage error.\n";
+
+enum ExitCode { kAllCreated = 0, kSomeFailed = 1, kUsageError = 2 };
+
+void writeOut(FILE *stream, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+int usageError(const QString &message)
+{
+    writeOut(stderr, "quodex-convert: " + message.toUtf8() + "\n\n" + kUsage);
+    return kUsageError;
+}
+
+bool stderrIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stderr));
+#else
+    return isatty(fileno(stderr));
+#endif
+}
+
+// Keeps each result on one line of the tab-separated output.
+QString oneLine(QString text)
+{
+    for (QChar &c : text) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+struct Job {
+    QString path;
+    QString failure; // set when the path cannot be a document at all
+};
+
+// The documents of the arguments: files as given, folders expanded.
+std::vector<Job> collectJobs(const QStringList &paths)
+{
+    std::vector<Job> jobs;
+    FileIO io;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            QStringList found;
+            FileWalker walker = io.walkFilePaths(path);
+            while (const std::optional<QString> file = walker.next()) {
+                if (documentKind(*file) != DocumentKind::Unsupported)
+                    found << *file;
+            }
+            for (const QString &file : FileIO::natural_sort(found))
+                jobs.push_back({file, QString()});
+        } else if (!info.exists() && !info.isSymLink()) {
+            jobs.push_back({path, QStringLiteral("no such file or folder")});
+        } else {
+            jobs.push_back({path, QString()});
+        }
+    }
+    return jobs;
+}
+
+int convertToStdout(const QString &path)
+{
+    try {
+        if (QFileInfo(path).isDir())
+            throw ExtractionError(QStringLiteral("is a folder, not a document"));
+        const QString text = extractDocumentText(path);
+#ifdef Q_OS_WIN
+        _setmode(_fileno(stdout), _O_BINARY); // the line ends are already the platform's
+#endif
+        writeOut(stdout, encodeOutputText(text, platformLineTerminator()));
+        return kAllCreated;
+    } catch (const std::exception &e) {
+        writeOut(stderr, "quodex-convert: " + QFile::encodeName(path) + ": "
+                             + oneLine(QString::fromUtf8(e.what())).toUtf8() + "\n");
+        return kSomeFailed;
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+
+    QStringList paths;
+    bool toStdout = false;
+    bool optionsEnded = false;
+    for (const QString &arg : qAsConst(arguments)) {
+        if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(QLatin1Char('-'))) {
+            paths << arg;
+        } else if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            writeOut(stdout, kUsage);
+            return kAllCreated;
+        } else if (arg == QLatin1String("--version")) {
+            writeOut(stdout, "quodex-convert " QUODEX_VERSION "\n");
+            return kAllCreated;
+        } else if (arg == QLatin1String("--stdout")) {
+            toStdout = true;
+        } else {
+            return usageError(QStringLiteral("unknown option %1").arg(arg));
+        }
+    }
+    if (paths.isEmpty())
+        return usageError(QStringLiteral("no PATH given"));
+    if (toStdout) {
+        if (paths.size() != 1)
+            return usageError(QStringLiteral("--stdout takes exactly one document"));
+        return convertToStdout(paths.first());
+    }
+
+    const std::vector<Job> jobs = collectJobs(paths);
+    const bool showProgress = stderrIsTerminal();
+    int created = 0;
+    int failed = 0;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const Job &job = jobs[i];
+        if (showProgress)
+            writeOut(stderr, QStringLiteral("[%1/%2] ").arg(i + 1).arg(jobs.size()).toUtf8()
+                                 + QFile::encodeName(job.path) + "\n");
+        ConversionResult result;
+        if (job.failure.isEmpty()) {
+            result = convertDocument(job.path);
+        } else {
+            result.input = job.path;
+            result.reason = job.failure;
+        }
+        QByteArray line = QFile::encodeName(result.input) + '\t';
+        if (result.created) {
+            ++created;
+            line += QFile::encodeName(result.output) + "\tCreated\n";
+        } else {
+            ++failed;
+            line += "-\tFailed\t" + oneLine(result.reason).toUtf8() + '\n';
+        }
+        writeOut(stdout, line);
+    }
+    writeOut(stderr, QStringLiteral("%1 created, %2 failed\n").arg(created).arg(failed).toUtf8());
+    return failed == 0 ? kAllCreated : kSomeFailed;
+}

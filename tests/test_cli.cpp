@@ -1,0 +1,198 @@
+#include <QtTest>
+
+#include "fixtures.h"
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Outcome runCli(const QStringList &arguments, const QString &workingDirectory)
+{
+    QProcess cli;
+    cli.setWorkingDirectory(workingDirectory);
+    cli.start(QStringLiteral(QUODEX_CLI_PATH), arguments);
+    Outcome outcome;
+    if (!cli.waitForFinished(-1) || cli.exitStatus() != QProcess::NormalExit)
+        return outcome;
+    outcome.exitCode = cli.exitCode();
+    outcome.out = cli.readAllStandardOutput();
+    outcome.err = cli.readAllStandardError();
+    return outcome;
+}
+
+} // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp;
+    QString dir;
+
+    QString path(const QString &name) const { return dir + QLatin1Char('/') + name; }
+
+    // Documents every case can name; "@" in arguments and expectations stands
+    // for the case's folder.
+    void makeDocuments()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("scan/sub"))));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("empty"))));
+        QVERIFY(Fixtures::writePdf(path(QStringLiteral("report.pdf")), {"Report page one", "Page two"}));
+        QVERIFY(Fixtures::writeDocx(path(QStringLiteral("letter.docx")), {"A", "", "B"}));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("damaged.pdf")), "%PDF-1.7\n1 0 obj broken"));
+        QVERIFY(Fixtures::writeCopyForbiddenPdf(path(QStringLiteral("secret.pdf")), {"Secret"}));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("notes.txt")), "plain\n"));
+        QVERIFY(Fixtures::writeDocx(path(QStringLiteral("-dash.docx")), {"Dash"}));
+        QVERIFY(Fixtures::writeDocx(path(QStringLiteral("scan/a10.docx")), {"ten"}));
+        QVERIFY(Fixtures::writeDocx(path(QStringLiteral("scan/a2.DOCX")), {"two"}));
+        QVERIFY(Fixtures::writePdf(path(QStringLiteral("scan/sub/B.Pdf")), {"bee"}));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("scan/readme.txt")), "skip me\n"));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("scan/sub/data.bin")), "skip me\n"));
+    }
+
+    QByteArray expand(QByteArray text) const { return text.replace('@', QFile::encodeName(dir)); }
+
+private slots:
+    void init()
+    {
+        static int n = 0;
+        dir = tmp.filePath(QString::number(++n));
+        QVERIFY(QDir().mkpath(dir));
+        makeDocuments();
+    }
+
+    void linesAndExitStatus_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+
+        QTest::newRow("files in the order given")
+            << QStringList{"@/letter.docx", "@/report.pdf"} << 0
+            << QByteArray("@/letter.docx\t@/txt/letter.txt\tCreated\n@/report.pdf\t@/txt/report.txt\tCreated\n")
+            << QByteArray("2 created, 0 failed\n");
+        QTest::newRow("relative path")
+            << QStringList{"letter.docx"} << 0 << QByteArray("letter.docx\ttxt/letter.txt\tCreated\n")
+            << QByteArray("1 created, 0 failed\n");
+        QTest::newRow("failures with reasons, nothing from Poppler")
+            << QStringList{"@/damaged.pdf", "@/secret.pdf", "@/letter.docx", "@/notes.txt", "@/nowhere.pdf"} << 1
+            << QByteArray("@/damaged.pdf\t-\tFailed\tthe file is not a readable PDF\n"
+                          "@/secret.pdf\t-\tFailed\tthe PDF forbids copying its text\n"
+                          "@/letter.docx\t@/txt/letter.txt\tCreated\n"
+                          "@/notes.txt\t-\tFailed\tnot a PDF or DOCX document\n"
+                          "@/nowhere.pdf\t-\tFailed\tno such file or folder\n")
+            << QByteArray("1 created, 4 failed\n");
+        QTest::newRow("folder scanned in natural order, any case")
+            << QStringList{"@/scan"} << 0
+            << QByteArray("@/scan/a2.DOCX\t@/scan/txt/a2.txt\tCreated\n"
+                          "@/scan/a10.docx\t@/scan/txt/a10.txt\tCreated\n"
+                          "@/scan/sub/B.Pdf\t@/scan/sub/txt/B.txt\tCreated\n")
+            << QByteArray("3 created, 0 failed\n");
+        QTest::newRow("empty folder") << QStringList{"@/empty"} << 0 << QByteArray()
+                                      << QByteArray("0 created, 0 failed\n");
+        QTest::newRow("dash path after --")
+            << QStringList{"--", "-dash.docx"} << 0 << QByteArray("-dash.docx\ttxt/-dash.txt\tCreated\n")
+            << QByteArray("1 created, 0 failed\n");
+    }
+    void linesAndExitStatus()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        for (QString &a : arguments)
+            a.replace(QLatin1Char('@'), dir);
+        const Outcome outcome = runCli(arguments, dir);
+        QCOMPARE(outcome.err, err);
+        QCOMPARE(outcome.out, expand(out));
+        QCOMPARE(outcome.exitCode, exitCode);
+    }
+
+    void writtenFilesHoldTheTextAndOneFinalLineFeed()
+    {
+        const Outcome outcome = runCli({path(QStringLiteral("letter.docx")), path(QStringLiteral("report.pdf"))}, dir);
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/letter.txt"))), QByteArray("A\n\nB\n"));
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/report.txt"))),
+                 QByteArray("Report page one\n\fPage two\n\f\n"));
+    }
+
+    void usage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("outStart");
+        QTest::addColumn<QByteArray>("errStart");
+        QTest::newRow("no path") << QStringList{} << 2 << QByteArray() << QByteArray("quodex-convert: no PATH given");
+        QTest::newRow("only options") << QStringList{"--stdout"} << 2 << QByteArray()
+                                      << QByteArray("quodex-convert: no PATH given");
+        QTest::newRow("unknown option") << QStringList{"--bogus", "letter.docx"} << 2 << QByteArray()
+                                        << QByteArray("quodex-convert: unknown option --bogus");
+        QTest::newRow("dash path without --") << QStringList{"-dash.docx"} << 2 << QByteArray()
+                                              << QByteArray("quodex-convert: unknown option -dash.docx");
+        QTest::newRow("--stdout with two documents") << QStringList{"--stdout", "letter.docx", "report.pdf"} << 2
+                                                     << QByteArray()
+                                                     << QByteArray("quodex-convert: --stdout takes exactly one");
+        QTest::newRow("-h") << QStringList{"-h"} << 0 << QByteArray("Usage: quodex-convert [options] PATH...\n")
+                            << QByteArray();
+        QTest::newRow("--help wins over paths") << QStringList{"letter.docx", "--help"} << 0
+                                                << QByteArray("Usage: quodex-convert") << QByteArray();
+        QTest::newRow("--version") << QStringList{"--version"} << 0 << QByteArray("quodex-convert ") << QByteArray();
+    }
+    void usage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, outStart);
+        QFETCH(QByteArray, errStart);
+        const Outcome outcome = runCli(arguments, dir);
+        QCOMPARE(outcome.exitCode, exitCode);
+        QVERIFY2(outcome.out.startsWith(outStart), outcome.out.constData());
+        QVERIFY2(outcome.err.startsWith(errStart), outcome.err.constData());
+        if (exitCode == 2) {
+            QVERIFY(outcome.out.isEmpty());
+            QVERIFY(outcome.err.contains("\nUsage: quodex-convert [options] PATH...\n"));
+        } else {
+            QVERIFY(outcome.err.isEmpty());
+        }
+        // A usage error or a help text converts nothing.
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("txt"))));
+    }
+
+    void textToStandardOutput_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("docx") << "letter.docx" << 0 << QByteArray("A\n\nB\n") << QByteArray();
+        QTest::newRow("pdf") << "report.pdf" << 0 << QByteArray("Report page one\n\fPage two\n\f\n") << QByteArray();
+        QTest::newRow("damaged") << "damaged.pdf" << 1 << QByteArray()
+                                 << QByteArray("quodex-convert: damaged.pdf: the file is not a readable PDF\n");
+        QTest::newRow("not a document") << "notes.txt" << 1 << QByteArray()
+                                        << QByteArray("quodex-convert: notes.txt: not a PDF or DOCX document\n");
+        QTest::newRow("folder") << "scan" << 1 << QByteArray()
+                                << QByteArray("quodex-convert: scan: is a folder, not a document\n");
+    }
+    void textToStandardOutput()
+    {
+        QFETCH(QString, document);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        const Outcome outcome = runCli({QStringLiteral("--stdout"), document}, dir);
+        QCOMPARE(outcome.err, err);
+        QCOMPARE(outcome.out, out);
+        QCOMPARE(outcome.exitCode, exitCode);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("txt"))));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("scan/txt"))));
+    }
+};
+
+QTEST_MAIN(CliTest)
+#include "test_cli.moc"
