@@ -1,0 +1,106 @@
+// quodex-write-fixtures FOLDER: writes a set of sample documents made by the
+// test fixture builders into FOLDER. They are the seeds of the fuzzers
+// (scripts/fuzz) and the originals that the mutation run breaks
+// (tests/mutation/run), so both start from documents the tests trust.
+
+#include <cstdio>
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include "fixtures.h"
+
+namespace {
+
+// Every rule of the DOCX reader once: a table with a nested table, a text box
+// in AlternateContent, tracked changes, both kinds of field, breaks, symbols
+// and a footnote reference.
+const char kRichBody[] = R"(
+<w:p><w:r><w:t xml:space="preserve">Title &amp; intro </w:t></w:r><w:r><w:tab/><w:t>after tab</w:t></w:r></w:p>
+<w:p/>
+<w:tbl><w:tblPr/><w:tblGrid><w:gridCol/></w:tblGrid>
+ <w:tr><w:tc><w:p><w:r><w:t>cell one</w:t></w:r></w:p></w:tc>
+  <w:tc><w:tbl><w:tr><w:tc><w:p><w:r><w:t>nested</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/></w:tc></w:tr>
+</w:tbl>
+<w:p><w:r><w:t>anchor</w:t></w:r><w:r><mc:AlternateContent>
+ <mc:Choice Requires="wps"><w:drawing><wp:inline><a:graphic><a:graphicData><wps:wsp><wps:txbx>
+  <w:txbxContent><w:p><w:r><w:t>in the box</w:t></w:r></w:p></w:txbxContent>
+ </wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:inline></w:drawing></mc:Choice>
+ <mc:Fallback><w:pict><v:textbox><w:txbxContent><w:p><w:r><w:t>in the box</w:t></w:r></w:p></w:txbxContent></v:textbox></w:pict></mc:Fallback>
+</mc:AlternateContent></w:r></w:p>
+<w:p><w:ins><w:r><w:t>inserted</w:t></w:r></w:ins><w:del><w:r><w:delText>deleted</w:delText></w:r></w:del>
+ <w:moveTo><w:r><w:t> moved</w:t></w:r></w:moveTo><w:moveFrom><w:r><w:t>gone</w:t></w:r></w:moveFrom></w:p>
+<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>
+ <w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>7</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>
+ <w:fldSimple w:instr="NUMPAGES"><w:r><w:t> of 9</w:t></w:r></w:fldSimple></w:p>
+<w:p><w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:br w:type="page"/><w:cr/><w:t>c</w:t><w:noBreakHyphen/><w:softHyphen/>
+ <w:sym w:font="Symbol" w:char="00E9"/><w:sym w:font="Wingdings" w:char="F04A"/></w:r>
+ <w:hyperlink><w:r><w:t> link</w:t></w:r></w:hyperlink><w:smartTag><w:r><w:t> tag</w:t></w:r></w:smartTag>
+ <w:r><w:footnoteReference w:id="1"/></w:r></w:p>
+<w:sdt><w:sdtPr/><w:sdtContent><w:p><w:r><w:t>content control</w:t></w:r></w:p></w:sdtContent></w:sdt>
+<w:customXml><w:p><w:r><w:t>custom xml</w:t></w:r></w:p></w:customXml>
+<w:sectPr/>
+)";
+
+const char kFootnotes[] = R"(
+<w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>
+<w:footnote w:id="1"><w:p><w:r><w:t>the footnote</w:t></w:r></w:p></w:footnote>
+)";
+
+const char kEndnotes[] = R"(
+<w:endnote w:id="1"><w:p><w:r><w:t>the endnote</w:t></w:r></w:p></w:endnote>
+)";
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // QPdfWriter needs a GUI application, never a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: quodex-write-fixtures FOLDER\n");
+        return 2;
+    }
+    const QDir dir(QString::fromLocal8Bit(argv[1]));
+    if (!QDir().mkpath(dir.path())) {
+        std::fprintf(stderr, "quodex-write-fixtures: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    const auto at = [&dir](const char *name) { return dir.filePath(QLatin1String(name)); };
+
+    const QStringList threePages = {
+        QStringLiteral("First page\nwith two lines"),
+        QStringLiteral("Second page: numbers 1 2 3, punctuation ;:!?"),
+        QStringLiteral("Third and last page"),
+    };
+    QStringList longPage;
+    for (int i = 0; i < 40; ++i)
+        longPage << QStringLiteral("Line %1 of a full page of running text, long enough to wrap.").arg(i);
+
+    Fixtures::DocxOptions rich;
+    rich.footnotesXml = kFootnotes;
+    rich.endnotesXml = kEndnotes;
+    Fixtures::DocxOptions elsewhere;
+    elsewhere.mainPart = QStringLiteral("content/main body.xml");
+
+    const bool ok =
+        Fixtures::writePdf(at("one-page.pdf"), {QStringLiteral("Hello, world.")})
+        && Fixtures::writePdf(at("three-pages.pdf"), threePages)
+        && Fixtures::writePdf(at("blank-and-text.pdf"), {QString(), QStringLiteral("after a blank page")})
+        && Fixtures::writePdf(at("letters.pdf"), {QStringLiteral("Grüße, café, naïve, Ελληνικά, Кириллица")})
+        && Fixtures::writePdf(at("long-page.pdf"), {longPage.join(QLatin1Char('\n'))})
+        && Fixtures::writeLockedPdf(at("locked.pdf"), {QStringLiteral("secret")})
+        && Fixtures::writeCopyForbiddenPdf(at("copy-forbidden.pdf"), {QStringLiteral("no copying")})
+        && Fixtures::writeDocx(at("paragraphs.docx"),
+                               {QStringLiteral("A"), QString(), QStringLiteral("B"), QStringLiteral("Grüße & <tags>")})
+        && Fixtures::writeDocxXml(at("rich.docx"), kRichBody, rich)
+        && Fixtures::writeDocxXml(at("elsewhere.docx"), Fixtures::wordParagraph(QStringLiteral("main part elsewhere")),
+                                  elsewhere);
+    if (!ok) {
+        std::fprintf(stderr, "quodex-write-fixtures: a fixture could not be written\n");
+        return 1;
+    }
+    return 0;
+}
