@@ -97,6 +97,10 @@ void TestFileIO::naturalSort_data()
     QTest::newRow("shorter key first") << QStringList{"a1", "a"} << QStringList{"a", "a1"};
     QTest::newRow("x01 x1 stable") << QStringList{"x01", "x1"} << QStringList{"x01", "x1"};
     QTest::newRow("x1 x01 stable") << QStringList{"x1", "x01"} << QStringList{"x1", "x01"};
+    // a shared start that ends inside a digit run must not split the run
+    QTest::newRow("shared start inside a number") << QStringList{"x100", "x19"} << QStringList{"x19", "x100"};
+    QTest::newRow("shared start up to a later number") << QStringList{"a10b10", "a10b2"}
+                                                       << QStringList{"a10b2", "a10b10"};
     QTest::newRow("leading zeros by value") << QStringList{"x010", "x9"} << QStringList{"x9", "x010"};
     QTest::newRow("Emile emile stable") << QStringList{"Émile", "émile"} << QStringList{"Émile", "émile"};
     QTest::newRow("emile Emile stable") << QStringList{"émile", "Émile"} << QStringList{"émile", "Émile"};

@@ -147,8 +147,16 @@ int naturalCompareLowered(const QString &a, const QString &b)
     const QChar *pb = b.constData();
     const int na = a.size();
     const int nb = b.size();
-    int i = 0;
-    int j = 0;
+    // Paths in one list mostly share a long folder prefix: skip what is equal,
+    // backing up to the start of a digit run that the difference cuts.
+    int same = 0;
+    const int shorter = std::min(na, nb);
+    while (same < shorter && pa[same] == pb[same])
+        ++same;
+    while (same > 0 && isAsciiDigit(pa[same - 1]))
+        --same;
+    int i = same;
+    int j = same;
     for (;;) {
         // text pieces
         const int ti = i;
