@@ -63,6 +63,23 @@ private slots:
         }
     }
 
+    // Columns come one after the other, not line by line across the page.
+    void readingOrderOfColumns()
+    {
+        const QStringList left{"The left column starts here and", "it continues on the next line",
+                               "with more words about the left."};
+        const QStringList right{"Right column text begins and", "goes on with further words that",
+                                "belong to the right column only."};
+        QList<Fixtures::PlacedText> page;
+        for (int i = 0; i < 3; ++i) {
+            page << Fixtures::PlacedText{0, 20.0 + 16 * i, left.at(i)};
+            page << Fixtures::PlacedText{300, 20.0 + 16 * i, right.at(i)};
+        }
+        const QString file = path(QStringLiteral("columns.pdf"));
+        QVERIFY(Fixtures::writePdfPlaced(file, {page}));
+        QCOMPARE(convert_pdf_to_txt(file), (left + right).join(QLatin1Char('\n')) + QStringLiteral("\n\f"));
+    }
+
     void blankPagesGiveEmptyText()
     {
         const QString file = path(QStringLiteral("blank.pdf"));

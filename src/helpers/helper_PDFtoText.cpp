@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include <QFile>
-#include <QRectF>
 
 #include <poppler-qt5.h>
 
@@ -12,9 +11,30 @@
 
 namespace {
 
-// Reading order, Poppler's own layout analysis (the same as pdftotext without
-// -layout). Defined once here and never changed.
-constexpr Poppler::Page::TextLayout kTextLayout = Poppler::Page::PhysicalLayout;
+// The layout settings, defined once and never changed: the words of Poppler's
+// reading-order analysis (flows, then blocks, then lines: the order pdftotext
+// prints), with the page as it is shown. Page::text() is not used because it
+// sorts lines from top to bottom across columns, interleaving them.
+constexpr Poppler::Page::Rotation kTextRotation = Poppler::Page::Rotate0;
+
+// One page's words as lines: a word is followed by a space when Poppler saw
+// one, and a line ends where a word has no next word on its line.
+QString pageText(const Poppler::Page &page)
+{
+    struct Words {
+        QList<Poppler::TextBox *> list;
+        ~Words() { qDeleteAll(list); } // the boxes are ours to delete
+    } words{page.textList(kTextRotation)};
+    QString text;
+    for (const Poppler::TextBox *word : qAsConst(words.list)) {
+        text += word->text();
+        if (!word->nextWord())
+            text += QLatin1Char('\n');
+        else if (word->hasSpaceAfter())
+            text += QLatin1Char(' ');
+    }
+    return text;
+}
 
 // Poppler writes its complaints about damaged files to stderr unless it is
 // given a handler; the program has no console output of its own to mix with.
@@ -55,13 +75,13 @@ QString convert_pdf_to_txt(const QString &pdf_path)
         std::unique_ptr<Poppler::Page> page(doc->page(i));
         if (!page)
             throw ExtractionError(QStringLiteral("page %1 of the PDF cannot be read").arg(i + 1));
-        QString pageText = page->text(QRectF(), kTextLayout);
-        if (!pageText.isEmpty()) {
+        QString words = pageText(*page);
+        if (!words.isEmpty()) {
             anyText = true;
-            if (!pageText.endsWith(QLatin1Char('\n')))
-                pageText += QLatin1Char('\n');
+            if (!words.endsWith(QLatin1Char('\n')))
+                words += QLatin1Char('\n');
         }
-        text += pageText;
+        text += words;
         text += QLatin1Char('\f');
     }
     // Blank pages alone give no text at all rather than a row of page breaks.

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFont>
-#include <QFontMetrics>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -12,7 +11,18 @@
 
 namespace Fixtures {
 
-bool writePdf(const QString &path, const QStringList &pageTexts)
+namespace {
+
+QFont fixtureFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(12);
+    return font;
+}
+
+} // namespace
+
+bool writePdfPlaced(const QString &path, const QList<QList<PlacedText>> &pages)
 {
     QPdfWriter writer(path);
     writer.setCreator(QStringLiteral("Quodex tests"));
@@ -22,21 +32,31 @@ bool writePdf(const QString &path, const QStringList &pageTexts)
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSize(12);
-    painter.setFont(font);
-    const int lineHeight = QFontMetrics(font, &writer).height();
-    for (int page = 0; page < pageTexts.size(); ++page) {
+    painter.setFont(fixtureFont());
+    for (int page = 0; page < pages.size(); ++page) {
         if (page > 0 && !writer.newPage())
             return false;
-        int y = lineHeight;
-        for (const QString &line : pageTexts.at(page).split(QLatin1Char('\n'))) {
-            if (!line.isEmpty())
-                painter.drawText(0, y, line);
-            y += lineHeight;
-        }
+        for (const PlacedText &piece : pages.at(page))
+            painter.drawText(QPointF(piece.x, piece.y), piece.text);
     }
     return painter.end();
+}
+
+bool writePdf(const QString &path, const QStringList &pageTexts)
+{
+    const int lineHeight = 18; // points: 1.5 times the font size
+    QList<QList<PlacedText>> pages;
+    for (const QString &text : pageTexts) {
+        QList<PlacedText> lines;
+        int y = lineHeight;
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            if (!line.isEmpty())
+                lines << PlacedText{0, qreal(y), line};
+            y += lineHeight;
+        }
+        pages << lines;
+    }
+    return writePdfPlaced(path, pages);
 }
 
 bool qpdfCopy(const QString &input, const QString &output, const QStringList &qpdfArguments)

@@ -15,6 +15,16 @@ namespace Fixtures {
 // string gives a blank page.
 bool writePdf(const QString &path, const QStringList &pageTexts);
 
+// A piece of text drawn at a position, in points from the top left of the
+// printable area (the baseline's left end).
+struct PlacedText {
+    qreal x = 0;
+    qreal y = 0;
+    QString text;
+};
+// A PDF with one page per list, each piece drawn where it says.
+bool writePdfPlaced(const QString &path, const QList<QList<PlacedText>> &pages);
+
 // A copy of a PDF with its encryption changed by qpdf, e.g.
 // {"--encrypt", "user", "owner", "256", "--"}.
 bool qpdfCopy(const QString &input, const QString &output, const QStringList &qpdfArguments);
