@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""Turns the measurements of bench/run into the Markdown report.
+
+Reads the results table that bench/run wrote (one row per tool and workload:
+mean wall time, peak RSS, where its text files are), scores those files with
+quality.py against the generated truth, and prints the tables and the check of
+each performance target. Standard library only.
+"""
+
+import argparse
+import csv
+import datetime
+import glob
+import os
+import platform
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import quality  # noqa: E402
+
+WORKLOADS = [
+    ("pdf", "PDF folder"),
+    ("book", "The book (one long PDF)"),
+    ("docx", "DOCX folder"),
+    ("bigdocx", "The long DOCX"),
+]
+# Levenshtein over a whole book would take hours in Python; those get word F1 only.
+WITH_LEV = {"pdf", "docx"}
+
+
+def sh(*cmd):
+    try:
+        return subprocess.run(cmd, capture_output=True, text=True, check=False).stdout.strip()
+    except OSError:
+        return ""
+
+
+def machine():
+    cpu = ""
+    try:
+        with open("/proc/cpuinfo") as f:
+            cpu = next((l.split(":", 1)[1].strip() for l in f if l.startswith("model name")), "")
+    except OSError:
+        pass
+    mem = ""
+    try:
+        with open("/proc/meminfo") as f:
+            kb = int(next(l for l in f if l.startswith("MemTotal")).split()[1])
+            mem = "%.0f GiB" % (kb / 1024 / 1024)
+    except (OSError, StopIteration):
+        pass
+    osname = ""
+    try:
+        with open("/etc/os-release") as f:
+            osname = next((l.split("=", 1)[1].strip().strip('"') for l in f if l.startswith("PRETTY_NAME")), "")
+    except OSError:
+        pass
+    return "%s, %d cores, %s, %s, Linux %s" % (cpu or platform.processor(), os.cpu_count() or 0, mem, osname, platform.release())
+
+
+def versions():
+    pkgs = ["poppler-utils", "libpoppler-qt5-1", "mupdf-tools", "python3-pdfminer", "pandoc", "docx2txt",
+            "python3-docx", "libxml2-utils", "qpdf", "hyperfine", "libreoffice-writer-nogui"]
+    out = []
+    for p in pkgs:
+        v = sh("dpkg-query", "-W", "-f=${Version}", p)
+        if v:
+            out.append("%s %s" % (p, v))
+    return ", ".join(out)
+
+
+def load():
+    try:
+        with open("/proc/loadavg") as f:
+            return " ".join(f.read().split()[:3])
+    except OSError:
+        return "?"
+
+
+def mean_min(score, key):
+    if score is None or score.get(key + "_mean") is None:
+        return "—"
+    return "%.3f (%.3f)" % (score[key + "_mean"], score[key + "_min"])
+
+
+def quodex_counts(logs, wl, slug):
+    created = failed = 0
+    try:
+        with open(os.path.join(logs, "%s-%s.out" % (wl, slug)), encoding="utf-8", errors="replace") as f:
+            for line in f:
+                parts = line.rstrip("\n").split("\t")
+                if len(parts) >= 3:
+                    created += parts[2] == "Created"
+                    failed += parts[2] == "Failed"
+    except OSError:
+        pass
+    return created, failed
+
+
+def same_files(a, b):
+    names = sorted(os.listdir(a)) if os.path.isdir(a) else []
+    if not names or names != (sorted(os.listdir(b)) if os.path.isdir(b) else []):
+        return False
+    for n in names:
+        with open(os.path.join(a, n), "rb") as x, open(os.path.join(b, n), "rb") as y:
+            if x.read() != y.read():
+                return False
+    return True
+
+
+def describe(wl, corpus, truth):
+    files = sorted(glob.glob(os.path.join(corpus, wl, "*.pdf")) + glob.glob(os.path.join(corpus, wl, "*.docx")))
+    size = sum(os.path.getsize(f) for f in files) / 1e6
+    words = 0
+    for t in glob.glob(os.path.join(truth, wl, "*.txt")):
+        with open(t, encoding="utf-8") as f:
+            words += len(quality._WORD.findall(f.read()))
+    extra = ""
+    if wl in ("pdf", "book"):
+        pages = 0
+        for f in files:
+            n = sh("qpdf", "--show-npages", f)
+            pages += int(n) if n.isdigit() else 0
+        extra = ", %d pages" % pages
+    return "%d file%s%s, %.1f MB, %d words of true text" % (len(files), "" if len(files) == 1 else "s", extra, size, words)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for a in ("--results", "--logs", "--truth", "--corpus", "--mode", "--commit", "--convert"):
+        ap.add_argument(a, required=True)
+    ap.add_argument("--runs", type=int, default=0)
+    ap.add_argument("--slow", type=float, default=0)
+    ap.add_argument("--seconds", type=int, default=0)
+    ap.add_argument("--load", default="", help="load averages when the run started")
+    args = ap.parse_args()
+
+    with open(args.results, newline="") as f:
+        rows = list(csv.DictReader(f, delimiter="\t"))
+    for r in rows:
+        r["seconds"] = float(r["seconds"])
+        r["stddev"] = float(r["stddev"])
+        r["rss_kb"] = int(r["rss_kb"] or 0)
+        r["score"] = None
+        if r["pred"]:
+            r["score"] = quality.score_dirs(os.path.join(args.truth, r["workload"]), r["pred"],
+                                            with_lev=r["workload"] in WITH_LEV)
+    by = {(r["workload"], r["slug"]): r for r in rows}
+
+    out = []
+    w = out.append
+    w("# Quodex benchmark (%s run)" % args.mode)
+    w("")
+    w("- date: %s" % datetime.datetime.now().strftime("%Y-%m-%d %H:%M"))
+    w("- machine: %s" % machine())
+    w("- quodex-convert: `%s`, commit %s" % (args.convert, args.commit))
+    w("- tools: %s" % versions())
+    w("- timing: median of %d hyperfine runs after one measured run (which also gives the peak RSS"
+      " and the scored text); a command whose measured run took %g s or more is timed by that run alone"
+      % (args.runs, args.slow))
+    w("- load average (1, 5, 15 min) at the start: %s; at the end: %s" % (args.load or "?", load()))
+    w("- whole bench/run: %d min %02d s" % divmod(args.seconds, 60))
+    w("- × quodex-convert: the tool's wall time divided by quodex-convert's (2.00: it takes twice as long);"
+      " quality columns: the mean over the documents, the worst one in brackets")
+    w("")
+
+    for wl, title in WORKLOADS:
+        wrows = [r for r in rows if r["workload"] == wl]
+        if not wrows:
+            continue
+        base = by.get((wl, "quodex"))
+        w("## %s: %s" % (title, describe(wl, args.corpus, args.truth)))
+        w("")
+        w("| tool | wall time (s) | × quodex-convert | peak RSS (MiB) | Levenshtein ratio, mean (min) | word F1, mean (min) | notes |")
+        w("|---|---:|---:|---:|---:|---:|---|")
+        for r in wrows:
+            ratio = "%.2f" % (r["seconds"] / base["seconds"]) if base and base["seconds"] > 0 else "—"
+            notes = []
+            if r["slug"].startswith("quodex"):
+                c, fl = quodex_counts(args.logs, wl, r["slug"])
+                notes.append("%d created, %d failed" % (c, fl))
+            if r["score"] and r["score"]["missing"]:
+                notes.append("%d of %d outputs missing" % (r["score"]["missing"], r["score"]["count"]))
+            if r["status"] != "0" and not r["slug"].startswith("quodex"):
+                notes.append("exit status %s" % r["status"])
+            if not r["pred"]:
+                notes.append("no text: parse only")
+            timing = "%.3f ± %.3f" % (r["seconds"], r["stddev"]) if int(r["runs"]) > 1 else "%.2f (1 run)" % r["seconds"]
+            w("| %s | %s | %s | %.1f | %s | %s | %s |" % (
+                r["label"].replace("|", "\\|"), timing, ratio, r["rss_kb"] / 1024, mean_min(r["score"], "lev"), mean_min(r["score"], "f1"),
+                "; ".join(notes)))
+        w("")
+
+    w("## Targets")
+    w("")
+    w("| work | target | measured | |")
+    w("|---|---|---:|---|")
+
+    def t(work, target, value, ok):
+        w("| %s | %s | %s | %s |" % (work, target, value, "met" if ok else "**missed**"))
+
+    def ratio(wl, ours, theirs):
+        a, b = by.get((wl, ours)), by.get((wl, theirs))
+        return a["seconds"] / b["seconds"] if a and b and b["seconds"] > 0 else None
+
+    for wl, work, theirs, target, limit in [
+            ("pdf", "PDF folder", "pdftotext", "≤ 0.35× the pdftotext loop", 0.35),
+            ("pdf", "PDF folder", "pdftotext-xargs", "≤ 0.7× `xargs -P` pdftotext", 0.7),
+            ("pdf", "PDF folder", "mutool", "≤ 0.8× the mutool loop", 0.8),
+            ("book", "1,000-page PDF", "pdftotext", "≤ 0.6× pdftotext", 0.6),
+            ("docx", "DOCX folder", "python-docx", "≤ 0.5× python-docx", 0.5),
+            ("bigdocx", "500-page DOCX", "floor", "≤ 2× the unzip + streaming-XML floor", 2.0)]:
+        x = ratio(wl, "quodex", theirs)
+        if x is not None:
+            t(work, target, "%.2f×" % x, x <= limit)
+    seq = "quodex-j1" if ("book", "quodex-j1") in by else "quodex"
+    x = ratio("book", seq, "poppler")
+    if x is not None:
+        t("sequential overhead over bare Poppler (book)", "≤ 5 %", "%+.1f %%" % ((x - 1) * 100), x <= 1.05)
+    x = ratio("docx", "pandoc", "quodex")
+    if x is not None:
+        t("DOCX folder", "≥ 50× faster than the pandoc loop", "%.1f× faster" % x, x >= 50)
+    a, b = by.get(("book", "quodex")), by.get(("book", "pdftotext"))
+    if a and b and b["rss_kb"]:
+        t("peak memory, 1,000-page PDF", "≤ 2× pdftotext's", "%.2f× (%.0f vs %.0f MiB)" % (
+            a["rss_kb"] / b["rss_kb"], a["rss_kb"] / 1024, b["rss_kb"] / 1024), a["rss_kb"] <= 2 * b["rss_kb"])
+    a, b = by.get(("pdf", "quodex")), by.get(("pdf", "pdftotext"))
+    if a and b and a["score"] and b["score"]:
+        worse = []
+        for name, d in a["score"]["docs"].items():
+            o = b["score"]["docs"].get(name)
+            if o and (d["lev"] < o["lev"] - 1e-9 or d["f1"] < o["f1"] - 1e-9):
+                worse.append((d["lev"] - o["lev"], name, d, o))
+        worse.sort()
+        detail = "below on %d of %d" % (len(worse), len(a["score"]["docs"]))
+        if worse:
+            _, name, d, o = worse[0]
+            detail += "; worst %s: Levenshtein %.3f vs %.3f, F1 %.3f vs %.3f" % (name, d["lev"], o["lev"], d["f1"], o["f1"])
+        t("quality, PDF folder", "never below pdftotext on any generated PDF", detail, not worse)
+    for wl, work in (("docx", "DOCX folder"), ("bigdocx", "500-page DOCX")):
+        a = by.get((wl, "quodex"))
+        if a and a["score"]:
+            t("quality, " + work, "word F1 1.00", "min %.4f" % a["score"]["f1_min"], a["score"]["f1_min"] >= 1.0)
+    for wl in ("pdf", "book", "docx", "bigdocx"):
+        a, b = by.get((wl, "quodex")), by.get((wl, "quodex-j1"))
+        if a and b and a["pred"] and b["pred"]:
+            same = same_files(a["pred"], b["pred"])
+            t("%s: `-j %d` output" % (dict(WORKLOADS)[wl], os.cpu_count() or 0), "byte-identical to `-j 1`",
+              "identical" if same else "differs", same)
+    w("")
+    sys.stdout.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()
