@@ -17,6 +17,9 @@ public:
     // and returns that path. Throws ExtractionError when it cannot be written.
     static QString save_text_to_file(const QString &source_file, const QString &source_data);
 
+    // Whether mystop() has been called; safe from any thread.
+    bool isStopRequested() const { return stopRequested; }
+
 public slots:
     void mystop();
 
