@@ -55,25 +55,16 @@ QByteArray platformLineTerminator()
 
 namespace {
 
-QString joinPath(const QString &folder, const QString &name)
-{
-    if (folder.isEmpty())
-        return name;
-    if (PathRules::native().isSeparator(folder.back()))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
 QString outputFolderFor(const QString &sourceFile)
 {
-    return joinPath(pathFolder(sourceFile), QStringLiteral("txt"));
+    return pathJoin(pathFolder(sourceFile), QStringLiteral("txt"));
 }
 
 } // namespace
 
 QString outputPathFor(const QString &sourceFile)
 {
-    return joinPath(outputFolderFor(sourceFile), pathStem(sourceFile) + QStringLiteral(".txt"));
+    return pathJoin(outputFolderFor(sourceFile), pathStem(sourceFile) + QStringLiteral(".txt"));
 }
 
 QString writeOutputText(const QString &sourceFile, const QString &text)

@@ -169,6 +169,24 @@ private slots:
         QCOMPARE(encodeOutputText(text, lineTerminator), expected);
     }
 
+    void outputPaths_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("folder") << "/docs/Report.pdf" << "/docs/txt/Report.txt";
+        QTest::newRow("case kept") << "/docs/Report.PDF" << "/docs/txt/Report.txt";
+        QTest::newRow("last extension only") << "/docs/a.b.docx" << "/docs/txt/a.b.txt";
+        QTest::newRow("bare name") << "a.pdf" << "txt/a.txt";
+        QTest::newRow("root") << "/a.pdf" << "/txt/a.txt";
+        QTest::newRow("doubled separator") << "/docs//a.pdf" << "/docs/txt/a.txt";
+    }
+    void outputPaths()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, output);
+        QCOMPARE(outputPathFor(source), output);
+    }
+
     void savedFileHoldsThePlatformBytes()
     {
         const QString source = path(QStringLiteral("Report.Final.PDF"));
