@@ -164,6 +164,26 @@ private slots:
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("txt"))));
     }
 
+    // Progress goes to standard error only when a person watches it: run under
+    // a pseudo-terminal (util-linux script), the progress lines appear.
+    void progressOnATerminal()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+            QSKIP("util-linux script is not installed");
+        QProcess script;
+        script.setWorkingDirectory(dir);
+        script.start(QStringLiteral("script"),
+                     {QStringLiteral("-qec"),
+                      QStringLiteral("'%1' letter.docx report.pdf").arg(QStringLiteral(QUODEX_CLI_PATH)),
+                      QStringLiteral("/dev/null")});
+        QVERIFY(script.waitForFinished(-1));
+        const QByteArray shown = script.readAllStandardOutput();
+        QCOMPARE(script.exitCode(), 0);
+        QVERIFY2(shown.contains("[1/2] letter.docx"), shown.constData());
+        QVERIFY2(shown.contains("[2/2] report.pdf"), shown.constData());
+        QVERIFY2(shown.contains("2 created, 0 failed"), shown.constData());
+    }
+
     void textToStandardOutput_data()
     {
         QTest::addColumn<QString>("document");

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <QtGlobal> // Q_OS_WIN for the includes below
+
 #ifdef Q_OS_WIN
 #include <fcntl.h>
 #include <io.h>
