@@ -51,6 +51,8 @@ private slots:
     void uniqueEntries();
     void pathRules_data();
     void pathRules();
+    void hasExtension_data();
+    void hasExtension();
     void join_data();
     void join();
     void nameHelpers_data();
@@ -208,6 +210,31 @@ void TestFileIO::pathRules()
     QCOMPARE(pathExtension(path, rules), extension);
     QCOMPARE(pathStem(path, rules), stem);
     QCOMPARE(pathDisplayName(path, rules), display);
+}
+
+void TestFileIO::hasExtension_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("b.pdf") << "/d/b.pdf" << false << true;
+    QTest::newRow("exact case only") << "/d/d.PDF" << false << false;
+    QTest::newRow("other type") << "/d/e.odt" << false << false;
+    QTest::newRow("dot file") << "/d/.pdf" << false << false;
+    QTest::newRow("dots only before") << "/d/..pdf" << false << false;
+    QTest::newRow("last dot counts") << "/d/a.pdf.bak" << false << false;
+    QTest::newRow("dot in folder") << "/d.pdf/README" << false << false;
+    QTest::newRow("windows folder dot") << "C:\\d.pdf\\README" << true << false;
+    QTest::newRow("windows mixed") << "C:/docs\\sub\\a.docx" << true << true;
+}
+
+void TestFileIO::hasExtension()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, windows);
+    QFETCH(bool, expected);
+    const PathRules rules = windows ? PathRules::windows() : PathRules::posix();
+    QCOMPARE(pathHasExtension(path, {".txt", ".docx", ".pdf"}, rules), expected);
 }
 
 void TestFileIO::join_data()

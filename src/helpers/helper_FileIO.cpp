@@ -46,14 +46,15 @@ int nameStart(const QString &path, int from, const PathRules &rules)
     return from;
 }
 
-// Index of the extension's dot in name, or -1.
-int extensionDot(const QString &name)
+// Index in path of the dot that starts the file name's extension, or -1.
+int extensionDot(const QString &path, const PathRules &rules)
 {
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
+    const int start = nameStart(path, driveLength(path, rules), rules);
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= start)
         return -1;
-    for (int i = 0; i < dot; ++i) {
-        if (name.at(i) != QLatin1Char('.'))
+    for (int i = start; i < dot; ++i) {
+        if (path.at(i) != QLatin1Char('.'))
             return dot;
     }
     return -1;
@@ -105,16 +106,28 @@ QString pathFolder(const QString &path, const PathRules &rules)
 
 QString pathExtension(const QString &path, const PathRules &rules)
 {
-    const QString name = pathFileName(path, rules);
-    const int dot = extensionDot(name);
-    return dot < 0 ? QString() : name.mid(dot);
+    const int dot = extensionDot(path, rules);
+    return dot < 0 ? QString() : path.mid(dot);
+}
+
+bool pathHasExtension(const QString &path, const QStringList &extensions, const PathRules &rules)
+{
+    const int dot = extensionDot(path, rules);
+    if (dot < 0)
+        return false;
+    const QStringView extension = QStringView(path).mid(dot);
+    for (const QString &candidate : extensions) {
+        if (extension == candidate)
+            return true;
+    }
+    return false;
 }
 
 QString pathStem(const QString &path, const PathRules &rules)
 {
     const QString name = pathFileName(path, rules);
-    const int dot = extensionDot(name);
-    return dot < 0 ? name : name.left(dot);
+    const int dot = extensionDot(path, rules);
+    return dot < 0 ? name : name.left(name.size() - (path.size() - dot));
 }
 
 QString pathDisplayName(const QString &path, const PathRules &rules)

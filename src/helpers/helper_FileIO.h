@@ -44,6 +44,9 @@ QString pathFolder(const QString &path, const PathRules &rules = PathRules::nati
 // The file name's extension with its dot: from the last dot on, provided some
 // character other than a dot comes before it (a.b.pdf -> .pdf; .pdf and ..pdf -> "").
 QString pathExtension(const QString &path, const PathRules &rules = PathRules::native());
+// Whether the extension is exactly (case counts) one of the given ones.
+bool pathHasExtension(const QString &path, const QStringList &extensions,
+                      const PathRules &rules = PathRules::native());
 // The file name without its extension.
 QString pathStem(const QString &path, const PathRules &rules = PathRules::native());
 // The last component, a trailing separator ignored ("C:/docs/" -> "docs");

@@ -75,7 +75,7 @@ std::optional<QStringList> FileIOGUI::openDir(QWidget *parent, const QString &ca
     FileWalker walker = fileIO.walkFilePaths(dir);
     while (std::optional<QString> path = walker.next()) {
         // exact case: A.PDF is not a valid extension
-        if (validExtensions.contains(pathExtension(*path)))
+        if (pathHasExtension(*path, validExtensions))
             kept.append(*path);
     }
     return FileIO::natural_sort(kept);
