@@ -1,6 +1,7 @@
 #include "helper_FileIO.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <stdexcept>
 
@@ -9,6 +10,12 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTextCodec>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -164,6 +171,16 @@ int naturalCompareLowered(const QString &a, const QString &b)
     // backing up to the start of a digit run that the difference cuts.
     int same = 0;
     const int shorter = std::min(na, nb);
+    // four characters at a time first
+    while (same + 4 <= shorter) {
+        quint64 x;
+        quint64 y;
+        std::memcpy(&x, pa + same, sizeof x);
+        std::memcpy(&y, pb + same, sizeof y);
+        if (x != y)
+            break;
+        same += 4;
+    }
     while (same < shorter && pa[same] == pb[same])
         ++same;
     while (same > 0 && isAsciiDigit(pa[same - 1]))
@@ -217,6 +234,62 @@ FileWalker::~FileWalker() = default;
 FileWalker::FileWalker(FileWalker &&) noexcept = default;
 FileWalker &FileWalker::operator=(FileWalker &&) noexcept = default;
 
+namespace {
+
+// The entries of one folder in the order the system lists them: its files
+// (anything that is not a folder) and its sub-folders. A link to a folder is
+// neither; a folder that cannot be read lists nothing.
+#ifdef Q_OS_UNIX
+// readdir's entry types spare a stat call for nearly every entry.
+void listFolder(const QString &folder, QStringList &files, QStringList &subFolders)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const int fd = ::dirfd(dir);
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        unsigned char type = entry->d_type;
+        struct stat st;
+        if (type == DT_UNKNOWN) {
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+        }
+        if (type == DT_DIR) {
+            subFolders.append(QFile::decodeName(name));
+        } else if (type == DT_LNK) {
+            if (::fstatat(fd, name, &st, 0) != 0 || !S_ISDIR(st.st_mode))
+                files.append(QFile::decodeName(name));
+        } else {
+            files.append(QFile::decodeName(name));
+        }
+    }
+    ::closedir(dir);
+}
+#else
+void listFolder(const QString &folder, QStringList &files, QStringList &subFolders)
+{
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink()) {
+            if (!info.isDir())
+                files.append(info.fileName());
+        } else if (info.isDir()) {
+            subFolders.append(info.fileName());
+        } else {
+            files.append(info.fileName());
+        }
+    }
+}
+#endif
+
+} // namespace
+
 bool FileWalker::loadNextFolder()
 {
     while (!pending.empty()) {
@@ -226,21 +299,7 @@ bool FileWalker::loadNextFolder()
         currentFiles.clear();
         currentIndex = 0;
         QStringList subFolders;
-        QDirIterator it(folder.listed,
-                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            if (info.isSymLink()) {
-                // a link to a folder is neither walked nor a file
-                if (!info.isDir())
-                    currentFiles.append(info.fileName());
-            } else if (info.isDir()) {
-                subFolders.append(info.fileName());
-            } else {
-                currentFiles.append(info.fileName());
-            }
-        }
+        listFolder(folder.listed, currentFiles, subFolders);
         // the toolkit takes '/' on every system
         const PathRules listRules{rules.backslashSeparates, QLatin1Char('/')};
         for (int k = subFolders.size() - 1; k >= 0; --k)
