@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QSemaphore>
 #include <QStatusBar>
 #include <QToolBar>
@@ -139,6 +140,9 @@ private:
 
 } // namespace
 
+// Waits for the n-th "All the files have been processed." box of the test.
+#define WAIT_FOR_END_NOTICE(n) QTRY_VERIFY_WITH_TIMEOUT(boxes->count("Information") >= (n), 60000)
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -200,11 +204,6 @@ private:
         QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
         disconnect(c);
         return gate;
-    }
-    bool waitForEndNotice(int expected)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(boxes->count("Information") >= expected, 60000);
-        return boxes->count("Information") >= expected;
     }
 };
 
@@ -295,9 +294,12 @@ void TestMainWindow::menusInOrder()
 void TestMainWindow::opensAt768x432Centred()
 {
     QCOMPARE(w->size(), QSize(768, 432));
+    // Centring happens at construction, before the system has added its frame,
+    // so a window not yet shown is the one to measure.
+    MainWindow fresh;
+    QCOMPARE(fresh.size(), QSize(768, 432));
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
-    const QPoint off = w->frameGeometry().center() - avail.center();
-    QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1, "window is not centred");
+    QCOMPARE(fresh.frameGeometry().center(), avail.center());
 }
 
 void TestMainWindow::convertsThreeFilesWithProgress()
@@ -313,13 +315,15 @@ void TestMainWindow::convertsThreeFilesWithProgress()
 
     QList<int> progress;
     connect(w->progressBar, &QProgressBar::valueChanged, this, [&](int v) { progress << v; });
+    // Connected after the window, so each row's notice reaches this reader
+    // right after the window has shown the row.
     QList<QString> counters;
-    connect(w->tableWidgetResults->model(), &QAbstractItemModel::rowsInserted, this, [&] {
-        QTimer::singleShot(0, this, [&] { counters << w->labelResultsCount->text(); });
+    connect(w.get(), &MainWindow::workerCreated, this, [&](WorkThread *worker) {
+        connect(worker, &WorkThread::results, this, [&] { counters << w->labelResultsCount->text(); });
     });
 
     QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
-    QVERIFY(waitForEndNotice(1));
+    WAIT_FOR_END_NOTICE(1);
     QCOMPARE(boxes->boxes.last().text, QString("All the files have been processed."));
 
     QCOMPARE(progress, (QList<int>{33, 66, 100}));
@@ -385,7 +389,7 @@ void TestMainWindow::cancelledDialogChangesNothing()
 {
     openThroughMenu({makePdf("a.pdf", "A")});
     w->labelResultsCount->setText("7");
-    dialogs.files = {};
+    dialogs.files.clear();
     w->actionOpen_File->trigger();
     dialogs.folder = QString();
     w->actionOpen_Dir->trigger();
@@ -425,7 +429,7 @@ void TestMainWindow::stopAfterSecondOfTen()
     QVERIFY(gate && gate->waitReached());
     QTest::mouseClick(w->pushButtonStop, Qt::LeftButton);
     gate->release();
-    QVERIFY(waitForEndNotice(1));
+    WAIT_FOR_END_NOTICE(1);
 
     QCOMPARE(w->progressBar->value(), 100);
     QCOMPARE(w->tableWidgetResults->rowCount(), 2);
@@ -440,7 +444,7 @@ void TestMainWindow::startTwiceWithListUnchanged()
 {
     openThroughMenu({makePdf("a.pdf", "A"), makePdf("b.pdf", "B"), makePdf("c.pdf", "C")});
     QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
-    QVERIFY(waitForEndNotice(1));
+    WAIT_FOR_END_NOTICE(1);
     QCOMPARE(w->labelResultsCount->text(), QString("3"));
 
     auto gate = startHeldAt(1);
@@ -450,7 +454,7 @@ void TestMainWindow::startTwiceWithListUnchanged()
     QCOMPARE(w->tableWidgetResults->rowCount(), 0);
     QCOMPARE(w->labelResultsCount->text(), QString("3"));
     gate->release();
-    QVERIFY(waitForEndNotice(2));
+    WAIT_FOR_END_NOTICE(2);
     QCOMPARE(w->tableWidgetResults->rowCount(), 3);
     QCOMPARE(w->labelResultsCount->text(), QString("3"));
 }
@@ -459,7 +463,7 @@ void TestMainWindow::openingFilesAfterRunKeepsBarAt100()
 {
     openThroughMenu({makePdf("a.pdf", "A")});
     QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
-    QVERIFY(waitForEndNotice(1));
+    WAIT_FOR_END_NOTICE(1);
     openThroughMenu({makePdf("b.pdf", "B")});
     QCOMPARE(w->progressBar->value(), 100);
     QCOMPARE(w->tableWidgetResults->rowCount(), 0);
@@ -487,7 +491,7 @@ void TestMainWindow::changingListDuringRun()
     QCOMPARE(w->labelResultsCount->text(), QString("0"));
 
     gate->release();
-    QVERIFY(waitForEndNotice(1));
+    WAIT_FOR_END_NOTICE(1);
     // The run went on with its own six paths; its later rows follow in the emptied table.
     QCOMPARE(w->tableWidgetResults->rowCount(), 2);
     QCOMPARE(tableRow(w->tableWidgetResults, 0).first(), QString("r5.pdf"));
@@ -511,7 +515,7 @@ void TestMainWindow::unconvertibleEntriesFail()
     const QString good = makeDocx("good.docx", {"Fine"});
     dropPaths(w->listWidgetFileview, {notes, broken, good});
     QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
-    QVERIFY(waitForEndNotice(1));
+    WAIT_FOR_END_NOTICE(1);
     QTableWidget *t = w->tableWidgetResults;
     QCOMPARE(t->rowCount(), 3);
     QCOMPARE(tableRow(t, 0), (QStringList{"broken.pdf", "-", "Failed"}));
@@ -570,7 +574,7 @@ void TestMainWindow::closingDuringRunFinishesDocumentInHand()
     // Let the worker go only once closing has asked it to stop; closing
     // blocks the GUI thread, so the release comes from another thread.
     std::thread releaser([&] {
-        while (!worker->stopRequested())
+        while (!worker->isStopRequested())
             std::this_thread::yield();
         gate->release();
     });
