@@ -1,6 +1,7 @@
 #include "helper_DOCXtoText.h"
 
 #include <algorithm>
+#include <list>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include <zip.h>
 
 #include "ExtractionError.h"
+#include "helper_TextLimit.h"
 
 namespace {
 
@@ -281,13 +283,15 @@ public:
         }
         if (xml.hasError())
             throwXmlError(partName, xml);
-        return output_;
+        return QStringList(output_.begin(), output_.end());
     }
 
 private:
     struct Paragraph {
         QString text;
-        QStringList after; // paragraphs of text boxes anchored here
+        // Paragraphs of text boxes anchored here. A list, so that handing them
+        // to the enclosing paragraph is a splice: nesting is not quadratic.
+        std::list<QString> after;
     };
 
     // An element we act on when it ends.
@@ -307,7 +311,7 @@ private:
     // Text between a complex field's begin and separate is its instruction.
     bool textVisible() const
     {
-        return std::all_of(fields_.begin(), fields_.end(), [](bool inResult) { return inResult; });
+        return fieldsInInstruction_ == 0;
     }
 
     void skip() { skipDepth_ = 1; }
@@ -355,12 +359,17 @@ private:
                 append(symbolText(wordAttribute(xml.attributes(), QLatin1String("char"))));
             } else if (name == QLatin1String("fldChar")) {
                 const QStringRef type = wordAttribute(xml.attributes(), QLatin1String("fldCharType"));
-                if (type == QLatin1String("begin"))
+                if (type == QLatin1String("begin")) {
                     fields_.push_back(false);
-                else if (type == QLatin1String("separate") && !fields_.empty())
+                    ++fieldsInInstruction_;
+                } else if (type == QLatin1String("separate") && !fields_.empty() && !fields_.back()) {
                     fields_.back() = true;
-                else if (type == QLatin1String("end") && !fields_.empty())
+                    --fieldsInInstruction_;
+                } else if (type == QLatin1String("end") && !fields_.empty()) {
+                    if (!fields_.back())
+                        --fieldsInInstruction_;
                     fields_.pop_back();
+                }
             }
         }
         open_.push_back(kind);
@@ -380,8 +389,9 @@ private:
         case Kind::Paragraph: {
             Paragraph done = std::move(paragraphs_.back());
             paragraphs_.pop_back();
-            QStringList &target = paragraphs_.empty() ? output_ : paragraphs_.back().after;
-            target << done.text << done.after;
+            std::list<QString> &target = paragraphs_.empty() ? output_ : paragraphs_.back().after;
+            target.push_back(std::move(done.text));
+            target.splice(target.end(), done.after);
             break;
         }
         case Kind::Text:
@@ -395,11 +405,12 @@ private:
         }
     }
 
-    QStringList output_;
+    std::list<QString> output_;
     std::vector<Paragraph> paragraphs_; // open paragraphs, innermost last
     std::vector<Kind> open_;            // open elements outside skipped subtrees
     std::vector<bool> choiceTaken_;     // per open mc:AlternateContent
     std::vector<bool> fields_;          // open complex fields: past their separator?
+    int fieldsInInstruction_ = 0;       // open fields not yet past their separator
     int skipDepth_ = 0;
     bool inText_ = false;
 };
@@ -437,5 +448,9 @@ QString convert_docx_to_txt(const QString &path)
     if (!notes.isEmpty())
         paragraphs << QString() << notes;
 
-    return paragraphs.join(QLatin1Char('\n'));
+    // The parts' size limits already bound this text; the check keeps the
+    // one rule for every document.
+    QString text = paragraphs.join(QLatin1Char('\n'));
+    TextLimit().add(text);
+    return text;
 }

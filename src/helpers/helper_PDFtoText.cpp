@@ -8,6 +8,7 @@
 #include <poppler-qt5.h>
 
 #include "ExtractionError.h"
+#include "helper_TextLimit.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ QString convert_pdf_to_txt(const QString &pdf_path)
         throw ExtractionError(QStringLiteral("the PDF has no pages"));
 
     QString text;
+    TextLimit budget;
     bool anyText = false;
     for (int i = 0; i < pageCount; ++i) {
         std::unique_ptr<Poppler::Page> page(doc->page(i));
@@ -81,8 +83,11 @@ QString convert_pdf_to_txt(const QString &pdf_path)
             if (!words.endsWith(QLatin1Char('\n')))
                 words += QLatin1Char('\n');
         }
+        words += QLatin1Char('\f');
+        // Page by page, so that a PDF drawing the same text over and over
+        // fails before the whole of it is held.
+        budget.add(words);
         text += words;
-        text += QLatin1Char('\f');
     }
     // Blank pages alone give no text at all rather than a row of page breaks.
     return anyText ? text : QString();
