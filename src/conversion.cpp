@@ -93,11 +93,15 @@ QString writeOutputText(const QString &sourceFile, const QString &text)
 
 ConversionResult convertDocument(const QString &path)
 {
+    return finishConversion(path, [&path] { return extractDocumentText(path); });
+}
+
+ConversionResult finishConversion(const QString &path, const std::function<QString()> &text)
+{
     ConversionResult result;
     result.input = path;
     try {
-        const QString text = extractDocumentText(path);
-        result.output = writeOutputText(path, text);
+        result.output = writeOutputText(path, text());
         result.created = true;
     } catch (const ExtractionError &e) {
         result.reason = e.reason();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QString>
 
@@ -40,3 +42,8 @@ QString writeOutputText(const QString &sourceFile, const QString &text);
 // folder/txt/stem.txt beside it. Extraction comes first, so a document that
 // fails leaves nothing behind. Never throws.
 ConversionResult convertDocument(const QString &path);
+
+// convertDocument with the extraction done by text(), which may hand over
+// text extracted earlier in another thread or rethrow that extraction's
+// failure. Writes the output and reports as convertDocument does.
+ConversionResult finishConversion(const QString &path, const std::function<QString()> &text);

@@ -1,9 +1,12 @@
 #include "workthread.h"
 
-#include "conversion.h"
+#include "conversionengine.h"
 #include "helper_FileIO.h"
 
-WorkThread::WorkThread(const QStringList &files, QObject *parent) : QThread(parent), files(files) {}
+WorkThread::WorkThread(const QStringList &files, QObject *parent)
+    : QThread(parent), files(files), threads_(ConversionEngine::defaultThreads())
+{
+}
 
 WorkThread::~WorkThread()
 {
@@ -16,16 +19,35 @@ void WorkThread::mystop()
     stillRunning = 0;
 }
 
+int WorkThread::readyAhead() const
+{
+    QMutexLocker lock(&engineMutex);
+    return engine ? engine->readyAhead() : 0;
+}
+
 void WorkThread::run()
 {
     stillRunning = 1;
     if (stopRequested)
         stillRunning = 0;
+    if (stillRunning == 0)
+        return;
 
+    ConversionEngine::Options options;
+    options.threads = threads_;
+    // Text for later documents may be extracted ahead, but each file is
+    // written here, in list order, only once the stop check before it has
+    // passed: a stop leaves nothing written after the document in hand, and
+    // what was extracted ahead is dropped with the engine.
+    ConversionEngine run(files, options);
+    {
+        QMutexLocker lock(&engineMutex);
+        engine = &run;
+    }
     for (const QString &path : qAsConst(files)) {
         if (stillRunning == 0)
             break;
-        const ConversionResult result = convertDocument(path);
+        const ConversionResult result = run.convertNext();
         const QStringList row = {
             pathFileName(path),
             result.created ? pathFileName(result.output) : QStringLiteral("-"),
@@ -34,6 +56,8 @@ void WorkThread::run()
         emit processed(path);
         emit results(row);
     }
+    QMutexLocker lock(&engineMutex);
+    engine = nullptr;
 }
 
 QString WorkThread::save_text_to_file(const QString &source_file, const QString &source_data)

@@ -2,8 +2,11 @@
 
 #include <atomic>
 
+#include <QMutex>
 #include <QStringList>
 #include <QThread>
+
+class ConversionEngine;
 
 // One run of conversions in a background thread. Reports each handled file
 // with processed(path) and then results({input name, output name or "-", status}).
@@ -19,6 +22,16 @@ public:
 
     // Whether mystop() has been called; safe from any thread.
     bool isStopRequested() const { return stopRequested; }
+
+    // Threads that extract text, the number of cores unless set before
+    // start(); with more than one, later documents are extracted ahead while
+    // each output file is still written in list order by this thread.
+    void setThreads(int threads) { threads_ = threads; }
+    int threads() const { return threads_; }
+
+    // Documents of the run extracted ahead and not yet written (0 when the
+    // run is not going); safe from any thread.
+    int readyAhead() const;
 
 public slots:
     void mystop();
@@ -36,4 +49,8 @@ private:
     // Remembers a stop that comes before run() has started, which would
     // otherwise be undone when run() raises stillRunning.
     std::atomic<bool> stopRequested{false};
+    int threads_;
+    // The run's engine while run() goes, for readyAhead().
+    mutable QMutex engineMutex;
+    ConversionEngine *engine = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "helper_PDFtoText.h"
 
+#include <climits>
 #include <memory>
 #include <mutex>
 
@@ -8,7 +9,6 @@
 #include <poppler-qt5.h>
 
 #include "ExtractionError.h"
-#include "helper_TextLimit.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr Poppler::Page::Rotation kTextRotation = Poppler::Page::Rotate0;
 
 // One page's words as lines: a word is followed by a space when Poppler saw
 // one, and a line ends where a word has no next word on its line.
-QString pageText(const Poppler::Page &page)
+QString pageWords(const Poppler::Page &page)
 {
     struct Words {
         QList<Poppler::TextBox *> list;
@@ -49,46 +49,75 @@ void silencePoppler()
 
 } // namespace
 
-QString convert_pdf_to_txt(const QString &pdf_path)
+struct PdfPages::Open {
+    // Declared before the document so that the document, which reads from it,
+    // is destroyed first and the file is closed on every way out.
+    QFile file;
+    std::unique_ptr<Poppler::Document> doc;
+    int pageCount = 0;
+};
+
+PdfPages::PdfPages(const QString &pdf_path) : open_(new Open)
 {
     silencePoppler();
 
-    // Declared before the document so that the document, which reads from it,
-    // is destroyed first and the file is closed on every way out.
-    QFile file(pdf_path);
+    QFile &file = open_->file;
+    file.setFileName(pdf_path);
     if (!file.open(QIODevice::ReadOnly))
         throw ExtractionError(QStringLiteral("cannot open the file: %1").arg(file.errorString()));
 
-    std::unique_ptr<Poppler::Document> doc(Poppler::Document::load(&file));
+    open_->doc.reset(Poppler::Document::load(&file));
+    const Poppler::Document *doc = open_->doc.get();
     if (!doc)
         throw ExtractionError(QStringLiteral("the file is not a readable PDF"));
     if (doc->isLocked())
         throw ExtractionError(QStringLiteral("the PDF is locked with a password"));
     if (!doc->okToCopy())
         throw ExtractionError(QStringLiteral("the PDF forbids copying its text"));
-    const int pageCount = doc->numPages();
-    if (pageCount <= 0)
+    open_->pageCount = doc->numPages();
+    if (open_->pageCount <= 0)
         throw ExtractionError(QStringLiteral("the PDF has no pages"));
+}
 
-    QString text;
-    TextLimit budget;
-    bool anyText = false;
-    for (int i = 0; i < pageCount; ++i) {
-        std::unique_ptr<Poppler::Page> page(doc->page(i));
-        if (!page)
-            throw ExtractionError(QStringLiteral("page %1 of the PDF cannot be read").arg(i + 1));
-        QString words = pageText(*page);
-        if (!words.isEmpty()) {
-            anyText = true;
-            if (!words.endsWith(QLatin1Char('\n')))
-                words += QLatin1Char('\n');
-        }
-        words += QLatin1Char('\f');
-        // Page by page, so that a PDF drawing the same text over and over
-        // fails before the whole of it is held.
-        budget.add(words);
-        text += words;
-    }
-    // Blank pages alone give no text at all rather than a row of page breaks.
-    return anyText ? text : QString();
+PdfPages::~PdfPages() = default;
+
+int PdfPages::count() const
+{
+    return open_->pageCount;
+}
+
+QString PdfPages::pageText(int index) const
+{
+    std::unique_ptr<Poppler::Page> page(open_->doc->page(index));
+    if (!page)
+        throw ExtractionError(QStringLiteral("page %1 of the PDF cannot be read").arg(index + 1));
+    QString words = pageWords(*page);
+    if (!words.isEmpty() && !words.endsWith(QLatin1Char('\n')))
+        words += QLatin1Char('\n');
+    words += QLatin1Char('\f');
+    return words;
+}
+
+PdfTextJoin::PdfTextJoin(qint64 reserveChars)
+{
+    if (reserveChars > 0 && reserveChars < TextLimit::maxBytes())
+        text_.reserve(int(qMin<qint64>(reserveChars, INT_MAX / 2)));
+}
+
+void PdfTextJoin::add(const QString &piece)
+{
+    anyText_ = anyText_ || !PdfPages::isBlank(piece);
+    // Page by page, so that a PDF drawing the same text over and over
+    // fails before the whole of it is held.
+    budget_.add(piece);
+    text_ += piece;
+}
+
+QString convert_pdf_to_txt(const QString &pdf_path)
+{
+    const PdfPages pages(pdf_path);
+    PdfTextJoin joined;
+    for (int i = 0, n = pages.count(); i < n; ++i)
+        joined.add(pages.pageText(i));
+    return joined.text();
 }

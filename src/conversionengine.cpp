@@ -1,0 +1,377 @@
+#include "conversionengine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <QThread>
+
+#include "ExtractionError.h"
+#include "helper_PDFtoText.h"
+
+namespace {
+
+// Below this a PDF is read by one thread: a second Poppler document costs
+// more than it saves.
+constexpr int kMinPagesToShare = 8;
+// Small enough for the last range not to leave a thread idle for long,
+// large enough for claiming a range to cost nothing next to reading it.
+constexpr int kMaxRangePages = 16;
+
+} // namespace
+
+// One PDF whose pages are read in ranges by every thread that helps.
+struct SharedPdf {
+    SharedPdf(size_t doc, const QString &path, int pageCount, int threads)
+        : doc(doc), path(path), pageCount(pageCount),
+          pieces(size_t(pageCount)), errors(size_t(pageCount))
+    {
+        if (threads > 1 && pageCount >= kMinPagesToShare)
+            rangePages = std::clamp(pageCount / (threads * 4), 1, kMaxRangePages);
+        else
+            rangePages = pageCount;
+        ranges = (pageCount + rangePages - 1) / rangePages;
+    }
+
+    const size_t doc;
+    const QString path;
+    const int pageCount;
+    int rangePages = 1;
+    int ranges = 1;
+
+    // Guarded by the engine's mutex.
+    int nextRange = 0;
+    int rangesDone = 0;
+    bool helperFailed = false; // a second copy would not open: stop asking
+
+    // Each page's slot is written by the one thread that claimed its range
+    // and read by the thread that finishes the last range, after the mutex.
+    std::vector<QString> pieces;
+    std::vector<std::exception_ptr> errors;
+    std::atomic<qint64> bytes{0};
+    // Pages after this one are not read: an earlier page failed, or (at -1)
+    // the text is over the limit already.
+    std::atomic<int> lastWanted{INT_MAX};
+
+    void want(int last)
+    {
+        int seen = lastWanted.load();
+        while (last < seen && !lastWanted.compare_exchange_weak(seen, last)) {
+        }
+    }
+
+    // The pages in order, failing where the sequential read would: at the
+    // first page that failed, or where the text passes the limit.
+    QString join() const
+    {
+        PdfTextJoin joined(bytes.load());
+        for (int p = 0; p < pageCount; ++p) {
+            if (errors[size_t(p)])
+                std::rethrow_exception(errors[size_t(p)]);
+            if (!pieces[size_t(p)].isNull()) // skipped once an earlier page failed
+                joined.add(pieces[size_t(p)]);
+        }
+        if (lastWanted.load() < pageCount)
+            throw ExtractionError(QStringLiteral("the PDF was not read to its end"));
+        return joined.text();
+    }
+};
+
+namespace {
+
+struct Doc {
+    QString path;
+    enum Stage { Waiting, Running, Done, Taken } stage = Waiting;
+    QString text;
+    std::exception_ptr error;
+    qint64 heldBytes = 0;
+};
+
+} // namespace
+
+struct ConversionEngine::State {
+    State(const QStringList &paths, const Options &o)
+        : options(o), threads(std::max(1, o.threads)),
+          lookAhead(o.lookAhead >= 0 ? o.lookAhead : 2 * std::max(1, o.threads))
+    {
+        docs.reserve(size_t(paths.size()));
+        for (const QString &path : paths) {
+            docs.emplace_back();
+            docs.back().path = path;
+        }
+    }
+
+    const Options options;
+    const int threads;
+    const int lookAhead;
+    std::vector<Doc> docs;
+
+    mutable std::mutex mutex;
+    std::condition_variable workChanged; // the extracting threads wait on it
+    std::condition_variable docDone;     // the caller waits on it
+    size_t nextToStart = 0;
+    size_t nextToTake = 0;
+    int active = 0; // documents started and not done
+    qint64 buffered = 0;
+    std::atomic<bool> cancelled{false};
+    std::vector<std::shared_ptr<SharedPdf>> sharing; // PDFs with ranges left
+    std::vector<std::thread> workers;
+
+    bool background() const { return threads > 1; }
+
+    bool canStart() const
+    {
+        return nextToStart < docs.size() && nextToStart <= nextToTake + size_t(lookAhead)
+            && (buffered < options.bufferedBytes || nextToStart == nextToTake);
+    }
+
+    std::shared_ptr<SharedPdf> pdfToHelp() const
+    {
+        for (const std::shared_ptr<SharedPdf> &pdf : sharing) {
+            // A copy of its own is worth opening only for two ranges or more.
+            if (!pdf->helperFailed && pdf->ranges - pdf->nextRange >= 2)
+                return pdf;
+        }
+        return nullptr;
+    }
+
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            if (cancelled)
+                return;
+            if (canStart()) {
+                const size_t i = nextToStart++;
+                docs[i].stage = Doc::Running;
+                ++active;
+                const QString path = docs[i].path;
+                lock.unlock();
+                extract(i, path);
+                lock.lock();
+            } else if (std::shared_ptr<SharedPdf> pdf = pdfToHelp()) {
+                lock.unlock();
+                help(*pdf);
+                lock.lock();
+            } else if (nextToStart == docs.size() && active == 0) {
+                return;
+            } else {
+                workChanged.wait(lock);
+            }
+        }
+    }
+
+    void extract(size_t i, const QString &path)
+    {
+        std::shared_ptr<SharedPdf> pdf;
+        std::unique_ptr<PdfPages> pages;
+        QString text;
+        try {
+            if (documentKind(path) != DocumentKind::Pdf) {
+                text = extractDocumentText(path);
+            } else {
+                pages = std::make_unique<PdfPages>(path);
+                pdf = std::make_shared<SharedPdf>(i, path, pages->count(), threads);
+            }
+        } catch (...) {
+            finish(i, QString(), std::current_exception());
+            return;
+        }
+        if (!pdf) {
+            finish(i, std::move(text), nullptr);
+            return;
+        }
+        if (pdf->ranges > 1) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                sharing.push_back(pdf);
+            }
+            workChanged.notify_all();
+        }
+        readRanges(*pdf, *pages);
+    }
+
+    // Another thread's share of a PDF, from a Poppler document of its own.
+    void help(SharedPdf &pdf)
+    {
+        std::unique_ptr<PdfPages> pages;
+        try {
+            pages = std::make_unique<PdfPages>(pdf.path);
+        } catch (...) {
+            // The first thread has it open; it and the others read the rest.
+            std::lock_guard<std::mutex> lock(mutex);
+            pdf.helperFailed = true;
+            return;
+        }
+        readRanges(pdf, *pages);
+    }
+
+    void readRanges(SharedPdf &pdf, const PdfPages &pages)
+    {
+        for (;;) {
+            int range;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (pdf.nextRange == pdf.ranges)
+                    return;
+                range = pdf.nextRange++;
+            }
+            const int first = range * pdf.rangePages;
+            const int end = std::min(first + pdf.rangePages, pdf.pageCount);
+            for (int p = first; p < end && !cancelled && p <= pdf.lastWanted; ++p)
+                readPage(pdf, pages, p);
+            rangeDone(pdf);
+        }
+    }
+
+    static void readPage(SharedPdf &pdf, const PdfPages &pages, int p)
+    {
+        try {
+            QString piece = pages.pageText(p);
+            const qint64 total = pdf.bytes += TextLimit::utf8Size(piece);
+            pdf.pieces[size_t(p)] = std::move(piece);
+            // The join names the page where the limit is passed; reading
+            // further would only fill the memory.
+            if (total > TextLimit::maxBytes())
+                pdf.want(-1);
+        } catch (...) {
+            pdf.errors[size_t(p)] = std::current_exception();
+            pdf.want(p);
+        }
+    }
+
+    void rangeDone(SharedPdf &pdf)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (++pdf.rangesDone < pdf.ranges)
+                return;
+            sharing.erase(std::remove_if(sharing.begin(), sharing.end(),
+                                         [&pdf](const std::shared_ptr<SharedPdf> &s) { return s.get() == &pdf; }),
+                          sharing.end());
+        }
+        if (cancelled) {
+            finish(pdf.doc, QString(), nullptr);
+            return;
+        }
+        QString text;
+        std::exception_ptr error;
+        try {
+            text = pdf.join();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finish(pdf.doc, std::move(text), error);
+    }
+
+    void finish(size_t i, QString text, std::exception_ptr error)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            Doc &doc = docs[i];
+            doc.heldBytes = qint64(text.size()) * qint64(sizeof(QChar));
+            buffered += doc.heldBytes;
+            doc.text = std::move(text);
+            doc.error = error;
+            doc.stage = Doc::Done;
+            --active;
+        }
+        docDone.notify_all();
+        workChanged.notify_all();
+    }
+
+    QString take()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (nextToTake >= docs.size())
+            throw std::out_of_range("no document left to take");
+        if (!background()) {
+            const QString path = docs[nextToTake++].path;
+            lock.unlock();
+            return extractDocumentText(path);
+        }
+
+        Doc &doc = docs[nextToTake];
+        docDone.wait(lock, [&doc] { return doc.stage == Doc::Done; });
+        QString text = std::move(doc.text);
+        const std::exception_ptr error = std::move(doc.error);
+        doc.text = QString();
+        doc.error = nullptr;
+        doc.stage = Doc::Taken;
+        buffered -= doc.heldBytes;
+        ++nextToTake;
+        lock.unlock();
+        workChanged.notify_all();
+        if (error)
+            std::rethrow_exception(error);
+        return text;
+    }
+};
+
+ConversionEngine::ConversionEngine(const QStringList &paths) : ConversionEngine(paths, Options()) {}
+
+ConversionEngine::ConversionEngine(const QStringList &paths, const Options &options)
+    : d(new State(paths, options))
+{
+    if (!d->background() || d->docs.empty())
+        return;
+    for (int t = 0; t < d->threads; ++t)
+        d->workers.emplace_back([state = d.get()] { state->work(); });
+}
+
+ConversionEngine::~ConversionEngine()
+{
+    d->cancelled = true;
+    {
+        // Taken and released so that no thread misses the flag between its
+        // test and its wait.
+        std::lock_guard<std::mutex> lock(d->mutex);
+    }
+    d->workChanged.notify_all();
+    for (std::thread &worker : d->workers)
+        worker.join();
+}
+
+int ConversionEngine::defaultThreads()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
+bool ConversionEngine::atEnd() const
+{
+    return d->nextToTake >= d->docs.size();
+}
+
+ConversionResult ConversionEngine::convertNext()
+{
+    const QString path = atEnd() ? QString() : d->docs[d->nextToTake].path;
+    return finishConversion(path, [this] { return takeNextText(); });
+}
+
+QString ConversionEngine::takeNextText()
+{
+    return d->take();
+}
+
+int ConversionEngine::readyAhead() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    int ready = 0;
+    for (size_t i = d->nextToTake; i < d->nextToStart; ++i)
+        ready += d->docs[i].stage == Doc::Done ? 1 : 0;
+    return ready;
+}
+
+QString extractDocumentTextParallel(const QString &path, int threads)
+{
+    ConversionEngine::Options options;
+    options.threads = threads;
+    ConversionEngine engine({path}, options);
+    return engine.takeNextText();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+
+#include "conversion.h"
+
+// Converts a list of documents on several threads while handing them back
+// strictly in list order. Worker threads only extract text, running ahead of
+// the caller by a bounded number of documents; every output file is written
+// by the caller's thread inside convertNext, one document at a time, so a
+// caller that stops taking documents leaves nothing written for the rest.
+// A PDF with many pages is shared out in page ranges: each thread that helps
+// opens its own Poppler document from its own file handle, and the pages are
+// joined in page order into the text the sequential path gives.
+//
+// With one thread nothing runs in the background: convertNext converts the
+// document in the calling thread, exactly as convertDocument does.
+class ConversionEngine {
+public:
+    struct Options {
+        int threads = defaultThreads();
+        // Documents that may be extracted ahead of the next one taken.
+        int lookAhead = -1; // -1: twice the threads
+        // Text held for documents not yet taken; past it no new document is
+        // started (the one the caller waits for always is).
+        qint64 bufferedBytes = qint64(256) << 20;
+    };
+
+    explicit ConversionEngine(const QStringList &paths);
+    ConversionEngine(const QStringList &paths, const Options &options);
+    // Drops whatever was not taken and waits for the threads.
+    ~ConversionEngine();
+    ConversionEngine(const ConversionEngine &) = delete;
+    ConversionEngine &operator=(const ConversionEngine &) = delete;
+
+    // The number of cores, at least 1.
+    static int defaultThreads();
+
+    bool atEnd() const;
+    // The next document in list order, converted and written (see
+    // finishConversion). Never throws.
+    ConversionResult convertNext();
+    // The next document's text without writing it. Throws its failure.
+    QString takeNextText();
+
+    // Documents after the next one whose extraction has finished and whose
+    // text waits to be taken. Safe from any thread.
+    int readyAhead() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+// The text of one document, a long PDF shared out over threads; the same
+// text and the same failures as extractDocumentText.
+QString extractDocumentTextParallel(const QString &path, int threads = ConversionEngine::defaultThreads());
