@@ -1,14 +1,15 @@
 // bench_popplerloop: the least a Poppler-based converter has to do, as the
 // floor that quodex-convert's sequential overhead is measured against.
-// Each page's reading-order text, pages joined by form feeds, one UTF-8 file
-// per input written whole.
+// Each page's words in Poppler's reading order (Page::textList, the order
+// pdftotext prints; Page::text interleaves columns), a space where Poppler saw
+// one, a line break after a line's last word, pages joined by form feeds, one
+// UTF-8 file per input written whole. No checks, no temporary file.
 //
 //   bench_popplerloop OUTDIR FILE.pdf...   -> OUTDIR/<stem>.txt
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QRectF>
 
 #include <poppler-qt5.h>
 
@@ -35,7 +36,15 @@ int main(int argc, char **argv) {
         QString text;
         for (int i = 0, n = doc->numPages(); i < n; ++i) {
             std::unique_ptr<Poppler::Page> page(doc->page(i));
-            if (page) text += page->text(QRectF(), Poppler::Page::PhysicalLayout);
+            if (page) {
+                const QList<Poppler::TextBox *> words = page->textList();
+                for (const Poppler::TextBox *w : words) {
+                    text += w->text();
+                    if (!w->nextWord()) text += QLatin1Char('\n');
+                    else if (w->hasSpaceAfter()) text += QLatin1Char(' ');
+                }
+                qDeleteAll(words);
+            }
             text += QLatin1Char('\f');
         }
         QFile out(args[1] + QLatin1Char('/') + QFileInfo(args[a]).completeBaseName() + QStringLiteral(".txt"));
