@@ -70,6 +70,12 @@ def versions():
     return ", ".join(out)
 
 
+def kind_of(name):
+    """The kind a generated file's name tells: 003-table -> table,
+    lo-500-plain -> lo (LibreOffice), aes256-001-report -> aes256, merged-2 -> merged."""
+    return next((p for p in name.split("-") if not p.isdigit()), name)
+
+
 def load():
     try:
         with open("/proc/loadavg") as f:
@@ -190,6 +196,25 @@ def main():
             w("| %s | %s | %s | %.1f | %s | %s | %s |" % (
                 r["label"].replace("|", "\\|"), timing, ratio, r["rss_kb"] / 1024, mean_min(r["score"], "lev"), mean_min(r["score"], "f1"),
                 "; ".join(notes)))
+        w("")
+
+    for wl, title in WORKLOADS:
+        scored = [r for r in rows if r["workload"] == wl and r["score"] and r["score"]["lev_mean"] is not None]
+        if not scored:
+            continue
+        kinds = sorted({kind_of(n) for r in scored for n in r["score"]["docs"]})
+        w("## %s: quality by kind of document (Levenshtein ratio / word F1, means)" % title)
+        w("")
+        w("| kind | files | " + " | ".join(r["label"].replace("|", "\\|") for r in scored) + " |")
+        w("|---|---:|" + "---:|" * len(scored))
+        for k in kinds:
+            cells = []
+            count = 0
+            for r in scored:
+                docs = [d for n, d in r["score"]["docs"].items() if kind_of(n) == k]
+                count = len(docs)
+                cells.append("%.3f / %.3f" % (sum(d["lev"] for d in docs) / count, sum(d["f1"] for d in docs) / count))
+            w("| %s | %d | %s |" % (k, count, " | ".join(cells)))
         w("")
 
     w("## Targets")
