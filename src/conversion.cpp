@@ -8,6 +8,7 @@
 
 #include "ExtractionError.h"
 #include "helper_DOCXtoText.h"
+#include "helper_ExtractionProcess.h"
 #include "helper_FileIO.h"
 #include "helper_PDFtoText.h"
 
@@ -23,7 +24,12 @@ DocumentKind documentKind(const QString &path)
 
 QString extractDocumentText(const QString &path)
 {
-    switch (documentKind(path)) {
+    const DocumentKind kind = documentKind(path);
+    // In a helper process when there is one: a crash or a hang inside the
+    // libraries then fails this document alone.
+    if (kind != DocumentKind::Unsupported && Containment::active())
+        return Containment::extract(path);
+    switch (kind) {
     case DocumentKind::Pdf:
         return convert_pdf_to_txt(path);
     case DocumentKind::Docx:

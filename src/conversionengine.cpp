@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include "ExtractionError.h"
+#include "helper_ExtractionProcess.h"
 #include "helper_PDFtoText.h"
 
 namespace {
@@ -173,7 +174,8 @@ struct ConversionEngine::State {
         std::unique_ptr<PdfPages> pages;
         QString text;
         try {
-            if (documentKind(path) != DocumentKind::Pdf) {
+            // A contained PDF is read whole by this thread's helper process.
+            if (documentKind(path) != DocumentKind::Pdf || Containment::active()) {
                 text = extractDocumentText(path);
             } else {
                 pages = std::make_unique<PdfPages>(path);

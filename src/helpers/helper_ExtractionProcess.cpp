@@ -1,0 +1,333 @@
+#include "helper_ExtractionProcess.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include "ExtractionError.h"
+#include "conversionengine.h"
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+extern char **environ;
+#define QUODEX_CONTAINED 1
+#endif
+
+// The exchange with the helper, all integers little-endian:
+//   request: u32 size, then the path in UTF-8;
+//   answer:  u8 status (0: text, 1: failure), u64 size, then the text or the
+//            failure's reason in UTF-8.
+
+namespace {
+
+constexpr quint32 kMaxPathBytes = 1 << 20;
+constexpr quint64 kMaxAnswerBytes = 0x7fffff00; // what one QByteArray holds
+
+struct Settings {
+    std::mutex mutex;
+    bool helperChosen = false;
+    QString helper;
+    std::atomic<int> timeLimit{Containment::kDefaultTimeLimitSeconds};
+};
+
+Settings &settings()
+{
+    static Settings s;
+    return s;
+}
+
+QString defaultHelper()
+{
+#ifdef QUODEX_CONTAINED
+    if (!QCoreApplication::instance())
+        return QString();
+    const QString candidate = QCoreApplication::applicationDirPath() + QStringLiteral("/quodex-extract");
+    if (QFileInfo(candidate).isExecutable())
+        return candidate;
+#endif
+    return QString();
+}
+
+} // namespace
+
+QString Containment::helperPath()
+{
+    Settings &s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.helperChosen) {
+        s.helper = defaultHelper();
+        s.helperChosen = true;
+    }
+    return s.helper;
+}
+
+void Containment::setHelperPath(const QString &path)
+{
+    Settings &s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.helper = path;
+    s.helperChosen = true;
+}
+
+int Containment::timeLimitSeconds() { return settings().timeLimit; }
+void Containment::setTimeLimitSeconds(int seconds) { settings().timeLimit = seconds; }
+
+bool Containment::active()
+{
+#ifdef QUODEX_CONTAINED
+    return !helperPath().isEmpty();
+#else
+    return false;
+#endif
+}
+
+QString Containment::extract(const QString &path)
+{
+    thread_local std::unique_ptr<ExtractionProcess> helper;
+    const QString program = helperPath();
+    const int limit = timeLimitSeconds();
+    if (!helper || helper->helperPath() != program || helper->timeLimitSeconds() != limit)
+        helper = std::make_unique<ExtractionProcess>(program, limit);
+    return helper->extract(path);
+}
+
+#ifdef QUODEX_CONTAINED
+
+namespace {
+
+bool readFully(std::FILE *in, char *data, size_t size)
+{
+    return size == 0 || std::fread(data, 1, size, in) == size;
+}
+
+} // namespace
+
+int Containment::runHelper()
+{
+    setHelperPath(QString()); // the helper extracts itself
+#ifdef Q_OS_LINUX
+    // A helper whose program is gone has no one to answer.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    for (;;) {
+        char header[4];
+        if (!readFully(stdin, header, sizeof header))
+            return 0;
+        const quint32 size = qFromLittleEndian<quint32>(header);
+        if (size > kMaxPathBytes)
+            return 1;
+        QByteArray path(int(size), Qt::Uninitialized);
+        if (!readFully(stdin, path.data(), size))
+            return 1;
+
+        quint8 status = 1;
+        QByteArray answer;
+        try {
+            answer = extractDocumentTextParallel(QString::fromUtf8(path)).toUtf8();
+            status = 0;
+        } catch (const ExtractionError &e) {
+            answer = e.reason().toUtf8();
+        } catch (const std::bad_alloc &) {
+            answer = QByteArrayLiteral("not enough memory");
+        } catch (const std::exception &e) {
+            answer = QString::fromLocal8Bit(e.what()).toUtf8();
+        }
+        char out[9];
+        out[0] = char(status);
+        qToLittleEndian<quint64>(quint64(answer.size()), out + 1);
+        if (std::fwrite(out, 1, sizeof out, stdout) != sizeof out
+            || std::fwrite(answer.constData(), 1, size_t(answer.size()), stdout) != size_t(answer.size())
+            || std::fflush(stdout) != 0)
+            return 1;
+    }
+}
+
+ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds)
+    : helperPath_(helperPath), timeLimit_(timeLimitSeconds)
+{
+}
+
+ExtractionProcess::~ExtractionProcess()
+{
+    stop(false);
+}
+
+void ExtractionProcess::start()
+{
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0)
+        throw ExtractionError(QStringLiteral("cannot start the reader: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        const int error = errno;
+        close(in[0]);
+        close(in[1]);
+        throw ExtractionError(QStringLiteral("cannot start the reader: %1").arg(QString::fromLocal8Bit(strerror(error))));
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    // Whatever the libraries print stays out of the program's own output.
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const QByteArray program = QFile::encodeName(helperPath_);
+    char *argv[] = {const_cast<char *>(program.constData()), nullptr};
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (error != 0) {
+        close(in[1]);
+        close(out[0]);
+        throw ExtractionError(QStringLiteral("cannot start the reader %1: %2")
+                                  .arg(helperPath_, QString::fromLocal8Bit(strerror(error))));
+    }
+    pid_ = pid;
+    toHelper_ = in[1];
+    fromHelper_ = out[0];
+}
+
+void ExtractionProcess::stop(bool kill)
+{
+    if (pid_ < 0)
+        return;
+    close(toHelper_); // end of requests: an idle helper exits
+    close(fromHelper_);
+    toHelper_ = fromHelper_ = -1;
+    const pid_t pid = pid_t(pid_);
+    pid_ = -1;
+    if (!kill) {
+        for (int i = 0; i < 100; ++i) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid)
+                return;
+            usleep(10000);
+        }
+    }
+    ::kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void ExtractionProcess::fail(const QString &reason, bool kill)
+{
+    stop(kill);
+    throw ExtractionError(reason);
+}
+
+void ExtractionProcess::writeAll(const QByteArray &bytes)
+{
+    // A helper that died leaves a closed pipe: the write must fail with EPIPE
+    // rather than raise SIGPIPE, which would end the whole program.
+    sigset_t pipeSignal, old;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    const char *p = bytes.constData();
+    qint64 left = bytes.size();
+    bool broken = false;
+    while (left > 0) {
+        const ssize_t n = write(toHelper_, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            broken = true;
+            break;
+        }
+        p += n;
+        left -= n;
+    }
+    if (broken) {
+        const timespec now = {0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &now); // the SIGPIPE of this write
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (broken)
+        fail(QStringLiteral("the reader crashed"), true);
+}
+
+QByteArray ExtractionProcess::readExactly(qint64 size, qint64 deadlineMs)
+{
+    QByteArray data;
+    QElapsedTimer clock;
+    clock.start();
+    while (data.size() < size) {
+        const qint64 left = deadlineMs - clock.elapsed();
+        if (left <= 0)
+            fail(QStringLiteral("took longer than %1 s").arg(timeLimit_), true);
+        pollfd fd = {fromHelper_, POLLIN, 0};
+        const int ready = poll(&fd, 1, int(std::min<qint64>(left, 1000)));
+        if (ready < 0 && errno != EINTR)
+            fail(QStringLiteral("the reader crashed"), true);
+        if (ready <= 0)
+            continue;
+        char buffer[65536];
+        const ssize_t n = read(fromHelper_, buffer, size_t(std::min<qint64>(sizeof buffer, size - data.size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) // the helper is gone in the middle of a document
+            fail(QStringLiteral("the reader crashed"), true);
+        data.append(buffer, int(n));
+    }
+    return data;
+}
+
+QString ExtractionProcess::extract(const QString &path)
+{
+    if (pid_ >= 0 && waitpid(pid_t(pid_), nullptr, WNOHANG) == pid_t(pid_)) {
+        pid_ = -1; // ended between documents: start a new one
+        close(toHelper_);
+        close(fromHelper_);
+    }
+    if (pid_ < 0)
+        start();
+    const qint64 deadline = qint64(timeLimit_) * 1000;
+    QElapsedTimer clock;
+    clock.start();
+
+    const QByteArray name = path.toUtf8();
+    QByteArray request(4, Qt::Uninitialized);
+    qToLittleEndian<quint32>(quint32(name.size()), request.data());
+    writeAll(request + name);
+
+    const QByteArray header = readExactly(9, deadline);
+    const quint8 status = quint8(header.at(0));
+    const quint64 size = qFromLittleEndian<quint64>(header.constData() + 1);
+    if (status > 1 || size > kMaxAnswerBytes)
+        fail(QStringLiteral("the reader crashed"), true);
+    const QByteArray answer = readExactly(qint64(size), deadline - clock.elapsed());
+    if (status != 0)
+        throw ExtractionError(QString::fromUtf8(answer));
+    return QString::fromUtf8(answer);
+}
+
+#else // no POSIX processes: extraction stays in this process
+
+int Containment::runHelper() { return 1; }
+
+ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds)
+    : helperPath_(helperPath), timeLimit_(timeLimitSeconds)
+{
+}
+ExtractionProcess::~ExtractionProcess() = default;
+QString ExtractionProcess::extract(const QString &path) { return extractDocumentTextParallel(path, 1); }
+
+#endif

@@ -1,0 +1,180 @@
+// Extraction in the helper process: the extractors' own results and reasons
+// come back unchanged, and a reader that crashes or never finishes fails that
+// one document, after which the next is converted by a fresh helper.
+
+#include <QtTest>
+
+#include "conversion.h"
+#include "fixtures.h"
+#include "helper_ExtractionProcess.h"
+
+namespace {
+
+QString realHelper()
+{
+    return QFileInfo(QStringLiteral(QUODEX_CLI_PATH)).absolutePath() + QStringLiteral("/quodex-extract");
+}
+
+// A PDF of a few hundred bytes whose one page draws a word through `levels`
+// levels of form XObjects, each calling the one below ten times: 10^levels
+// words, which Poppler takes hours over from six levels on.
+QByteArray amplifyingPdf(int levels)
+{
+    QMap<int, QByteArray> objects;
+    const auto stream = [](const QByteArray &dict, const QByteArray &content) {
+        return dict + " /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    };
+    objects[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    objects[2] = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    objects[5] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const QByteArray form = "<< /Type /XObject /Subtype /Form /BBox [0 0 600 800] /Resources ";
+    objects[10] = stream(form + "<< /Font << /F1 5 0 R >> >>", "BT /F1 12 Tf 10 10 Td (word) Tj ET");
+    for (int k = 1; k <= levels; ++k) {
+        QByteArray calls;
+        for (int i = 0; i < 10; ++i)
+            calls += "/X Do\n";
+        objects[10 + k] = stream(form + "<< /XObject << /X " + QByteArray::number(9 + k) + " 0 R >> >>", calls);
+    }
+    objects[4] = stream("<<", "/X Do");
+    objects[3] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R /Resources << /XObject << /X "
+                 + QByteArray::number(10 + levels) + " 0 R >> >> >>";
+    QByteArray pdf = "%PDF-1.4\n";
+    QMap<int, int> offsets;
+    for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
+        offsets[it.key()] = pdf.size();
+        pdf += QByteArray::number(it.key()) + " 0 obj\n" + it.value() + "\nendobj\n";
+    }
+    const int size = objects.lastKey() + 1;
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(size) + "\n";
+    for (int n = 0; n < size; ++n) {
+        pdf += offsets.contains(n) ? QByteArray::number(offsets[n]).rightJustified(10, '0') + " 00000 n \n"
+                                   : QByteArray("0000000000 65535 f \n");
+    }
+    pdf += "trailer\n<< /Size " + QByteArray::number(size) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+} // namespace
+
+class Containment_ : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp;
+    QString path(const QString &name) const { return tmp.filePath(name); }
+
+    QString standIn(const QByteArray &script)
+    {
+        const QString file = path(QStringLiteral("stand-in.sh"));
+        if (!Fixtures::writeFile(file, "#!/bin/sh\n" + script + "\n"))
+            return QString();
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return file;
+    }
+
+private slots:
+    void initTestCase()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("extraction stays in the program's process on this system");
+#endif
+        QVERIFY(QFileInfo(realHelper()).isExecutable());
+    }
+
+    void cleanup()
+    {
+        Containment::setHelperPath(QString());
+        Containment::setTimeLimitSeconds(Containment::kDefaultTimeLimitSeconds);
+    }
+
+    // The helper's answers are the in-process ones, text and reasons alike,
+    // document after document from the same helper.
+    void helperGivesTheExtractorsResults()
+    {
+        QVERIFY(Fixtures::writePdf(path(QStringLiteral("a.pdf")), {QStringLiteral("Grüße, page one"), QStringLiteral("two")}));
+        QVERIFY(Fixtures::writeDocx(path(QStringLiteral("b.docx")), {QStringLiteral("A"), QString(), QStringLiteral("B")}));
+        QVERIFY(Fixtures::writeCopyForbiddenPdf(path(QStringLiteral("c.pdf")), {QStringLiteral("secret")}));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("d.docx")), "not a zip"));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("empty.pdf")), QByteArray()));
+        const QStringList names = {"a.pdf", "b.docx", "c.pdf", "d.docx", "empty.pdf", "gone.pdf"};
+
+        QStringList inProcess;
+        for (const QString &name : names) {
+            const ConversionResult r = convertDocument(path(name));
+            inProcess << (r.created ? Fixtures::readFile(r.output) : r.reason.toUtf8());
+        }
+        Containment::setHelperPath(realHelper());
+        QVERIFY(Containment::active());
+        for (int i = 0; i < names.size(); ++i) {
+            const ConversionResult r = convertDocument(path(names[i]));
+            QCOMPARE(r.created ? Fixtures::readFile(r.output) : r.reason.toUtf8(), inProcess[i]);
+        }
+    }
+
+    void failingReaderFailsOneDocument_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("dies before reading") << QByteArray("kill -KILL $$") << QStringLiteral("the reader crashed");
+        QTest::newRow("crashes on the request")
+            << QByteArray("head -c 1 >/dev/null; kill -SEGV $$") << QStringLiteral("the reader crashed");
+        QTest::newRow("answers garbage") << QByteArray("head -c 1 >/dev/null; printf 'garbage and more garbage'; sleep 5")
+                                         << QStringLiteral("the reader crashed");
+        QTest::newRow("never answers") << QByteArray("exec sleep 600") << QStringLiteral("took longer than 1 s");
+    }
+    void failingReaderFailsOneDocument()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, reason);
+        const QString doc = path(QStringLiteral("x.docx"));
+        QVERIFY(Fixtures::writeDocx(doc, {QStringLiteral("text")}));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("txt"))));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("txt/x.txt")), "older\n"));
+
+        Containment::setTimeLimitSeconds(1);
+        Containment::setHelperPath(standIn(script));
+        const ConversionResult failed = convertDocument(doc);
+        QVERIFY(!failed.created);
+        QCOMPARE(failed.reason, reason);
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/x.txt"))), QByteArray("older\n"));
+
+        Containment::setHelperPath(realHelper());
+        const ConversionResult next = convertDocument(doc);
+        QVERIFY2(next.created, qPrintable(next.reason));
+        QCOMPARE(Fixtures::readFile(next.output), QByteArray("text\n"));
+    }
+
+    // A real document Poppler would spend hours on, through the real helper;
+    // the same helper slot converts the next document.
+    void documentTooSlowForTheReaderFails()
+    {
+        const QString slow = path(QStringLiteral("slow.pdf"));
+        QVERIFY(Fixtures::writeFile(slow, amplifyingPdf(7)));
+        const QString quick = path(QStringLiteral("quick.pdf"));
+        QVERIFY(Fixtures::writePdf(quick, {QStringLiteral("quick")}));
+        Containment::setHelperPath(realHelper());
+        Containment::setTimeLimitSeconds(2);
+
+        const ConversionResult failed = convertDocument(slow);
+        QVERIFY(!failed.created);
+        QCOMPARE(failed.reason, QStringLiteral("took longer than 2 s"));
+        QVERIFY(!QFileInfo::exists(outputPathFor(slow)));
+        const ConversionResult next = convertDocument(quick);
+        QVERIFY2(next.created, qPrintable(next.reason));
+    }
+
+    void unstartableHelperFails()
+    {
+        const QString doc = path(QStringLiteral("y.docx"));
+        QVERIFY(Fixtures::writeDocx(doc, {QStringLiteral("text")}));
+        Containment::setHelperPath(path(QStringLiteral("no-such-helper")));
+        const ConversionResult r = convertDocument(doc);
+        QVERIFY(!r.created);
+        QVERIFY2(r.reason.startsWith(QLatin1String("cannot start the reader")), qPrintable(r.reason));
+    }
+};
+
+QTEST_MAIN(Containment_)
+#include "test_containment.moc"
