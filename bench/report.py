@@ -199,7 +199,9 @@ def main():
         w("")
 
     for wl, title in WORKLOADS:
-        scored = [r for r in rows if r["workload"] == wl and r["score"] and r["score"]["lev_mean"] is not None]
+        # -j 1 gives the same text as the default row; one column of quodex-convert is enough
+        scored = [r for r in rows if r["workload"] == wl and r["slug"] != "quodex-j1"
+                  and r["score"] and r["score"]["lev_mean"] is not None]
         if not scored:
             continue
         kinds = sorted({kind_of(n) for r in scored for n in r["score"]["docs"]})
