@@ -1,27 +1,15 @@
 #include <QtTest>
 
+#include "cliprocess.h"
 #include "fixtures.h"
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using CliProcess::Outcome;
 
 Outcome runCli(const QStringList &arguments, const QString &workingDirectory)
 {
-    QProcess cli;
-    cli.setWorkingDirectory(workingDirectory);
-    cli.start(QStringLiteral(QUODEX_CLI_PATH), arguments);
-    Outcome outcome;
-    if (!cli.waitForFinished(-1) || cli.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.exitCode = cli.exitCode();
-    outcome.out = cli.readAllStandardOutput();
-    outcome.err = cli.readAllStandardError();
-    return outcome;
+    return CliProcess::run(arguments, workingDirectory);
 }
 
 } // namespace

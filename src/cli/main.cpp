@@ -1,6 +1,7 @@
 // quodex-convert: the conversion of the window, for scripts and batch work.
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <QtGlobal> // Q_OS_WIN for the includes below
@@ -19,6 +20,7 @@
 
 #include "ExtractionError.h"
 #include "conversion.h"
+#include "conversionengine.h"
 #include "helper_FileIO.h"
 
 namespace {
@@ -30,6 +32,9 @@ const char kUsage[] =
     "files (any case), which are converted in natural order.\n"
     "\n"
     "Options:\n"
+    "  -j, --jobs N convert N documents at a time, and share the pages of a\n"
+    "               long PDF among N threads (default: the number of cores);\n"
+    "               the output is the same for every N\n"
     "  --stdout     write the text of one document to standard output\n"
     "               instead of a file\n"
     "  -h, --help   show this help and exit\n"
@@ -108,12 +113,22 @@ std::vector<Job> collectJobs(const QStringList &paths)
     return jobs;
 }
 
-int convertToStdout(const QString &path)
+// The N of -j N: a whole number from 1 up.
+std::optional<int> jobCount(const QString &text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 1)
+        return std::nullopt;
+    return n;
+}
+
+int convertToStdout(const QString &path, int threads)
 {
     try {
         if (QFileInfo(path).isDir())
             throw ExtractionError(QStringLiteral("is a folder, not a document"));
-        const QString text = extractDocumentText(path);
+        const QString text = extractDocumentTextParallel(path, threads);
 #ifdef Q_OS_WIN
         _setmode(_fileno(stdout), _O_BINARY); // the line ends are already the platform's
 #endif
@@ -137,9 +152,22 @@ int main(int argc, char *argv[])
     QStringList paths;
     bool toStdout = false;
     bool optionsEnded = false;
-    for (const QString &arg : qAsConst(arguments)) {
+    int threads = ConversionEngine::defaultThreads();
+    for (int a = 0; a < arguments.size(); ++a) {
+        const QString &arg = arguments.at(a);
         if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(QLatin1Char('-'))) {
             paths << arg;
+        } else if (arg.startsWith(QLatin1String("-j")) || arg == QLatin1String("--jobs")
+                   || arg.startsWith(QLatin1String("--jobs="))) {
+            // -j N, -jN, --jobs N, --jobs=N
+            const bool separate = arg == QLatin1String("-j") || arg == QLatin1String("--jobs");
+            if (separate && a + 1 == arguments.size())
+                return usageError(QStringLiteral("%1 needs a number").arg(arg));
+            const QString value = separate ? arguments.at(++a) : arg.mid(arg.startsWith(QLatin1String("-j")) ? 2 : 7);
+            const std::optional<int> n = jobCount(value);
+            if (!n)
+                return usageError(QStringLiteral("%1 needs a whole number from 1 up, not \"%2\"").arg(arg, value));
+            threads = *n;
         } else if (arg == QLatin1String("--")) {
             optionsEnded = true;
         } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
@@ -159,10 +187,18 @@ int main(int argc, char *argv[])
     if (toStdout) {
         if (paths.size() != 1)
             return usageError(QStringLiteral("--stdout takes exactly one document"));
-        return convertToStdout(paths.first());
+        return convertToStdout(paths.first(), threads);
     }
 
     const std::vector<Job> jobs = collectJobs(paths);
+    QStringList documents;
+    // A path that is no document at all is not handed to the engine; its
+    // empty stand-in fails at once.
+    for (const Job &job : jobs)
+        documents << (job.failure.isEmpty() ? job.path : QString());
+    ConversionEngine::Options options;
+    options.threads = threads;
+    ConversionEngine engine(documents, options);
     const bool showProgress = stderrIsTerminal();
     int created = 0;
     int failed = 0;
@@ -171,10 +207,10 @@ int main(int argc, char *argv[])
         if (showProgress)
             writeOut(stderr, QStringLiteral("[%1/%2] ").arg(i + 1).arg(jobs.size()).toUtf8()
                                  + QFile::encodeName(job.path) + "\n");
-        ConversionResult result;
-        if (job.failure.isEmpty()) {
-            result = convertDocument(job.path);
-        } else {
+        // Extracted ahead on the engine's threads, written here in order.
+        ConversionResult result = engine.convertNext();
+        if (!job.failure.isEmpty()) {
+            result = ConversionResult();
             result.input = job.path;
             result.reason = job.failure;
         }
