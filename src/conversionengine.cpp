@@ -132,6 +132,12 @@ struct ConversionEngine::State {
             && (buffered < options.bufferedBytes || nextToStart == nextToTake);
     }
 
+    bool nothingLeftToStart() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return nextToStart == docs.size();
+    }
+
     std::shared_ptr<SharedPdf> pdfToHelp() const
     {
         for (const std::shared_ptr<SharedPdf> &pdf : sharing) {
@@ -174,9 +180,13 @@ struct ConversionEngine::State {
         std::unique_ptr<PdfPages> pages;
         QString text;
         try {
-            // A contained PDF is read whole by this thread's helper process.
-            if (documentKind(path) != DocumentKind::Pdf || Containment::active()) {
+            if (documentKind(path) != DocumentKind::Pdf) {
                 text = extractDocumentText(path);
+            } else if (Containment::active()) {
+                // Read whole by this thread's helper process, which shares
+                // the pages among threads of its own once no other document
+                // is left to keep the other threads busy.
+                text = Containment::extract(path, nothingLeftToStart() ? threads : 1);
             } else {
                 pages = std::make_unique<PdfPages>(path);
                 pdf = std::make_shared<SharedPdf>(i, path, pages->count(), threads);

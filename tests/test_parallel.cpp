@@ -9,6 +9,7 @@
 #include "conversionengine.h"
 #include "cliprocess.h"
 #include "fixtures.h"
+#include "helper_ExtractionProcess.h"
 #include "helper_PDFtoText.h"
 #include "helper_TextLimit.h"
 #include "workthread.h"
@@ -68,6 +69,14 @@ using CliProcess::Outcome;
 Outcome runCli(const QStringList &arguments, const QString &workingDirectory)
 {
     return CliProcess::run(arguments, workingDirectory);
+}
+
+// Extraction in the helper process beside the converter, or in this one.
+void contain(bool contained)
+{
+    Containment::setHelperPath(contained ? QFileInfo(QStringLiteral(QUODEX_CLI_PATH)).absolutePath()
+                                               + QStringLiteral("/quodex-extract")
+                                         : QString());
 }
 
 QStringList rowOf(const QString &path, const ConversionResult &result)
@@ -139,7 +148,11 @@ private slots:
         QVERIFY(QDir().mkpath(dir));
     }
 
-    void cleanup() { TextLimit::setMaxBytes(TextLimit::kDefaultMaxBytes); }
+    void cleanup()
+    {
+        TextLimit::setMaxBytes(TextLimit::kDefaultMaxBytes);
+        contain(false);
+    }
 
     void longPdfSameTextOnEveryThreadCount_data()
     {
@@ -178,6 +191,9 @@ private slots:
         }
         QCOMPARE(extractDocumentTextParallel(file, threads), sequential);
         QCOMPARE(extractDocumentTextParallel(file, 1), sequential);
+        // The helper process shares the pages among threads of its own.
+        contain(true);
+        QCOMPARE(extractDocumentTextParallel(file, threads), sequential);
     }
 
     void failuresAreTheSequentialOnes_data()
@@ -203,6 +219,8 @@ private slots:
         const QString file = path(name);
         const QString expected = failureOf([&] { return extractDocumentText(file); });
         QVERIFY2(expected != QLatin1String("(no failure)"), qPrintable(name));
+        QCOMPARE(failureOf([&] { return extractDocumentTextParallel(file, 4); }), expected);
+        contain(true);
         QCOMPARE(failureOf([&] { return extractDocumentTextParallel(file, 4); }), expected);
     }
 
@@ -240,16 +258,19 @@ private slots:
     {
         QTest::addColumn<int>("threads");
         QTest::addColumn<int>("lookAhead");
-        QTest::newRow("2 threads") << 2 << -1;
-        QTest::newRow("4 threads") << 4 << -1;
-        QTest::newRow("16 threads, more than documents ahead") << 16 << -1;
-        QTest::newRow("4 threads, nothing ahead") << 4 << 0;
-        QTest::newRow("3 threads, one ahead") << 3 << 1;
+        QTest::addColumn<bool>("contained");
+        QTest::newRow("2 threads") << 2 << -1 << false;
+        QTest::newRow("4 threads") << 4 << -1 << false;
+        QTest::newRow("16 threads, more than documents ahead") << 16 << -1 << false;
+        QTest::newRow("4 threads, nothing ahead") << 4 << 0 << false;
+        QTest::newRow("3 threads, one ahead") << 3 << 1 << false;
+        QTest::newRow("3 threads, helper processes") << 3 << -1 << true;
     }
     void manyDocumentsSameResultsAsOneThread()
     {
         QFETCH(int, threads);
         QFETCH(int, lookAhead);
+        QFETCH(bool, contained);
         const QStringList one = makeMixedDocuments(path(QStringLiteral("one")), 30);
         const QStringList many = makeMixedDocuments(path(QStringLiteral("many")), 30);
         QVERIFY(!one.isEmpty());
@@ -258,6 +279,7 @@ private slots:
         for (const QString &file : one)
             sequential << convertDocument(file);
 
+        contain(contained);
         ConversionEngine::Options options;
         options.threads = threads;
         options.lookAhead = lookAhead;
@@ -295,13 +317,17 @@ private slots:
     void workThreadRowsInListOrder_data()
     {
         QTest::addColumn<int>("threads");
-        QTest::newRow("one thread") << 1;
-        QTest::newRow("2 threads") << 2;
-        QTest::newRow("5 threads") << 5;
+        QTest::addColumn<bool>("contained");
+        QTest::newRow("one thread") << 1 << false;
+        QTest::newRow("2 threads") << 2 << false;
+        QTest::newRow("5 threads") << 5 << false;
+        QTest::newRow("one thread, a helper process") << 1 << true;
+        QTest::newRow("3 threads, helper processes") << 3 << true;
     }
     void workThreadRowsInListOrder()
     {
         QFETCH(int, threads);
+        QFETCH(bool, contained);
         const QStringList files = makeMixedDocuments(path(QStringLiteral("docs")), 36);
         const QStringList reference = makeMixedDocuments(path(QStringLiteral("reference")), 36);
         QVERIFY(!files.isEmpty());
@@ -311,6 +337,7 @@ private slots:
                      << QStringLiteral("results ") + rowOf(files.at(i), convertDocument(reference.at(i))).join(QLatin1Char('|'));
         }
 
+        contain(contained);
         WorkThread worker(files);
         worker.setThreads(threads);
         QStringList events;
@@ -332,14 +359,18 @@ private slots:
     {
         QTest::addColumn<int>("threads");
         QTest::addColumn<int>("stopAt");
-        QTest::newRow("2 threads, stop at the third") << 2 << 3;
-        QTest::newRow("4 threads, stop at the tenth") << 4 << 10;
-        QTest::newRow("3 threads, stop at the first") << 3 << 1;
+        QTest::addColumn<bool>("contained");
+        QTest::newRow("2 threads, stop at the third") << 2 << 3 << false;
+        QTest::newRow("4 threads, stop at the tenth") << 4 << 10 << false;
+        QTest::newRow("3 threads, stop at the first") << 3 << 1 << false;
+        QTest::newRow("3 threads, helper processes") << 3 << 5 << true;
     }
     void stopDropsWorkDoneAhead()
     {
         QFETCH(int, threads);
         QFETCH(int, stopAt);
+        QFETCH(bool, contained);
+        contain(contained);
         QStringList files;
         QStringList outputsWanted;
         for (int i = 1; i <= 24; ++i) {

@@ -33,7 +33,8 @@ extern char **environ;
 #endif
 
 // The exchange with the helper, all integers little-endian:
-//   request: u32 size, then the path in UTF-8;
+//   request: u32 size, then the path in UTF-8, then u8 threads (how many
+//            threads may share the pages of a long PDF: 1 reads it alone);
 //   answer:  u8 status (0: text, 1: failure), u64 size, then the text or the
 //            failure's reason in UTF-8.
 
@@ -100,14 +101,14 @@ bool Containment::active()
 #endif
 }
 
-QString Containment::extract(const QString &path)
+QString Containment::extract(const QString &path, int threads)
 {
     thread_local std::unique_ptr<ExtractionProcess> helper;
     const QString program = helperPath();
     const int limit = timeLimitSeconds();
     if (!helper || helper->helperPath() != program || helper->timeLimitSeconds() != limit)
         helper = std::make_unique<ExtractionProcess>(program, limit);
-    return helper->extract(path);
+    return helper->extract(path, threads);
 }
 
 #ifdef QUODEX_CONTAINED
@@ -136,13 +137,14 @@ int Containment::runHelper()
         if (size > kMaxPathBytes)
             return 1;
         QByteArray path(int(size), Qt::Uninitialized);
-        if (!readFully(stdin, path.data(), size))
+        char threads = 1;
+        if (!readFully(stdin, path.data(), size) || !readFully(stdin, &threads, 1))
             return 1;
 
         quint8 status = 1;
         QByteArray answer;
         try {
-            answer = extractDocumentTextParallel(QString::fromUtf8(path)).toUtf8();
+            answer = extractDocumentTextParallel(QString::fromUtf8(path), std::max(1, int(quint8(threads)))).toUtf8();
             status = 0;
         } catch (const ExtractionError &e) {
             answer = e.reason().toUtf8();
@@ -290,7 +292,7 @@ QByteArray ExtractionProcess::readExactly(qint64 size, qint64 deadlineMs)
     return data;
 }
 
-QString ExtractionProcess::extract(const QString &path)
+QString ExtractionProcess::extract(const QString &path, int threads)
 {
     if (pid_ >= 0 && waitpid(pid_t(pid_), nullptr, WNOHANG) == pid_t(pid_)) {
         pid_ = -1; // ended between documents: start a new one
@@ -306,7 +308,7 @@ QString ExtractionProcess::extract(const QString &path)
     const QByteArray name = path.toUtf8();
     QByteArray request(4, Qt::Uninitialized);
     qToLittleEndian<quint32>(quint32(name.size()), request.data());
-    writeAll(request + name);
+    writeAll(request + name + char(quint8(std::clamp(threads, 1, 255))));
 
     const QByteArray header = readExactly(9, deadline);
     const quint8 status = quint8(header.at(0));
@@ -328,6 +330,9 @@ ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSec
 {
 }
 ExtractionProcess::~ExtractionProcess() = default;
-QString ExtractionProcess::extract(const QString &path) { return extractDocumentTextParallel(path, 1); }
+QString ExtractionProcess::extract(const QString &path, int threads)
+{
+    return extractDocumentTextParallel(path, threads);
+}
 
 #endif

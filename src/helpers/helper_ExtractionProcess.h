@@ -25,10 +25,10 @@ void setTimeLimitSeconds(int seconds);
 // Whether extraction goes to a helper process.
 bool active();
 
-// The text of path, extracted by this thread's helper. Throws ExtractionError
-// with the extractor's own reason, "the reader crashed" or "took longer than
-// N s".
-QString extract(const QString &path);
+// The text of path, extracted by this thread's helper, which may share the
+// pages of a long PDF among threads of its own. Throws ExtractionError with
+// the extractor's own reason, "the reader crashed" or "took longer than N s".
+QString extract(const QString &path, int threads = 1);
 
 // The helper's side: answers the requests on standard input until it closes.
 // The main function of quodex-extract.
@@ -47,7 +47,7 @@ public:
     const QString &helperPath() const { return helperPath_; }
     int timeLimitSeconds() const { return timeLimit_; }
 
-    QString extract(const QString &path);
+    QString extract(const QString &path, int threads = 1);
 
 private:
     void start();
