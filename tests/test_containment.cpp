@@ -165,6 +165,41 @@ private slots:
         QVERIFY2(next.created, qPrintable(next.reason));
     }
 
+    // The command line's setting of the limit; the run goes on past the
+    // document that ran out of time.
+    void timeLimitOfTheCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("--time-limit 2") << QStringList{"--time-limit", "2"} << 1
+                                        << QByteArray("slow.pdf\t-\tFailed\ttook longer than 2 s\n"
+                                                      "quick.pdf\ttxt/quick.txt\tCreated\n");
+        QTest::newRow("--time-limit=2 -j 1") << QStringList{"--time-limit=2", "-j", "1"} << 1
+                                             << QByteArray("slow.pdf\t-\tFailed\ttook longer than 2 s\n"
+                                                           "quick.pdf\ttxt/quick.txt\tCreated\n");
+        QTest::newRow("zero") << QStringList{"--time-limit", "0"} << 2 << QByteArray();
+        QTest::newRow("not a number") << QStringList{"--time-limit=soon"} << 2 << QByteArray();
+        QTest::newRow("missing") << QStringList{"quick.pdf", "--time-limit"} << 2 << QByteArray();
+    }
+    void timeLimitOfTheCommandLine()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("slow.pdf")), amplifyingPdf(7)));
+        QVERIFY(Fixtures::writePdf(path(QStringLiteral("quick.pdf")), {QStringLiteral("quick")}));
+        QFile::remove(path(QStringLiteral("txt/quick.txt")));
+        QProcess cli;
+        cli.setWorkingDirectory(tmp.path());
+        cli.start(QStringLiteral(QUODEX_CLI_PATH), options + QStringList{"slow.pdf", "quick.pdf"});
+        QVERIFY(cli.waitForFinished(-1));
+        QCOMPARE(cli.exitCode(), exitCode);
+        QCOMPARE(cli.readAllStandardOutput(), out);
+        if (exitCode == 2)
+            QVERIFY(!QFileInfo::exists(path(QStringLiteral("txt/quick.txt"))));
+    }
+
     void unstartableHelperFails()
     {
         const QString doc = path(QStringLiteral("y.docx"));

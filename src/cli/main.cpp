@@ -21,6 +21,7 @@
 #include "ExtractionError.h"
 #include "conversion.h"
 #include "conversionengine.h"
+#include "helper_ExtractionProcess.h"
 #include "helper_FileIO.h"
 
 namespace {
@@ -37,6 +38,9 @@ const char kUsage[] =
     "               the output is the same for every N\n"
     "  --stdout     write the text of one document to standard output\n"
     "               instead of a file\n"
+    "  --time-limit S\n"
+    "               fail a document that takes longer than S seconds to\n"
+    "               read (default 120)\n"
     "  -h, --help   show this help and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of options: every later argument is a PATH\n"
@@ -44,6 +48,8 @@ const char kUsage[] =
     "Standard output gets one line per document, in the order given:\n"
     "  INPUT<TAB>OUTPUT<TAB>Created\n"
     "  INPUT<TAB>-<TAB>Failed<TAB>REASON\n"
+    "A tab, line feed or other control character in a path is written as \\t,\n"
+    "\\n, \\r or \\xHH, so that every document keeps to its one line.\n"
     "Standard error gets the summary \"N created, M failed\", and the progress\n"
     "when it is a terminal.\n"
     "\n"
@@ -81,6 +87,29 @@ QString oneLine(QString text)
             c = QLatin1Char(' ');
     }
     return text;
+}
+
+// A path as the output shows it: its control characters escaped, so that a
+// file name with a line feed or a tab cannot split or shift a line.
+QByteArray linePath(const QString &path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const uchar u = uchar(c);
+        if (u >= 0x20 && u != 0x7f)
+            out += c;
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += "\\x" + QByteArray::number(u, 16).rightJustified(2, '0');
+    }
+    return out;
 }
 
 struct Job {
@@ -168,6 +197,15 @@ int main(int argc, char *argv[])
             if (!n)
                 return usageError(QStringLiteral("%1 needs a whole number from 1 up, not \"%2\"").arg(arg, value));
             threads = *n;
+        } else if (arg == QLatin1String("--time-limit") || arg.startsWith(QLatin1String("--time-limit="))) {
+            const bool separate = arg == QLatin1String("--time-limit");
+            if (separate && a + 1 == arguments.size())
+                return usageError(QStringLiteral("%1 needs a number").arg(arg));
+            const QString value = separate ? arguments.at(++a) : arg.mid(13);
+            const std::optional<int> seconds = jobCount(value); // a whole number from 1 up, too
+            if (!seconds)
+                return usageError(QStringLiteral("%1 needs a whole number from 1 up, not \"%2\"").arg(arg, value));
+            Containment::setTimeLimitSeconds(*seconds);
         } else if (arg == QLatin1String("--")) {
             optionsEnded = true;
         } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
@@ -206,7 +244,7 @@ int main(int argc, char *argv[])
         const Job &job = jobs[i];
         if (showProgress)
             writeOut(stderr, QStringLiteral("[%1/%2] ").arg(i + 1).arg(jobs.size()).toUtf8()
-                                 + QFile::encodeName(job.path) + "\n");
+                                 + linePath(job.path) + "\n");
         // Extracted ahead on the engine's threads, written here in order.
         ConversionResult result = engine.convertNext();
         if (!job.failure.isEmpty()) {
@@ -214,10 +252,10 @@ int main(int argc, char *argv[])
             result.input = job.path;
             result.reason = job.failure;
         }
-        QByteArray line = QFile::encodeName(result.input) + '\t';
+        QByteArray line = linePath(result.input) + '\t';
         if (result.created) {
             ++created;
-            line += QFile::encodeName(result.output) + "\tCreated\n";
+            line += linePath(result.output) + "\tCreated\n";
         } else {
             ++failed;
             line += "-\tFailed\t" + oneLine(result.reason).toUtf8() + '\n';

@@ -1,0 +1,325 @@
+// Hostile surroundings: places the output cannot go, a full disk, awkward
+// paths and documents that vanish. Each ends in a "Failed" row with a reason
+// that says what went wrong, with nothing else on disk changed and an older
+// output file intact; or, for awkward but valid paths, in the right file.
+
+#include <QtTest>
+
+#include "conversion.h"
+#include "fixtures.h"
+#include "workthread.h"
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <linux/capability.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Every file and folder under root with its bytes: "nothing else changed" is
+// the same snapshot before and after.
+QMap<QString, QByteArray> snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        tree[path.mid(root.size())] = info.isDir() ? QByteArray("<folder>") : Fixtures::readFile(path);
+    }
+    return tree;
+}
+
+#ifdef Q_OS_LINUX
+// Root writes through permission bits. For as long as this lives, the
+// calling thread (and any thread it starts) goes without the capabilities
+// that allow it, so read-only folders are read-only here too.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        if (geteuid() != 0)
+            return;
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        header_.pid = 0;
+        if (syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        dropped_ = syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (dropped_)
+            syscall(SYS_capset, &header_, saved_);
+    }
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
+
+// A small RAM disk mounted on a folder, when this process may mount one.
+class SmallDisk {
+public:
+    SmallDisk(const QString &folder, int kib) : folder_(QFile::encodeName(folder))
+    {
+        const QByteArray options = "size=" + QByteArray::number(kib) + "k";
+        mounted_ = QDir().mkpath(folder) && mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            umount2(folder_.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+};
+
+// Files written by this process may not grow past `bytes`: every write past
+// it fails (EFBIG) as on a full disk, for any user.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit saved_{};
+    sighandler_t oldHandler_ = nullptr;
+    bool set_ = false;
+};
+#endif
+
+QString escaped(const QString &path)
+{
+    QString out = path;
+    out.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    out.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    return out;
+}
+
+} // namespace
+
+class Hostile : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp;
+    QString dir;
+
+    QString path(const QString &name) const { return dir + QLatin1Char('/') + name; }
+
+    // A document whose text (500 KB) is more than the small disk holds.
+    static QStringList longText()
+    {
+        QStringList paragraphs;
+        for (int i = 0; i < 10000; ++i)
+            paragraphs << QStringLiteral("Paragraph %1 of a document too long for the disk.").arg(i);
+        return paragraphs;
+    }
+
+private slots:
+    void init()
+    {
+        static int n = 0;
+        dir = tmp.filePath(QString::number(++n));
+        QVERIFY(QDir().mkpath(dir));
+    }
+
+    void outputCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("surroundings");
+        QTest::addColumn<QString>("reasonStart");
+        QTest::newRow("txt is a file") << "txt file" << "@/txt exists and is not a folder";
+        QTest::newRow("txt/a.txt is a folder") << "output folder" << "cannot write @/txt/a.txt";
+        QTest::newRow("read-only document folder") << "read-only folder" << "cannot create the folder @/txt";
+        QTest::newRow("read-only txt folder") << "read-only txt" << "cannot write @/txt/a.txt";
+        QTest::newRow("full disk") << "full disk" << "cannot write @/txt/a.txt";
+        QTest::newRow("file size limit") << "size limit" << "cannot write @/txt/a.txt";
+    }
+    void outputCannotBeWritten()
+    {
+        QFETCH(QString, surroundings);
+        QFETCH(QString, reasonStart);
+#ifndef Q_OS_LINUX
+        if (surroundings == QLatin1String("full disk") || surroundings == QLatin1String("size limit"))
+            QSKIP("simulated with Linux facilities");
+#else
+        std::unique_ptr<SmallDisk> disk;
+        if (surroundings == QLatin1String("full disk")) {
+            disk = std::make_unique<SmallDisk>(path(QStringLiteral("disk")), 128);
+            if (!disk->mounted())
+                QSKIP("this process cannot mount a tmpfs; the file size limit row covers failing writes");
+            dir = path(QStringLiteral("disk"));
+        }
+#endif
+        const QString doc = path(QStringLiteral("a.docx"));
+        QVERIFY(Fixtures::writeDocx(doc, longText()));
+        const QString txt = path(QStringLiteral("txt"));
+        if (surroundings == QLatin1String("txt file")) {
+            QVERIFY(Fixtures::writeFile(txt, "I am a file\n"));
+        } else if (surroundings == QLatin1String("output folder")) {
+            QVERIFY(QDir().mkpath(path(QStringLiteral("txt/a.txt/inside"))));
+        } else if (surroundings != QLatin1String("read-only folder")) {
+            QVERIFY(QDir().mkdir(txt));
+            QVERIFY(Fixtures::writeFile(path(QStringLiteral("txt/a.txt")), "older\n"));
+        }
+        if (surroundings == QLatin1String("read-only folder"))
+            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+        if (surroundings == QLatin1String("read-only txt"))
+            QVERIFY(QFile::setPermissions(txt, QFile::ReadOwner | QFile::ExeOwner));
+        const QMap<QString, QByteArray> before = snapshot(dir);
+
+        ConversionResult result;
+        {
+#ifdef Q_OS_LINUX
+            WithoutPermissionOverride ordinaryUser;
+            std::unique_ptr<FileSizeLimit> limit;
+            if (surroundings == QLatin1String("size limit")) {
+                limit = std::make_unique<FileSizeLimit>(64 * 1024);
+                QVERIFY(limit->set());
+            }
+#endif
+            if (surroundings.startsWith(QLatin1String("read-only"))) {
+                const QString probe = (surroundings == QLatin1String("read-only txt") ? txt : dir) + "/probe";
+                if (Fixtures::writeFile(probe, "x")) {
+                    QFile::remove(probe);
+                    QFile::setPermissions(surroundings == QLatin1String("read-only txt") ? txt : dir,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                    QSKIP("permission bits are not enforced for this user");
+                }
+            }
+            result = convertDocument(doc);
+        }
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (QFileInfo(txt).isDir())
+            QFile::setPermissions(txt, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QVERIFY(!result.created);
+        QCOMPARE(result.output, QString());
+        reasonStart.replace(QLatin1Char('@'), dir);
+        QVERIFY2(result.reason.startsWith(reasonStart), qPrintable(result.reason));
+        // The reason goes on to say why, in the system's words.
+        QVERIFY2(result.reason.size() > reasonStart.size() || surroundings == QLatin1String("txt file")
+                     || surroundings == QLatin1String("read-only folder"),
+                 qPrintable(result.reason));
+        QCOMPARE(snapshot(dir), before);
+    }
+
+    // Names that quoting, splitting or a locale could get wrong, converted
+    // by the worker's path and by the command line; the command line keeps
+    // one line per document, a line feed or tab in a name escaped.
+    void awkwardNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("spaces") << QStringLiteral("  two  spaces .docx");
+        QTest::newRow("quotes") << QStringLiteral("it's \"quoted\" `x` $HOME.docx");
+        QTest::newRow("line feed") << QStringLiteral("first\nsecond.docx");
+        QTest::newRow("tab") << QStringLiteral("a\tb.pdf");
+        QTest::newRow("non-ASCII letters") << QStringLiteral("Grüße ελληνικά кириллица 漢字.pdf");
+        QTest::newRow("backslash and glob") << QStringLiteral("back\\slash *?[a].docx");
+    }
+    void awkwardNames()
+    {
+        QFETCH(QString, name);
+        const QString doc = path(name);
+        const bool pdf = name.endsWith(QLatin1String(".pdf"));
+        QVERIFY(pdf ? Fixtures::writePdf(doc, {QStringLiteral("awkward")}) : Fixtures::writeDocx(doc, {QStringLiteral("awkward")}));
+        const QString output = dir + QStringLiteral("/txt/") + name.left(name.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".txt");
+
+        const ConversionResult result = convertDocument(doc);
+        QVERIFY2(result.created, qPrintable(result.reason));
+        QCOMPARE(result.output, output);
+        const QByteArray text = pdf ? "awkward\n\f\n" : "awkward\n";
+        QCOMPARE(Fixtures::readFile(output), text);
+        QVERIFY(QFile::remove(output));
+
+        QProcess cli;
+        cli.start(QStringLiteral(QUODEX_CLI_PATH), {doc});
+        QVERIFY(cli.waitForFinished(-1));
+        QCOMPARE(cli.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
+                 escaped(doc) + QLatin1Char('\t') + escaped(output) + QStringLiteral("\tCreated\n"));
+        QCOMPARE(Fixtures::readFile(output), text);
+        QCOMPARE(QDir(dir + QStringLiteral("/txt")).entryList(QDir::Files), QStringList({QFileInfo(output).fileName()}));
+    }
+
+    // A leading dash is an option unless "--" came first; a mistaken option
+    // converts and writes nothing.
+    void leadingDash_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("after --") << QStringList{"--", "-n.docx"} << 0 << QByteArray("-n.docx\ttxt/-n.txt\tCreated\n");
+        QTest::newRow("as an option") << QStringList{"-n.docx"} << 2 << QByteArray();
+        QTest::newRow("lone dash") << QStringList{"-"} << 1 << QByteArray("-\t-\tFailed\tno such file or folder\n");
+    }
+    void leadingDash()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QVERIFY(Fixtures::writeDocx(path(QStringLiteral("-n.docx")), {QStringLiteral("dash")}));
+        const QMap<QString, QByteArray> before = snapshot(dir);
+        QProcess cli;
+        cli.setWorkingDirectory(dir);
+        cli.start(QStringLiteral(QUODEX_CLI_PATH), arguments);
+        QVERIFY(cli.waitForFinished(-1));
+        QCOMPARE(cli.exitCode(), exitCode);
+        QCOMPARE(cli.readAllStandardOutput(), out);
+        if (exitCode == 0)
+            QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/-n.txt"))), QByteArray("dash\n"));
+        else
+            QCOMPARE(snapshot(dir), before);
+    }
+
+    // Listed, then gone before the worker reaches it: that row fails, the
+    // older output stays, and the next document is still converted.
+    void documentGoneBeforeConversion()
+    {
+        const QString gone = path(QStringLiteral("gone.pdf"));
+        const QString next = path(QStringLiteral("next.docx"));
+        QVERIFY(Fixtures::writePdf(gone, {QStringLiteral("soon gone")}));
+        QVERIFY(Fixtures::writeDocx(next, {QStringLiteral("still here")}));
+        QVERIFY(QDir().mkdir(path(QStringLiteral("txt"))));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("txt/gone.txt")), "older\n"));
+
+        WorkThread worker({gone, next});
+        QStringList rows;
+        connect(&worker, &WorkThread::results, this, [&rows](const QStringList &row) { rows << row.join(QLatin1Char('|')); });
+        QVERIFY(QFile::remove(gone));
+        worker.start();
+        worker.wait();
+        QCoreApplication::sendPostedEvents();
+
+        QCOMPARE(rows, QStringList({"gone.pdf|-|Failed", "next.docx|next.txt|Created"}));
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/gone.txt"))), QByteArray("older\n"));
+        const ConversionResult result = convertDocument(gone);
+        QVERIFY2(result.reason.startsWith(QLatin1String("cannot open the file")), qPrintable(result.reason));
+    }
+};
+
+QTEST_MAIN(Hostile)
+#include "test_hostile.moc"
