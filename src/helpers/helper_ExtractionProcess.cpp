@@ -175,10 +175,19 @@ ExtractionProcess::~ExtractionProcess()
 
 void ExtractionProcess::start()
 {
+    // Close-on-exec, so that no other child inherits the helper's pipes.
+    // (pipe then fcntl: macOS has no pipe2.)
+    const auto cloexecPipe = [](int fds[2]) {
+        if (pipe(fds) != 0)
+            return false;
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+        return true;
+    };
     int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0)
+    if (!cloexecPipe(in))
         throw ExtractionError(QStringLiteral("cannot start the reader: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-    if (pipe2(out, O_CLOEXEC) != 0) {
+    if (!cloexecPipe(out)) {
         const int error = errno;
         close(in[0]);
         close(in[1]);
@@ -257,9 +266,10 @@ void ExtractionProcess::writeAll(const QByteArray &bytes)
         p += n;
         left -= n;
     }
-    if (broken) {
-        const timespec now = {0, 0};
-        sigtimedwait(&pipeSignal, nullptr, &now); // the SIGPIPE of this write
+    sigset_t pending;
+    if (broken && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE)) {
+        int signal = 0;
+        sigwait(&pipeSignal, &signal); // the SIGPIPE of this write, taken before it is unblocked
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (broken)
