@@ -179,6 +179,7 @@ struct ConversionEngine::State {
         std::shared_ptr<SharedPdf> pdf;
         std::unique_ptr<PdfPages> pages;
         QString text;
+        std::exception_ptr error;
         try {
             if (documentKind(path) != DocumentKind::Pdf) {
                 text = extractDocumentText(path);
@@ -192,11 +193,12 @@ struct ConversionEngine::State {
                 pdf = std::make_shared<SharedPdf>(i, path, pages->count(), threads);
             }
         } catch (...) {
-            finish(i, QString(), std::current_exception());
-            return;
+            error = std::current_exception();
         }
-        if (!pdf) {
-            finish(i, std::move(text), nullptr);
+        // Handed over only once the handler above has let go of the
+        // exception: the caller's thread then holds the one reference.
+        if (error || !pdf) {
+            finish(i, std::move(text), std::move(error));
             return;
         }
         if (pdf->ranges > 1) {
@@ -279,7 +281,11 @@ struct ConversionEngine::State {
         } catch (...) {
             error = std::current_exception();
         }
-        finish(pdf.doc, std::move(text), error);
+        // Nothing of the pages stays behind with the threads still holding
+        // this PDF: its failure now belongs to the caller alone.
+        pdf.errors.clear();
+        pdf.pieces.clear();
+        finish(pdf.doc, std::move(text), std::move(error));
     }
 
     void finish(size_t i, QString text, std::exception_ptr error)
@@ -290,7 +296,7 @@ struct ConversionEngine::State {
             doc.heldBytes = qint64(text.size()) * qint64(sizeof(QChar));
             buffered += doc.heldBytes;
             doc.text = std::move(text);
-            doc.error = error;
+            doc.error = std::move(error);
             doc.stage = Doc::Done;
             --active;
         }

@@ -39,15 +39,15 @@ void WorkThread::run()
     // written here, in list order, only once the stop check before it has
     // passed: a stop leaves nothing written after the document in hand, and
     // what was extracted ahead is dropped with the engine.
-    ConversionEngine run(files, options);
+    ConversionEngine conversions(files, options);
     {
         QMutexLocker lock(&engineMutex);
-        engine = &run;
+        engine = &conversions;
     }
     for (const QString &path : qAsConst(files)) {
         if (stillRunning == 0)
             break;
-        const ConversionResult result = run.convertNext();
+        const ConversionResult result = conversions.convertNext();
         const QStringList row = {
             pathFileName(path),
             result.created ? pathFileName(result.output) : QStringLiteral("-"),
