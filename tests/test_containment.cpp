@@ -7,6 +7,7 @@
 #include "conversion.h"
 #include "fixtures.h"
 #include "helper_ExtractionProcess.h"
+#include "workthread.h"
 
 namespace {
 
@@ -163,6 +164,26 @@ private slots:
         QVERIFY(!QFileInfo::exists(outputPathFor(slow)));
         const ConversionResult next = convertDocument(quick);
         QVERIFY2(next.created, qPrintable(next.reason));
+    }
+
+    // The window's worker, on as many threads as it uses: its rows are those
+    // of in-process extraction, the slow document aside.
+    void workerRunsContained()
+    {
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("slow.pdf")), amplifyingPdf(7)));
+        QVERIFY(Fixtures::writePdf(path(QStringLiteral("quick.pdf")), {QStringLiteral("quick")}));
+        QVERIFY(Fixtures::writeDocx(path(QStringLiteral("letter.docx")), {QStringLiteral("letter")}));
+        Containment::setHelperPath(realHelper());
+        Containment::setTimeLimitSeconds(2);
+        WorkThread worker({path(QStringLiteral("quick.pdf")), path(QStringLiteral("slow.pdf")),
+                           path(QStringLiteral("letter.docx"))});
+        QStringList rows;
+        connect(&worker, &WorkThread::results, this, [&rows](const QStringList &row) { rows << row.join(QLatin1Char('|')); });
+        worker.start();
+        worker.wait();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(rows, QStringList({"quick.pdf|quick.txt|Created", "slow.pdf|-|Failed", "letter.docx|letter.txt|Created"}));
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/letter.txt"))), QByteArray("letter\n"));
     }
 
     // The command line's setting of the limit; the run goes on past the
