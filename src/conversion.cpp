@@ -80,7 +80,8 @@ QString writeOutputText(const QString &sourceFile, const QString &text)
     if (!folderInfo.exists()) {
         // Only this one folder: a missing document folder is a failure, not
         // something to recreate.
-        if (!QDir().mkdir(folder))
+        // Another thread may have made it in the meantime.
+        if (!QDir().mkdir(folder) && !QFileInfo(folder).isDir())
             throw ExtractionError(QStringLiteral("cannot create the folder %1").arg(folder));
     } else if (!folderInfo.isDir()) {
         throw ExtractionError(QStringLiteral("%1 exists and is not a folder").arg(folder));

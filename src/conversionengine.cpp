@@ -6,10 +6,12 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include <QHash>
 #include <QThread>
 
 #include "ExtractionError.h"
@@ -88,6 +90,8 @@ namespace {
 
 struct Doc {
     QString path;
+    bool ownOutput = false; // no other listed document writes its output file
+    std::optional<ConversionResult> written; // converted and written ahead
     enum Stage { Waiting, Running, Done, Taken } stage = Waiting;
     QString text;
     std::exception_ptr error;
@@ -102,9 +106,15 @@ struct ConversionEngine::State {
           lookAhead(o.lookAhead >= 0 ? o.lookAhead : 2 * std::max(1, o.threads))
     {
         docs.reserve(size_t(paths.size()));
+        QHash<QString, int> outputs;
+        if (o.writeAhead) {
+            for (const QString &path : paths)
+                ++outputs[outputPathFor(path)];
+        }
         for (const QString &path : paths) {
             docs.emplace_back();
             docs.back().path = path;
+            docs.back().ownOutput = o.writeAhead && outputs.value(outputPathFor(path)) == 1;
         }
     }
 
@@ -290,6 +300,18 @@ struct ConversionEngine::State {
 
     void finish(size_t i, QString text, std::exception_ptr error)
     {
+        std::optional<ConversionResult> written;
+        if (docs[i].ownOutput && !cancelled) {
+            // Written here, in parallel with the other threads' documents;
+            // the outcome is what convertNext would have made of it.
+            written = finishConversion(docs[i].path, [&]() -> QString {
+                if (error)
+                    std::rethrow_exception(error);
+                return std::move(text);
+            });
+            error = nullptr;
+            text = QString();
+        }
         {
             std::lock_guard<std::mutex> lock(mutex);
             Doc &doc = docs[i];
@@ -297,6 +319,7 @@ struct ConversionEngine::State {
             buffered += doc.heldBytes;
             doc.text = std::move(text);
             doc.error = std::move(error);
+            doc.written = std::move(written);
             doc.stage = Doc::Done;
             --active;
         }
@@ -369,6 +392,21 @@ bool ConversionEngine::atEnd() const
 ConversionResult ConversionEngine::convertNext()
 {
     const QString path = atEnd() ? QString() : d->docs[d->nextToTake].path;
+    if (!atEnd() && d->docs[d->nextToTake].ownOutput && d->background()) {
+        std::unique_lock<std::mutex> lock(d->mutex);
+        Doc &doc = d->docs[d->nextToTake];
+        d->docDone.wait(lock, [&doc] { return doc.stage == Doc::Done; });
+        if (doc.written) {
+            ConversionResult result = std::move(*doc.written);
+            doc.written.reset();
+            doc.stage = Doc::Taken;
+            d->buffered -= doc.heldBytes;
+            ++d->nextToTake;
+            lock.unlock();
+            d->workChanged.notify_all();
+            return result;
+        }
+    }
     return finishConversion(path, [this] { return takeNextText(); });
 }
 

@@ -27,6 +27,11 @@ public:
         // Text held for documents not yet taken; past it no new document is
         // started (the one the caller waits for always is).
         qint64 bufferedBytes = qint64(256) << 20;
+        // Whether a document whose output file no other listed document
+        // shares may be written by the thread that extracted it, ahead of
+        // convertNext. For callers that never stop early (the command line):
+        // a caller that stops would find later files already written.
+        bool writeAhead = false;
     };
 
     explicit ConversionEngine(const QStringList &paths);

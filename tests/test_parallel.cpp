@@ -93,6 +93,7 @@ class ParallelTest : public QObject {
 private:
     QTemporaryDir tmp;
     QString dir;
+    bool writeAhead = false;
 
     QString path(const QString &name) const { return dir + QLatin1Char('/') + name; }
 
@@ -266,6 +267,13 @@ private slots:
         QTest::newRow("3 threads, one ahead") << 3 << 1 << false;
         QTest::newRow("3 threads, helper processes") << 3 << -1 << true;
     }
+    void manyDocumentsWrittenAheadSameAsOneThread_data() { manyDocumentsSameResultsAsOneThread_data(); }
+    void manyDocumentsWrittenAheadSameAsOneThread()
+    {
+        writeAhead = true;
+        manyDocumentsSameResultsAsOneThread();
+        writeAhead = false;
+    }
     void manyDocumentsSameResultsAsOneThread()
     {
         QFETCH(int, threads);
@@ -283,6 +291,7 @@ private slots:
         ConversionEngine::Options options;
         options.threads = threads;
         options.lookAhead = lookAhead;
+        options.writeAhead = writeAhead;
         ConversionEngine engine(many, options);
         for (int i = 0; i < many.size(); ++i) {
             QVERIFY(!engine.atEnd());

@@ -236,6 +236,9 @@ int main(int argc, char *argv[])
         documents << (job.failure.isEmpty() ? job.path : QString());
     ConversionEngine::Options options;
     options.threads = threads;
+    // Nothing stops this loop early, so each thread may write what it
+    // extracted; files that two documents share are still written in order.
+    options.writeAhead = true;
     ConversionEngine engine(documents, options);
     const bool showProgress = stderrIsTerminal();
     int created = 0;
