@@ -227,10 +227,12 @@ void ExtractionProcess::stop(bool kill)
     const pid_t pid = pid_t(pid_);
     pid_ = -1;
     if (!kill) {
-        for (int i = 0; i < 100; ++i) {
+        // Still up to a second, but looked at every millisecond: an idle
+        // helper ends within one, and every run waits for its helpers.
+        for (int i = 0; i < 1000; ++i) {
             if (waitpid(pid, nullptr, WNOHANG) == pid)
                 return;
-            usleep(10000);
+            usleep(1000);
         }
     }
     ::kill(pid, SIGKILL);
