@@ -23,6 +23,9 @@
 #include "conversionengine.h"
 #include "helper_ExtractionProcess.h"
 #include "helper_FileIO.h"
+#ifdef QUODEX_PDF_IN_PROCESS
+#include "helper_PDFtoText.h"
+#endif
 
 namespace {
 
@@ -175,6 +178,9 @@ int convertToStdout(const QString &path, int threads)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+#ifdef QUODEX_PDF_IN_PROCESS
+    installPdfReader(); // no helper processes on this system
+#endif
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
 

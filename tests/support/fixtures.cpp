@@ -9,6 +9,11 @@
 
 #include <zip.h>
 
+#include "helper_PDFtoText.h"
+
+// Tests read PDFs in their own process unless they pick a helper.
+static const bool pdfReaderInstalled = (installPdfReader(), true);
+
 namespace Fixtures {
 
 namespace {

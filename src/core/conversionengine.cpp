@@ -16,7 +16,7 @@
 
 #include "ExtractionError.h"
 #include "helper_ExtractionProcess.h"
-#include "helper_PDFtoText.h"
+#include "helper_PageReader.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ struct ConversionEngine::State {
     void extract(size_t i, const QString &path)
     {
         std::shared_ptr<SharedPdf> pdf;
-        std::unique_ptr<PdfPages> pages;
+        std::unique_ptr<PageReader> pages;
         QString text;
         std::exception_ptr error;
         try {
@@ -199,7 +199,7 @@ struct ConversionEngine::State {
                 // is left to keep the other threads busy.
                 text = Containment::extract(path, nothingLeftToStart() ? threads : 1);
             } else {
-                pages = std::make_unique<PdfPages>(path);
+                pages = PdfReader::open(path);
                 pdf = std::make_shared<SharedPdf>(i, path, pages->count(), threads);
             }
         } catch (...) {
@@ -224,9 +224,9 @@ struct ConversionEngine::State {
     // Another thread's share of a PDF, from a Poppler document of its own.
     void help(SharedPdf &pdf)
     {
-        std::unique_ptr<PdfPages> pages;
+        std::unique_ptr<PageReader> pages;
         try {
-            pages = std::make_unique<PdfPages>(pdf.path);
+            pages = PdfReader::open(pdf.path);
         } catch (...) {
             // The first thread has it open; it and the others read the rest.
             std::lock_guard<std::mutex> lock(mutex);
@@ -236,7 +236,7 @@ struct ConversionEngine::State {
         readRanges(pdf, *pages);
     }
 
-    void readRanges(SharedPdf &pdf, const PdfPages &pages)
+    void readRanges(SharedPdf &pdf, const PageReader &pages)
     {
         for (;;) {
             int range;
@@ -254,7 +254,7 @@ struct ConversionEngine::State {
         }
     }
 
-    static void readPage(SharedPdf &pdf, const PdfPages &pages, int p)
+    static void readPage(SharedPdf &pdf, const PageReader &pages, int p)
     {
         try {
             QString piece = pages.pageText(p);

@@ -30,10 +30,6 @@ bool active();
 // the extractor's own reason, "the reader crashed" or "took longer than N s".
 QString extract(const QString &path, int threads = 1);
 
-// The helper's side: answers the requests on standard input until it closes.
-// The main function of quodex-extract.
-int runHelper();
-
 } // namespace Containment
 
 // One helper process and the requests sent to it.

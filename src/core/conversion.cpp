@@ -10,7 +10,7 @@
 #include "helper_DOCXtoText.h"
 #include "helper_ExtractionProcess.h"
 #include "helper_FileIO.h"
-#include "helper_PDFtoText.h"
+#include "helper_PageReader.h"
 
 DocumentKind documentKind(const QString &path)
 {
@@ -31,7 +31,7 @@ QString extractDocumentText(const QString &path)
         return Containment::extract(path);
     switch (kind) {
     case DocumentKind::Pdf:
-        return convert_pdf_to_txt(path);
+        return PdfReader::readAll(*PdfReader::open(path));
     case DocumentKind::Docx:
         return convert_docx_to_txt(path);
     case DocumentKind::Unsupported:

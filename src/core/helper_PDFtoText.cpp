@@ -1,6 +1,5 @@
 #include "helper_PDFtoText.h"
 
-#include <climits>
 #include <memory>
 #include <mutex>
 
@@ -98,26 +97,19 @@ QString PdfPages::pageText(int index) const
     return words;
 }
 
-PdfTextJoin::PdfTextJoin(qint64 reserveChars)
+std::unique_ptr<PageReader> PdfPages::reopen() const
 {
-    if (reserveChars > 0 && reserveChars < TextLimit::maxBytes())
-        text_.reserve(int(qMin<qint64>(reserveChars, INT_MAX / 2)));
+    return std::make_unique<PdfPages>(open_->file.fileName());
 }
 
-void PdfTextJoin::add(const QString &piece)
+void installPdfReader()
 {
-    anyText_ = anyText_ || !PdfPages::isBlank(piece);
-    // Page by page, so that a PDF drawing the same text over and over
-    // fails before the whole of it is held.
-    budget_.add(piece);
-    text_ += piece;
+    PdfReader::install([](const QString &path) -> std::unique_ptr<PageReader> {
+        return std::make_unique<PdfPages>(path);
+    });
 }
 
 QString convert_pdf_to_txt(const QString &pdf_path)
 {
-    const PdfPages pages(pdf_path);
-    PdfTextJoin joined;
-    for (int i = 0, n = pages.count(); i < n; ++i)
-        joined.add(pages.pageText(i));
-    return joined.text();
+    return PdfReader::readAll(PdfPages(pdf_path));
 }

@@ -14,7 +14,7 @@
 #include <QtEndian>
 
 #include "ExtractionError.h"
-#include "conversionengine.h"
+#include "helper_ExtractionProtocol.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -25,23 +25,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#ifdef Q_OS_LINUX
-#include <sys/prctl.h>
-#endif
 extern char **environ;
 #define QUODEX_CONTAINED 1
 #endif
 
-// The exchange with the helper, all integers little-endian:
-//   request: u32 size, then the path in UTF-8, then u8 threads (how many
-//            threads may share the pages of a long PDF: 1 reads it alone);
-//   answer:  u8 status (0: text, 1: failure), u64 size, then the text or the
-//            failure's reason in UTF-8.
-
 namespace {
-
-constexpr quint32 kMaxPathBytes = 1 << 20;
-constexpr quint64 kMaxAnswerBytes = 0x7fffff00; // what one QByteArray holds
 
 struct Settings {
     std::mutex mutex;
@@ -112,56 +100,6 @@ QString Containment::extract(const QString &path, int threads)
 }
 
 #ifdef QUODEX_CONTAINED
-
-namespace {
-
-bool readFully(std::FILE *in, char *data, size_t size)
-{
-    return size == 0 || std::fread(data, 1, size, in) == size;
-}
-
-} // namespace
-
-int Containment::runHelper()
-{
-    setHelperPath(QString()); // the helper extracts itself
-#ifdef Q_OS_LINUX
-    // A helper whose program is gone has no one to answer.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
-    for (;;) {
-        char header[4];
-        if (!readFully(stdin, header, sizeof header))
-            return 0;
-        const quint32 size = qFromLittleEndian<quint32>(header);
-        if (size > kMaxPathBytes)
-            return 1;
-        QByteArray path(int(size), Qt::Uninitialized);
-        char threads = 1;
-        if (!readFully(stdin, path.data(), size) || !readFully(stdin, &threads, 1))
-            return 1;
-
-        quint8 status = 1;
-        QByteArray answer;
-        try {
-            answer = extractDocumentTextParallel(QString::fromUtf8(path), std::max(1, int(quint8(threads)))).toUtf8();
-            status = 0;
-        } catch (const ExtractionError &e) {
-            answer = e.reason().toUtf8();
-        } catch (const std::bad_alloc &) {
-            answer = QByteArrayLiteral("not enough memory");
-        } catch (const std::exception &e) {
-            answer = QString::fromLocal8Bit(e.what()).toUtf8();
-        }
-        char out[9];
-        out[0] = char(status);
-        qToLittleEndian<quint64>(quint64(answer.size()), out + 1);
-        if (std::fwrite(out, 1, sizeof out, stdout) != sizeof out
-            || std::fwrite(answer.constData(), 1, size_t(answer.size()), stdout) != size_t(answer.size())
-            || std::fflush(stdout) != 0)
-            return 1;
-    }
-}
 
 ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds)
     : helperPath_(helperPath), timeLimit_(timeLimitSeconds)
@@ -325,7 +263,7 @@ QString ExtractionProcess::extract(const QString &path, int threads)
     const QByteArray header = readExactly(9, deadline);
     const quint8 status = quint8(header.at(0));
     const quint64 size = qFromLittleEndian<quint64>(header.constData() + 1);
-    if (status > 1 || size > kMaxAnswerBytes)
+    if (status > 1 || size > ExtractionProtocol::kMaxAnswerBytes)
         fail(QStringLiteral("the reader crashed"), true);
     const QByteArray answer = readExactly(qint64(size), deadline - clock.elapsed());
     if (status != 0)
@@ -335,16 +273,15 @@ QString ExtractionProcess::extract(const QString &path, int threads)
 
 #else // no POSIX processes: extraction stays in this process
 
-int Containment::runHelper() { return 1; }
-
 ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds)
     : helperPath_(helperPath), timeLimit_(timeLimitSeconds)
 {
 }
 ExtractionProcess::~ExtractionProcess() = default;
-QString ExtractionProcess::extract(const QString &path, int threads)
+QString ExtractionProcess::extract(const QString &, int)
 {
-    return extractDocumentTextParallel(path, threads);
+    // Never reached: Containment::active() is false here.
+    throw ExtractionError(QStringLiteral("this system has no helper processes"));
 }
 
 #endif

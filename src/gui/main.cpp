@@ -1,5 +1,6 @@
 #include <QtGlobal>
 
+#include "helper_PDFtoText.h"
 #include "helper_SetupMain.h"
 #include "mainwindow.h"
 
@@ -9,6 +10,8 @@ int main(int argc, char *argv[])
     qputenv("QT_MAC_WANTS_LAYER", "1");
 #endif
     Q_INIT_RESOURCE(resources);
+    // For systems without helper processes, where the window reads PDFs itself.
+    installPdfReader();
 
     SetupMainOptions options;
     options.org_name = QStringLiteral("Veltrane");

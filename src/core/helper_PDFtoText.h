@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include "helper_PageReader.h"
+
+// The PDF reader, over Poppler-Qt5. Built as a library of its own
+// (quodex_pdf): see helper_PageReader.h for who links it.
+
+// Makes PdfReader::open read with PdfPages. Call once, before any thread reads.
+void installPdfReader();
+
+// The text of every page of a PDF, in page order. Throws ExtractionError.
+QString convert_pdf_to_txt(const QString &pdf_path);
+
+// A PDF opened from a file handle of its own and checked for extraction: it
+// opens, is not locked, allows copying its text and has a page. Each object
+// has its own Poppler document, so several objects can read pages of the
+// same file in different threads; one object is used by one thread at a time.
+class PdfPages : public PageReader {
+public:
+    explicit PdfPages(const QString &pdf_path); // throws ExtractionError
+    ~PdfPages() override;
+    PdfPages(const PdfPages &) = delete;
+    PdfPages &operator=(const PdfPages &) = delete;
+
+    int count() const override;
+    QString pageText(int index) const override;
+    std::unique_ptr<PageReader> reopen() const override;
+
+private:
+    struct Open;
+    std::unique_ptr<Open> open_;
+};

@@ -1,0 +1,53 @@
+#include "helper_PageReader.h"
+
+#include <atomic>
+#include <climits>
+
+#include "ExtractionError.h"
+
+namespace {
+
+std::atomic<PdfReader::Opener> pdfOpener{nullptr};
+
+} // namespace
+
+void PdfReader::install(Opener opener)
+{
+    pdfOpener = opener;
+}
+
+bool PdfReader::installed()
+{
+    return pdfOpener.load() != nullptr;
+}
+
+std::unique_ptr<PageReader> PdfReader::open(const QString &path)
+{
+    const Opener opener = pdfOpener.load();
+    if (!opener)
+        throw ExtractionError(QStringLiteral("this program cannot read PDF documents itself"));
+    return opener(path);
+}
+
+QString PdfReader::readAll(const PageReader &pages)
+{
+    PdfTextJoin joined;
+    for (int i = 0, n = pages.count(); i < n; ++i)
+        joined.add(pages.pageText(i));
+    return joined.text();
+}
+
+PdfTextJoin::PdfTextJoin(qint64 reserveChars)
+{
+    if (reserveChars > 0 && reserveChars < TextLimit::maxBytes())
+        text_.reserve(int(qMin<qint64>(reserveChars, INT_MAX / 2)));
+}
+
+void PdfTextJoin::add(const QString &piece)
+{
+    anyText_ = anyText_ || !PageReader::isBlank(piece);
+    // Page by page, so that a PDF drawing the same text over and over
+    // fails before the whole of it is held.
+    budget_.add(piece);
+    text_ += piece;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include "helper_TextLimit.h"
+
+// A document read page by page: what the engine needs of a PDF to share its
+// pages out among threads, without knowing the library that reads it. The
+// PDF reader (helper_PDFtoText, over Poppler) is a library of its own that
+// installs itself here; only the programs that read PDFs in their own process
+// link it (quodex-extract, the window where there are no helper processes,
+// the tests), because Poppler-Qt5 brings Qt Gui with it.
+class PageReader {
+public:
+    virtual ~PageReader() = default;
+
+    virtual int count() const = 0;
+
+    // Page index's piece of the document's text: its lines, the last one
+    // ending with a line feed, then a form feed. Throws ExtractionError.
+    virtual QString pageText(int index) const = 0;
+
+    // The same document opened again, for another thread. Throws ExtractionError.
+    virtual std::unique_ptr<PageReader> reopen() const = 0;
+
+    // Whether a piece from pageText holds no words (a blank page).
+    static bool isBlank(const QString &piece) { return piece.size() == 1; }
+};
+
+namespace PdfReader {
+
+using Opener = std::unique_ptr<PageReader> (*)(const QString &path);
+
+// Set once by the PDF reader's install function, before any thread reads.
+void install(Opener opener);
+bool installed();
+
+// path opened and checked for extraction. Throws ExtractionError, also when
+// no reader is installed in this program.
+std::unique_ptr<PageReader> open(const QString &path);
+
+// The text of every page in order (see PdfTextJoin). Throws ExtractionError.
+QString readAll(const PageReader &pages);
+
+} // namespace PdfReader
+
+// Joins the pieces of PageReader::pageText in page order into the document's
+// text, holding each document to the text limit as the pieces come in.
+class PdfTextJoin {
+public:
+    explicit PdfTextJoin(qint64 reserveChars = 0);
+    void add(const QString &piece); // throws ExtractionError past the limit
+    // Blank pages alone give no text at all rather than a row of page breaks.
+    QString text() { return anyText_ ? std::move(text_) : QString(); }
+
+private:
+    TextLimit budget_;
+    QString text_;
+    bool anyText_ = false;
+};
