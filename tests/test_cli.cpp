@@ -72,7 +72,7 @@ private slots:
             << QByteArray("@/damaged.pdf\t-\tFailed\tthe file is not a readable PDF\n"
                           "@/secret.pdf\t-\tFailed\tthe PDF forbids copying its text\n"
                           "@/letter.docx\t@/txt/letter.txt\tCreated\n"
-                          "@/notes.txt\t-\tFailed\tnot a PDF or DOCX document\n"
+                          "@/notes.txt\t-\tFailed\ta text file: nothing to convert\n"
                           "@/nowhere.pdf\t-\tFailed\tno such file or folder\n")
             << QByteArray("1 created, 4 failed\n");
         QTest::newRow("folder scanned in natural order, any case")
@@ -183,7 +183,7 @@ private slots:
         QTest::newRow("damaged") << "damaged.pdf" << 1 << QByteArray()
                                  << QByteArray("quodex-convert: damaged.pdf: the file is not a readable PDF\n");
         QTest::newRow("not a document") << "notes.txt" << 1 << QByteArray()
-                                        << QByteArray("quodex-convert: notes.txt: not a PDF or DOCX document\n");
+                                        << QByteArray("quodex-convert: notes.txt: a text file: nothing to convert\n");
         QTest::newRow("folder") << "scan" << 1 << QByteArray()
                                 << QByteArray("quodex-convert: scan: is a folder, not a document\n");
     }

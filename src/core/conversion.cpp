@@ -37,6 +37,8 @@ QString extractDocumentText(const QString &path)
     case DocumentKind::Unsupported:
         break;
     }
+    if (pathExtension(path).compare(QLatin1String(".txt"), Qt::CaseInsensitive) == 0)
+        throw ExtractionError(QStringLiteral("a text file: nothing to convert"));
     throw ExtractionError(QStringLiteral("not a PDF or DOCX document"));
 }
 
@@ -61,55 +63,86 @@ QByteArray platformLineTerminator()
 
 namespace {
 
-QString outputFolderFor(const QString &sourceFile)
+qint64 codePoints(const QString &text)
 {
-    return pathJoin(pathFolder(sourceFile), QStringLiteral("txt"));
+    qint64 n = 0;
+    for (const QChar c : text)
+        n += c.isLowSurrogate() ? 0 : 1;
+    return n;
 }
 
 } // namespace
 
-QString outputPathFor(const QString &sourceFile)
+QString OutputLocation::folder() const
 {
-    return pathJoin(outputFolderFor(sourceFile), pathStem(sourceFile) + QStringLiteral(".txt"));
+    QString folder = root;
+    for (const QString &name : folders)
+        folder = pathJoin(folder, name);
+    return folder;
 }
 
-QString writeOutputText(const QString &sourceFile, const QString &text)
+QString OutputLocation::path() const
 {
-    const QString folder = outputFolderFor(sourceFile);
-    const QFileInfo folderInfo(folder);
-    if (!folderInfo.exists()) {
-        // Only this one folder: a missing document folder is a failure, not
-        // something to recreate.
-        // Another thread may have made it in the meantime.
-        if (!QDir().mkdir(folder) && !QFileInfo(folder).isDir())
-            throw ExtractionError(QStringLiteral("cannot create the folder %1").arg(folder));
-    } else if (!folderInfo.isDir()) {
-        throw ExtractionError(QStringLiteral("%1 exists and is not a folder").arg(folder));
+    return pathJoin(folder(), fileName);
+}
+
+OutputLocation outputLocationFor(const QString &sourceFile)
+{
+    return {pathFolder(sourceFile), {QStringLiteral("txt")}, pathStem(sourceFile) + QStringLiteral(".txt")};
+}
+
+QString outputPathFor(const QString &sourceFile)
+{
+    return outputLocationFor(sourceFile).path();
+}
+
+QString writeOutputFile(const OutputLocation &where, const QByteArray &bytes)
+{
+    QString folder = where.root;
+    for (const QString &name : where.folders) {
+        folder = pathJoin(folder, name);
+        const QFileInfo folderInfo(folder);
+        if (!folderInfo.exists()) {
+            // Only the folders below the root: a missing document folder is
+            // a failure, not something to recreate.
+            // Another thread may have made it in the meantime.
+            if (!QDir().mkdir(folder) && !QFileInfo(folder).isDir())
+                throw ExtractionError(QStringLiteral("cannot create the folder %1").arg(folder));
+        } else if (!folderInfo.isDir()) {
+            throw ExtractionError(QStringLiteral("%1 exists and is not a folder").arg(folder));
+        }
     }
 
-    const QString output = outputPathFor(sourceFile);
+    const QString output = where.path();
     // A temporary file renamed into place: a failed write keeps the older file.
     QSaveFile file(output);
     if (!file.open(QIODevice::WriteOnly))
         throw ExtractionError(QStringLiteral("cannot write %1: %2").arg(output, file.errorString()));
-    const QByteArray bytes = encodeOutputText(text, platformLineTerminator());
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw ExtractionError(QStringLiteral("cannot write %1: %2").arg(output, file.errorString()));
     return output;
 }
 
-ConversionResult convertDocument(const QString &path)
+QString writeOutputText(const QString &sourceFile, const QString &text)
 {
-    return finishConversion(path, [&path] { return extractDocumentText(path); });
+    return writeOutputFile(outputLocationFor(sourceFile), encodeOutputText(text, platformLineTerminator()));
 }
 
-ConversionResult finishConversion(const QString &path, const std::function<QString()> &text)
+ConversionResult convertDocument(const QString &path)
+{
+    return finishConversion(path, [&path] { return extractDocumentText(path); }, outputLocationFor(path));
+}
+
+ConversionResult finishConversion(const QString &path, const std::function<QString()> &text,
+                                  const OutputLocation &where)
 {
     ConversionResult result;
     result.input = path;
     try {
-        result.output = writeOutputText(path, text());
+        const QString extracted = text();
+        result.output = writeOutputFile(where, encodeOutputText(extracted, platformLineTerminator()));
         result.created = true;
+        result.characters = codePoints(extracted);
     } catch (const ExtractionError &e) {
         result.reason = e.reason();
     } catch (const std::bad_alloc &) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The outcome of converting one listed document, shared by the window's worker
 // and the command-line converter so that both follow the same rules.
@@ -12,11 +13,28 @@ struct ConversionResult {
     QString output;    // the written .txt file, empty when the document failed
     bool created = false;
     QString reason;    // why it failed, empty when created
+    // Characters (Unicode code points) of the text written; -1 when failed.
+    qint64 characters = -1;
 };
 
 // The extractor a path's extension picks (.pdf or .docx, any case).
 enum class DocumentKind { Pdf, Docx, Unsupported };
 DocumentKind documentKind(const QString &path);
+
+// Where a document's text goes: fileName in the folder made of root, which
+// must exist, and the folders below it, each created when missing. For the
+// window and by default, root is the document's folder and folders is {"txt"}.
+struct OutputLocation {
+    QString root;
+    QStringList folders;
+    QString fileName;
+
+    QString folder() const;
+    QString path() const;
+};
+
+// The default location: folder/txt/stem.txt for folder/stem.extension.
+OutputLocation outputLocationFor(const QString &sourceFile);
 
 // The text of a PDF or DOCX document. Throws ExtractionError, also for any
 // other kind of path.
@@ -30,12 +48,15 @@ QByteArray encodeOutputText(const QString &text, const QByteArray &lineTerminato
 // The line terminator of text files on this system.
 QByteArray platformLineTerminator();
 
-// folder/txt/stem.txt for folder/stem.extension.
+// outputLocationFor(sourceFile).path().
 QString outputPathFor(const QString &sourceFile);
 
-// Writes text to outputPathFor(sourceFile), creating only the txt folder and
-// replacing an older file only once the new one is complete. Returns the path
-// written. Throws ExtractionError when it cannot be written.
+// Writes bytes as the file where names, creating only the folders below its
+// root and replacing an older file only once the new one is complete.
+// Returns the path written. Throws ExtractionError when it cannot be written.
+QString writeOutputFile(const OutputLocation &where, const QByteArray &bytes);
+
+// The encoded text written to outputLocationFor(sourceFile).
 QString writeOutputText(const QString &sourceFile, const QString &text);
 
 // Converts one document by its extension (.pdf or .docx, any case) and writes
@@ -45,5 +66,6 @@ ConversionResult convertDocument(const QString &path);
 
 // convertDocument with the extraction done by text(), which may hand over
 // text extracted earlier in another thread or rethrow that extraction's
-// failure. Writes the output and reports as convertDocument does.
-ConversionResult finishConversion(const QString &path, const std::function<QString()> &text);
+// failure, and the output written to where. Reports as convertDocument does.
+ConversionResult finishConversion(const QString &path, const std::function<QString()> &text,
+                                  const OutputLocation &where);

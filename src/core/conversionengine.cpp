@@ -90,6 +90,7 @@ namespace {
 
 struct Doc {
     QString path;
+    OutputLocation output;
     bool ownOutput = false; // no other listed document writes its output file
     std::optional<ConversionResult> written; // converted and written ahead
     enum Stage { Waiting, Running, Done, Taken } stage = Waiting;
@@ -107,15 +108,15 @@ struct ConversionEngine::State {
     {
         docs.reserve(size_t(paths.size()));
         QHash<QString, int> outputs;
-        if (o.writeAhead) {
-            for (const QString &path : paths)
-                ++outputs[outputPathFor(path)];
-        }
         for (const QString &path : paths) {
             docs.emplace_back();
             docs.back().path = path;
-            docs.back().ownOutput = o.writeAhead && outputs.value(outputPathFor(path)) == 1;
+            docs.back().output = o.outputFor ? o.outputFor(path) : outputLocationFor(path);
+            if (o.writeAhead)
+                ++outputs[docs.back().output.path()];
         }
+        for (Doc &doc : docs)
+            doc.ownOutput = o.writeAhead && outputs.value(doc.output.path()) == 1;
     }
 
     const Options options;
@@ -308,7 +309,7 @@ struct ConversionEngine::State {
                 if (error)
                     std::rethrow_exception(error);
                 return std::move(text);
-            });
+            }, docs[i].output);
             error = nullptr;
             text = QString();
         }
@@ -392,6 +393,7 @@ bool ConversionEngine::atEnd() const
 ConversionResult ConversionEngine::convertNext()
 {
     const QString path = atEnd() ? QString() : d->docs[d->nextToTake].path;
+    const OutputLocation where = atEnd() ? OutputLocation() : d->docs[d->nextToTake].output;
     if (!atEnd() && d->docs[d->nextToTake].ownOutput && d->background()) {
         std::unique_lock<std::mutex> lock(d->mutex);
         Doc &doc = d->docs[d->nextToTake];
@@ -407,7 +409,7 @@ ConversionResult ConversionEngine::convertNext()
             return result;
         }
     }
-    return finishConversion(path, [this] { return takeNextText(); });
+    return finishConversion(path, [this] { return takeNextText(); }, where);
 }
 
 QString ConversionEngine::takeNextText()

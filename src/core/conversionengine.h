@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -32,6 +33,8 @@ public:
         // convertNext. For callers that never stop early (the command line):
         // a caller that stops would find later files already written.
         bool writeAhead = false;
+        // Where each document's text goes; unset: outputLocationFor.
+        std::function<OutputLocation(const QString &path)> outputFor;
     };
 
     explicit ConversionEngine(const QStringList &paths);
