@@ -172,6 +172,25 @@ private slots:
         QVERIFY2(shown.contains("2 created, 0 failed"), shown.constData());
     }
 
+    // Without quodex-extract beside it the converter would read documents
+    // with no time limit and no protection from a crashing library.
+    void refusesToRunWithoutItsHelper()
+    {
+        const QString alone = path(QStringLiteral("alone/quodex-convert"));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("alone"))));
+        QVERIFY(QFile::copy(QStringLiteral(QUODEX_CLI_PATH), alone));
+        QProcess cli;
+        cli.setWorkingDirectory(dir);
+        cli.start(alone, {QStringLiteral("letter.docx")});
+        QVERIFY(cli.waitForFinished(-1));
+        QCOMPARE(cli.exitCode(), 2);
+        QCOMPARE(cli.readAllStandardOutput(), QByteArray());
+        QCOMPARE(cli.readAllStandardError(),
+                 "quodex-convert: the helper program " + QFile::encodeName(path(QStringLiteral("alone/quodex-extract")))
+                     + " is missing\n");
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("txt/letter.txt"))));
+    }
+
     void textToStandardOutput_data()
     {
         QTest::addColumn<QString>("document");

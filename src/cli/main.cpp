@@ -228,6 +228,12 @@ int main(int argc, char *argv[])
     }
     if (paths.isEmpty())
         return usageError(QStringLiteral("no PATH given"));
+    // Without its helper a stalled document would stall the run and a
+    // crashing one would end it: better no run at all.
+    if (const QString problem = Containment::helperProblem(); !problem.isEmpty()) {
+        writeOut(stderr, "quodex-convert: " + problem.toUtf8() + "\n");
+        return kUsageError;
+    }
     if (toStdout) {
         if (paths.size() != 1)
             return usageError(QStringLiteral("--stdout takes exactly one document"));

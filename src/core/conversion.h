@@ -15,6 +15,8 @@ struct ConversionResult {
     QString reason;    // why it failed, empty when created
     // Characters (Unicode code points) of the text written; -1 when failed.
     qint64 characters = -1;
+    // Pages of a PDF read; -1 when not a PDF or not known.
+    int pages = -1;
 };
 
 // The extractor a path's extension picks (.pdf or .docx, any case).

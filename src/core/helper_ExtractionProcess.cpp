@@ -49,9 +49,7 @@ QString defaultHelper()
 #ifdef QUODEX_CONTAINED
     if (!QCoreApplication::instance())
         return QString();
-    const QString candidate = QCoreApplication::applicationDirPath() + QStringLiteral("/quodex-extract");
-    if (QFileInfo(candidate).isExecutable())
-        return candidate;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/quodex-extract");
 #endif
     return QString();
 }
@@ -75,6 +73,14 @@ void Containment::setHelperPath(const QString &path)
     std::lock_guard<std::mutex> lock(s.mutex);
     s.helper = path;
     s.helperChosen = true;
+}
+
+QString Containment::helperProblem()
+{
+    const QString helper = helperPath();
+    if (helper.isEmpty() || QFileInfo(helper).isExecutable())
+        return QString();
+    return QStringLiteral("the helper program %1 is missing").arg(helper);
 }
 
 int Containment::timeLimitSeconds() { return settings().timeLimit; }

@@ -13,10 +13,16 @@ namespace Containment {
 
 constexpr int kDefaultTimeLimitSeconds = 120;
 
-// The helper program; empty extracts in this process. By default
-// quodex-extract beside the running program, when it is there.
+// The helper program; empty extracts in this process (tests choose that).
+// By default quodex-extract beside the running program on systems with
+// helper processes, and empty elsewhere.
 QString helperPath();
 void setHelperPath(const QString &path);
+
+// Why no run should start: the helper program is expected and is not there
+// (without it a stalled or crashing document would stall or end the run).
+// Empty when all is well.
+QString helperProblem();
 
 // How long one document may take, in seconds.
 int timeLimitSeconds();

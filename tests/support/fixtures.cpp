@@ -9,10 +9,11 @@
 
 #include <zip.h>
 
+#include "helper_ExtractionProcess.h"
 #include "helper_PDFtoText.h"
 
-// Tests read PDFs in their own process unless they pick a helper.
-static const bool pdfReaderInstalled = (installPdfReader(), true);
+// Tests read documents in their own process unless they pick a helper.
+static const bool inProcessReading = (installPdfReader(), Containment::setHelperPath(QString()), true);
 
 namespace Fixtures {
 
