@@ -9,6 +9,11 @@
 #include "fixtures.h"
 #include "workthread.h"
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <csignal>
 #include <linux/capability.h>
@@ -30,7 +35,11 @@ QMap<QString, QByteArray> snapshot(const QString &root)
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
-        tree[path.mid(root.size())] = info.isDir() ? QByteArray("<folder>") : Fixtures::readFile(path);
+        // Links and special files by what they are: a FIFO is never read.
+        tree[path.mid(root.size())] = info.isSymLink() ? "<link to " + QFile::encodeName(info.symLinkTarget()) + ">"
+            : info.isDir()                             ? QByteArray("<folder>")
+            : info.isFile()                            ? Fixtures::readFile(path)
+                                                       : QByteArray("<special>");
     }
     return tree;
 }
@@ -111,6 +120,31 @@ private:
 };
 #endif
 
+#ifdef Q_OS_UNIX
+// Fills the disk of folder with files, then frees `spare` bytes again.
+bool fillDisk(const QString &folder, int spare)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QByteArray block(4096, 'x');
+    QList<QString> files;
+    for (int i = 0;; ++i) {
+        const QString name = folder + QStringLiteral("/%1").arg(i);
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0)
+            break;
+        const bool full = ::write(fd, block.constData(), size_t(block.size())) != block.size();
+        ::close(fd);
+        if (full)
+            break;
+        files << name;
+    }
+    for (int freed = 0; freed < spare && !files.isEmpty(); freed += 4096)
+        QFile::remove(files.takeLast());
+    return true;
+}
+#endif
+
 QString escaped(const QString &path)
 {
     QString out = path;
@@ -157,6 +191,15 @@ private slots:
         QTest::newRow("read-only txt folder") << "read-only txt" << "cannot write @/txt/a.txt";
         QTest::newRow("full disk") << "full disk" << "cannot write @/txt/a.txt";
         QTest::newRow("file size limit") << "size limit" << "cannot write @/txt/a.txt";
+        // Output small enough to sit in a write buffer until the end, where
+        // a failed final flush used to go unnoticed.
+        QTest::newRow("full disk, short text") << "full disk short" << "cannot write @/txt/a.txt: no space left on device";
+        QTest::newRow("8 KiB free, 11 KB text") << "8 KiB free" << "cannot write @/txt/a.txt: no space left on device";
+        // Nothing is written through a link, wherever it points.
+        QTest::newRow("txt is a link to another folder") << "txt link" << "@/txt is a symbolic link, not a folder";
+        QTest::newRow("txt/a.txt is a link to a file") << "output link" << "cannot write @/txt/a.txt: it is a symbolic link";
+        QTest::newRow("txt/a.txt is a dangling link") << "dangling link" << "cannot write @/txt/a.txt: it is a symbolic link";
+        QTest::newRow("txt/a.txt is a FIFO") << "output fifo" << "cannot write @/txt/a.txt: it is not a regular file";
     }
     void outputCannotBeWritten()
     {
@@ -167,7 +210,7 @@ private slots:
             QSKIP("simulated with Linux facilities");
 #else
         std::unique_ptr<SmallDisk> disk;
-        if (surroundings == QLatin1String("full disk")) {
+        if (surroundings.startsWith(QLatin1String("full disk")) || surroundings == QLatin1String("8 KiB free")) {
             disk = std::make_unique<SmallDisk>(path(QStringLiteral("disk")), 128);
             if (!disk->mounted())
                 QSKIP("this process cannot mount a tmpfs; the file size limit row covers failing writes");
@@ -175,9 +218,31 @@ private slots:
         }
 #endif
         const QString doc = path(QStringLiteral("a.docx"));
-        QVERIFY(Fixtures::writeDocx(doc, longText()));
+        if (surroundings == QLatin1String("full disk short"))
+            QVERIFY(Fixtures::writeDocx(doc, {QStringLiteral("Short enough for any buffer.")}));
+        else if (surroundings == QLatin1String("8 KiB free"))
+            QVERIFY(Fixtures::writeDocx(doc, longText().mid(0, 230))); // about 11,800 bytes of text
+        else
+            QVERIFY(Fixtures::writeDocx(doc, longText()));
         const QString txt = path(QStringLiteral("txt"));
-        if (surroundings == QLatin1String("txt file")) {
+        const QString outside = path(QStringLiteral("outside"));
+        if (surroundings == QLatin1String("txt link")) {
+            QVERIFY(QDir().mkdir(outside));
+            QVERIFY(Fixtures::writeFile(outside + QStringLiteral("/a.txt"), "not yours\n"));
+            QVERIFY(QFile::link(QStringLiteral("outside"), txt));
+        } else if (surroundings == QLatin1String("output link") || surroundings == QLatin1String("dangling link")) {
+            QVERIFY(QDir().mkdir(txt));
+            if (surroundings == QLatin1String("output link"))
+                QVERIFY(Fixtures::writeFile(path(QStringLiteral("victim")), "someone's settings\n"));
+            QVERIFY(QFile::link(QStringLiteral("../victim"), path(QStringLiteral("txt/a.txt"))));
+        } else if (surroundings == QLatin1String("output fifo")) {
+#ifdef Q_OS_UNIX
+            QVERIFY(QDir().mkdir(txt));
+            QCOMPARE(mkfifo(QFile::encodeName(path(QStringLiteral("txt/a.txt"))).constData(), 0644), 0);
+#else
+            QSKIP("no FIFOs here");
+#endif
+        } else if (surroundings == QLatin1String("txt file")) {
             QVERIFY(Fixtures::writeFile(txt, "I am a file\n"));
         } else if (surroundings == QLatin1String("output folder")) {
             QVERIFY(QDir().mkpath(path(QStringLiteral("txt/a.txt/inside"))));
@@ -185,6 +250,8 @@ private slots:
             QVERIFY(QDir().mkdir(txt));
             QVERIFY(Fixtures::writeFile(path(QStringLiteral("txt/a.txt")), "older\n"));
         }
+        if (surroundings == QLatin1String("full disk short") || surroundings == QLatin1String("8 KiB free"))
+            QVERIFY(fillDisk(path(QStringLiteral("filler")), surroundings == QLatin1String("8 KiB free") ? 8192 : 0));
         if (surroundings == QLatin1String("read-only folder"))
             QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
         if (surroundings == QLatin1String("read-only txt"))
@@ -220,10 +287,11 @@ private slots:
         QCOMPARE(result.output, QString());
         reasonStart.replace(QLatin1Char('@'), dir);
         QVERIFY2(result.reason.startsWith(reasonStart), qPrintable(result.reason));
-        // The reason goes on to say why, in the system's words.
-        QVERIFY2(result.reason.size() > reasonStart.size() || surroundings == QLatin1String("txt file")
-                     || surroundings == QLatin1String("read-only folder"),
-                 qPrintable(result.reason));
+        // A reason that names no cause goes on to say why, in the system's words.
+        if (!reasonStart.contains(QLatin1String(": ")) && !reasonStart.contains(QLatin1String(" is ")))
+            QVERIFY2(result.reason.size() > reasonStart.size() || surroundings == QLatin1String("read-only folder"),
+                     qPrintable(result.reason));
+        QVERIFY2(!result.reason.contains(QLatin1String("Unknown error")), qPrintable(result.reason));
         QCOMPARE(snapshot(dir), before);
     }
 
@@ -263,6 +331,31 @@ private slots:
                  escaped(doc) + QLatin1Char('\t') + escaped(output) + QStringLiteral("\tCreated\n"));
         QCOMPARE(Fixtures::readFile(output), text);
         QCOMPARE(QDir(dir + QStringLiteral("/txt")).entryList(QDir::Files), QStringList({QFileInfo(output).fileName()}));
+    }
+
+    // A text file name near the system's 255-byte limit converts every
+    // time, not only while no older file is there; no temporary file stays.
+    void longNamesConvertAgain_data()
+    {
+        QTest::addColumn<int>("nameBytes");
+        QTest::newRow("249 bytes") << 249;
+        QTest::newRow("255 bytes") << 255;
+        QTest::newRow("255 bytes of two-byte letters") << -255;
+    }
+    void longNamesConvertAgain()
+    {
+        QFETCH(int, nameBytes);
+        // STEM.txt of nameBytes bytes; the document's name is STEM.pdf, as long.
+        const QString stem = nameBytes > 0 ? QString(nameBytes - 4, QLatin1Char('n'))
+                                           : QString((-nameBytes - 5) / 2, QChar(0x00e9)) + QLatin1Char('x');
+        const QString doc = path(stem + QStringLiteral(".pdf"));
+        QVERIFY(Fixtures::writePdf(doc, {QStringLiteral("long name")}));
+        for (int run = 0; run < 2; ++run) {
+            const ConversionResult result = convertDocument(doc);
+            QVERIFY2(result.created, qPrintable(QStringLiteral("run %1: %2").arg(run + 1).arg(result.reason)));
+        }
+        QCOMPARE(QDir(path(QStringLiteral("txt"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({stem + QStringLiteral(".txt")}));
     }
 
     // A leading dash is an option unless "--" came first; a mistaken option

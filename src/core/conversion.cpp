@@ -4,12 +4,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "ExtractionError.h"
 #include "helper_DOCXtoText.h"
 #include "helper_ExtractionProcess.h"
 #include "helper_FileIO.h"
+#include "helper_OutputFile.h"
 #include "helper_PageReader.h"
 
 DocumentKind documentKind(const QString &path)
@@ -98,29 +98,9 @@ QString outputPathFor(const QString &sourceFile)
 
 QString writeOutputFile(const OutputLocation &where, const QByteArray &bytes)
 {
-    QString folder = where.root;
-    for (const QString &name : where.folders) {
-        folder = pathJoin(folder, name);
-        const QFileInfo folderInfo(folder);
-        if (!folderInfo.exists()) {
-            // Only the folders below the root: a missing document folder is
-            // a failure, not something to recreate.
-            // Another thread may have made it in the meantime.
-            if (!QDir().mkdir(folder) && !QFileInfo(folder).isDir())
-                throw ExtractionError(QStringLiteral("cannot create the folder %1").arg(folder));
-        } else if (!folderInfo.isDir()) {
-            throw ExtractionError(QStringLiteral("%1 exists and is not a folder").arg(folder));
-        }
-    }
-
-    const QString output = where.path();
-    // A temporary file renamed into place: a failed write keeps the older file.
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ExtractionError(QStringLiteral("cannot write %1: %2").arg(output, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ExtractionError(QStringLiteral("cannot write %1: %2").arg(output, file.errorString()));
-    return output;
+    OutputFile file(where);
+    file.write(bytes);
+    return file.commit();
 }
 
 QString writeOutputText(const QString &sourceFile, const QString &text)
