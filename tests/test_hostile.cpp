@@ -3,15 +3,20 @@
 // that says what went wrong, with nothing else on disk changed and an older
 // output file intact; or, for awkward but valid paths, in the right file.
 
+#include <cstdio>
+
 #include <QtTest>
 
 #include "conversion.h"
 #include "fixtures.h"
+#include "helper_PDFtoText.h"
 #include "workthread.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_LINUX
@@ -331,6 +336,70 @@ private slots:
                  escaped(doc) + QLatin1Char('\t') + escaped(output) + QStringLiteral("\tCreated\n"));
         QCOMPARE(Fixtures::readFile(output), text);
         QCOMPARE(QDir(dir + QStringLiteral("/txt")).entryList(QDir::Files), QStringList({QFileInfo(output).fileName()}));
+    }
+
+    // A FIFO, a socket or a device named like a document fails at once, in
+    // the window's path and through the helper process of the command line,
+    // instead of blocking the reader until its time limit.
+    void specialFilesNamedLikeDocuments_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("FIFO as PDF") << "fifo" << "x.pdf";
+        QTest::newRow("FIFO as DOCX") << "fifo" << "x.docx";
+        QTest::newRow("socket") << "socket" << "s.pdf";
+        QTest::newRow("link to a device") << "device" << "zero.docx";
+    }
+    void specialFilesNamedLikeDocuments()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("no FIFOs or sockets here");
+#else
+        QFETCH(QString, kind);
+        QFETCH(QString, name);
+        const QString doc = path(name);
+        const QByteArray bytes = QFile::encodeName(doc);
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(bytes.constData(), 0644), 0);
+        } else if (kind == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), doc));
+        } else {
+            const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(size_t(bytes.size()) < sizeof address.sun_path);
+            memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+            QCOMPARE(bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+            ::close(s);
+        }
+        const ConversionResult result = convertDocument(doc);
+        QVERIFY(!result.created);
+        QCOMPARE(result.reason, QStringLiteral("not a regular file"));
+
+        QProcess cli;
+        cli.start(QStringLiteral(QUODEX_CLI_PATH), {doc});
+        QVERIFY(cli.waitForFinished(-1));
+        QCOMPARE(cli.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), doc + QStringLiteral("\t-\tFailed\tnot a regular file\n"));
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("txt"))));
+#endif
+    }
+
+    // A document replaced by rename while it is read (as editors and sync
+    // tools save): the threads that help with its pages reopen the very
+    // file first opened, never the new one under the same name, so its
+    // text cannot mix two documents.
+    void replacedWhileReadStaysOneDocument()
+    {
+        const QString doc = path(QStringLiteral("doc.pdf"));
+        const QString newer = path(QStringLiteral("newer.pdf"));
+        QVERIFY(Fixtures::writePdf(doc, {QStringLiteral("old one"), QStringLiteral("old two")}));
+        QVERIFY(Fixtures::writePdf(newer, {QStringLiteral("new one"), QStringLiteral("new two")}));
+        const PdfPages first(doc);
+        QCOMPARE(std::rename(QFile::encodeName(newer).constData(), QFile::encodeName(doc).constData()), 0);
+        const std::unique_ptr<PageReader> helper = first.reopen();
+        QCOMPARE(helper->pageText(1), QStringLiteral("old two\n\f"));
+        QCOMPARE(PdfPages(doc).pageText(1), QStringLiteral("new two\n\f"));
     }
 
     // A text file name near the system's 255-byte limit converts every

@@ -93,7 +93,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reasonPart");
         QTest::newRow("missing file") << "missing" << "cannot open";
-        QTest::newRow("folder") << "folder" << "cannot open";
+        QTest::newRow("folder") << "folder" << "not a regular file";
         QTest::newRow("empty file") << "empty" << "not a readable PDF";
         QTest::newRow("not a PDF") << "text" << "not a readable PDF";
         QTest::newRow("truncated") << "truncated" << "not a readable PDF";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -15,3 +16,14 @@ public:
 
     QString reason() const { return QString::fromStdString(what()); }
 };
+
+// The system's message for errno value error, as a reason.
+inline QString systemReason(int error)
+{
+    QString text = QString::fromLocal8Bit(std::strerror(error));
+    // "No space left on device" reads as part of a sentence in lower case;
+    // a second capital ("I/O error") is left alone.
+    if (text.size() > 1 && text.at(0).isUpper() && text.at(1).isLower())
+        text[0] = text.at(0).toLower();
+    return text;
+}

@@ -9,6 +9,7 @@
 #include "helper_DOCXtoText.h"
 #include "helper_ExtractionProcess.h"
 #include "helper_FileIO.h"
+#include "helper_InputFile.h"
 #include "helper_OutputFile.h"
 #include "helper_PageReader.h"
 
@@ -25,6 +26,10 @@ DocumentKind documentKind(const QString &path)
 QString extractDocumentText(const QString &path)
 {
     const DocumentKind kind = documentKind(path);
+    // A FIFO, socket or device named like a document fails at once rather
+    // than blocking the reader until its time limit.
+    if (kind != DocumentKind::Unsupported)
+        InputFile::check(path);
     // In a helper process when there is one: a crash or a hang inside the
     // libraries then fails this document alone.
     if (kind != DocumentKind::Unsupported && Containment::active())

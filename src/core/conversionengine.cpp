@@ -16,6 +16,7 @@
 
 #include "ExtractionError.h"
 #include "helper_ExtractionProcess.h"
+#include "helper_InputFile.h"
 #include "helper_PageReader.h"
 
 namespace {
@@ -31,8 +32,8 @@ constexpr int kMaxRangePages = 16;
 
 // One PDF whose pages are read in ranges by every thread that helps.
 struct SharedPdf {
-    SharedPdf(size_t doc, const QString &path, int pageCount, int threads)
-        : doc(doc), path(path), pageCount(pageCount),
+    SharedPdf(size_t doc, std::shared_ptr<const PageReader> origin, int pageCount, int threads)
+        : doc(doc), origin(std::move(origin)), pageCount(pageCount),
           pieces(size_t(pageCount)), errors(size_t(pageCount))
     {
         if (threads > 1 && pageCount >= kMinPagesToShare)
@@ -43,7 +44,8 @@ struct SharedPdf {
     }
 
     const size_t doc;
-    const QString path;
+    // The reader that opened it: helpers reopen its very file.
+    const std::shared_ptr<const PageReader> origin;
     const int pageCount;
     int rangePages = 1;
     int ranges = 1;
@@ -188,10 +190,12 @@ struct ConversionEngine::State {
     void extract(size_t i, const QString &path)
     {
         std::shared_ptr<SharedPdf> pdf;
-        std::unique_ptr<PageReader> pages;
+        std::shared_ptr<PageReader> pages;
         QString text;
         std::exception_ptr error;
         try {
+            // A FIFO named x.pdf fails here, at once, not in the reader.
+            InputFile::check(path);
             if (documentKind(path) != DocumentKind::Pdf) {
                 text = extractDocumentText(path);
             } else if (Containment::active()) {
@@ -201,7 +205,7 @@ struct ConversionEngine::State {
                 text = Containment::extract(path, nothingLeftToStart() ? threads : 1);
             } else {
                 pages = PdfReader::open(path);
-                pdf = std::make_shared<SharedPdf>(i, path, pages->count(), threads);
+                pdf = std::make_shared<SharedPdf>(i, pages, pages->count(), threads);
             }
         } catch (...) {
             error = std::current_exception();
@@ -227,7 +231,7 @@ struct ConversionEngine::State {
     {
         std::unique_ptr<PageReader> pages;
         try {
-            pages = PdfReader::open(pdf.path);
+            pages = pdf.origin->reopen();
         } catch (...) {
             // The first thread has it open; it and the others read the rest.
             std::lock_guard<std::mutex> lock(mutex);

@@ -19,16 +19,6 @@
 #include <QSaveFile>
 #endif
 
-QString systemReason(int error)
-{
-    QString text = QString::fromLocal8Bit(std::strerror(error));
-    // "No space left on device" reads as part of a sentence in lower case;
-    // a second capital ("I/O error") is left alone.
-    if (text.size() > 1 && text.at(0).isUpper() && text.at(1).isLower())
-        text[0] = text.at(0).toLower();
-    return text;
-}
-
 #ifdef Q_OS_UNIX
 
 namespace {

@@ -45,6 +45,3 @@ private:
     Portable *portable_ = nullptr;
 #endif
 };
-
-// The system's message for errno value error, as a reason: lower-case, no stop.
-QString systemReason(int error);

@@ -8,6 +8,7 @@
 #include <poppler-qt5.h>
 
 #include "ExtractionError.h"
+#include "helper_InputFile.h"
 
 namespace {
 
@@ -52,18 +53,26 @@ struct PdfPages::Open {
     // Declared before the document so that the document, which reads from it,
     // is destroyed first and the file is closed on every way out.
     QFile file;
+    QString path;
     std::unique_ptr<Poppler::Document> doc;
     int pageCount = 0;
 };
 
-PdfPages::PdfPages(const QString &pdf_path) : open_(new Open)
+PdfPages::PdfPages(const QString &pdf_path) : PdfPages(pdf_path, InputFile::open(pdf_path)) {}
+
+PdfPages::PdfPages(const QString &pdf_path, int fd) : open_(new Open)
 {
     silencePoppler();
 
     QFile &file = open_->file;
-    file.setFileName(pdf_path);
-    if (!file.open(QIODevice::ReadOnly))
+    open_->path = pdf_path;
+    const bool opened = fd >= 0 ? file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
+                                : (file.setFileName(pdf_path), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        if (fd >= 0)
+            InputFile::close(fd);
         throw ExtractionError(QStringLiteral("cannot open the file: %1").arg(file.errorString()));
+    }
 
     open_->doc.reset(Poppler::Document::load(&file));
     const Poppler::Document *doc = open_->doc.get();
@@ -99,7 +108,9 @@ QString PdfPages::pageText(int index) const
 
 std::unique_ptr<PageReader> PdfPages::reopen() const
 {
-    return std::make_unique<PdfPages>(open_->file.fileName());
+    const int fd = open_->file.handle();
+    // The very file this object reads, even if its name now leads elsewhere.
+    return std::unique_ptr<PageReader>(new PdfPages(open_->path, fd >= 0 ? InputFile::reopen(fd, open_->path) : -1));
 }
 
 void installPdfReader()

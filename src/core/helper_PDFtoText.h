@@ -31,6 +31,9 @@ public:
     std::unique_ptr<PageReader> reopen() const override;
 
 private:
+    // fd: a descriptor to read and own, or -1 to open pdf_path by name.
+    PdfPages(const QString &pdf_path, int fd);
+
     struct Open;
     std::unique_ptr<Open> open_;
 };
