@@ -402,6 +402,66 @@ private slots:
         QCOMPARE(PdfPages(doc).pageText(1), QStringLiteral("new two\n\f"));
     }
 
+    // Documents the system can list but a path string cannot carry: a name
+    // that is not UTF-8, a folder whose name is not, a path longer than the
+    // system takes at once. Each gets its line with a reason and is
+    // counted; none goes missing without a word.
+    void namesAPathCannotCarry()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("names as bytes and the path limit are Linux facts here");
+#else
+        const QByteArray top = QFile::encodeName(path(QStringLiteral("top")));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("top"))));
+        QVERIFY(Fixtures::writeDocx(path(QStringLiteral("top/good.docx")), {QStringLiteral("good")}));
+        const QByteArray docx = Fixtures::readFile(path(QStringLiteral("top/good.docx")));
+        const auto writeBytes = [](int folder, const QByteArray &name, const QByteArray &bytes) {
+            const int fd = openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            const bool ok = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        int fd = ::open(top.constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(fd >= 0);
+        QVERIFY(writeBytes(fd, "caf\xe9.docx", docx));
+        QCOMPARE(mkdirat(fd, "dir\xff", 0755), 0);
+        const int odd = openat(fd, "dir\xff", O_RDONLY | O_DIRECTORY);
+        QVERIFY(writeBytes(odd, "inside.docx", docx));
+        ::close(odd);
+        // 20 folders of 230 bytes: over 4,600 bytes of path.
+        QCOMPARE(mkdirat(fd, "deep", 0755), 0);
+        int deep = openat(fd, "deep", O_RDONLY | O_DIRECTORY);
+        const QByteArray level(230, 'd');
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(mkdirat(deep, level.constData(), 0755), 0);
+            const int next = openat(deep, level.constData(), O_RDONLY | O_DIRECTORY);
+            ::close(deep);
+            deep = next;
+            QVERIFY(deep >= 0);
+        }
+        QVERIFY(writeBytes(deep, "bottom.docx", docx));
+        ::close(deep);
+        ::close(fd);
+
+        QProcess cli;
+        cli.start(QStringLiteral(QUODEX_CLI_PATH), {path(QStringLiteral("top"))});
+        QVERIFY(cli.waitForFinished(-1));
+        const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(cli.exitCode(), 1);
+        QCOMPARE(cli.readAllStandardError(), QByteArray("1 created, 3 failed\n"));
+        QCOMPARE(lines.size(), 4);
+        QStringList reasons;
+        for (const QString &line : lines)
+            reasons << line.section(QLatin1Char('\t'), 2);
+        reasons.sort();
+        QCOMPARE(reasons, QStringList({"Created", "Failed\tcannot open the file: file name too long",
+                                       "Failed\tthe file name is not valid UTF-8",
+                                       "Failed\tthe file name is not valid UTF-8"}));
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), path(QStringLiteral("top"))});
+#endif
+    }
+
     // A text file name near the system's 255-byte limit converts every
     // time, not only while no older file is there; no temporary file stays.
     void longNamesConvertAgain_data()

@@ -12,9 +12,11 @@
 #include <QTextCodec>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -226,8 +228,13 @@ int naturalCompareLowered(const QString &a, const QString &b)
 FileWalker::FileWalker(const QString &dname, bool fullpath, int limit, const PathRules &rules)
     : rules(rules), fullpath(fullpath), limit(limit)
 {
-    if (!dname.isEmpty())
+    if (!dname.isEmpty()) {
+#ifdef Q_OS_UNIX
+        pending.push_back({QFile::encodeName(dname), dname});
+#else
         pending.push_back({dname, dname});
+#endif
+    }
 }
 
 FileWalker::~FileWalker() = default;
@@ -240,10 +247,33 @@ namespace {
 // (anything that is not a folder) and its sub-folders. A link to a folder is
 // neither; a folder that cannot be read lists nothing.
 #ifdef Q_OS_UNIX
-// readdir's entry types spare a stat call for nearly every entry.
-void listFolder(const QString &folder, QStringList &files, QStringList &subFolders)
+// A folder deeper than the system's path limit, opened one name at a time.
+int openDeepFolder(const QByteArray &path)
 {
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    int fd = ::open(path.startsWith('/') ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const QByteArray &name : path.split('/')) {
+        if (fd < 0 || name.isEmpty() || name == ".")
+            continue;
+        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+// readdir's entry types spare a stat call for nearly every entry. Names go
+// by their bytes: a folder whose name is not valid UTF-8, or whose path is
+// longer than the system takes at once, is still listed, so that no
+// document below it goes missing without a word.
+void listFolder(const QByteArray &folder, QList<QByteArray> &files, QList<QByteArray> &subFolders)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir && errno == ENAMETOOLONG) {
+        const int fd = openDeepFolder(folder);
+        dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+        if (!dir && fd >= 0)
+            ::close(fd);
+    }
     if (!dir)
         return;
     const int fd = ::dirfd(dir);
@@ -259,12 +289,12 @@ void listFolder(const QString &folder, QStringList &files, QStringList &subFolde
             type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
         }
         if (type == DT_DIR) {
-            subFolders.append(QFile::decodeName(name));
+            subFolders.append(QByteArray(name));
         } else if (type == DT_LNK) {
             if (::fstatat(fd, name, &st, 0) != 0 || !S_ISDIR(st.st_mode))
-                files.append(QFile::decodeName(name));
+                files.append(QByteArray(name));
         } else {
-            files.append(QFile::decodeName(name));
+            files.append(QByteArray(name));
         }
     }
     ::closedir(dir);
@@ -298,6 +328,15 @@ bool FileWalker::loadNextFolder()
         currentFolder = folder.shown;
         currentFiles.clear();
         currentIndex = 0;
+#ifdef Q_OS_UNIX
+        QList<QByteArray> files, subFolders;
+        listFolder(folder.listed, files, subFolders);
+        for (const QByteArray &name : qAsConst(files))
+            currentFiles.append(QFile::decodeName(name));
+        for (int k = subFolders.size() - 1; k >= 0; --k)
+            pending.push_back({folder.listed + '/' + subFolders.at(k),
+                               pathJoin(folder.shown, QFile::decodeName(subFolders.at(k)), rules)});
+#else
         QStringList subFolders;
         listFolder(folder.listed, currentFiles, subFolders);
         // the toolkit takes '/' on every system
@@ -305,6 +344,7 @@ bool FileWalker::loadNextFolder()
         for (int k = subFolders.size() - 1; k >= 0; --k)
             pending.push_back({pathJoin(folder.listed, subFolders.at(k), listRules),
                                pathJoin(folder.shown, subFolders.at(k), rules)});
+#endif
         if (!currentFiles.isEmpty())
             return true;
     }

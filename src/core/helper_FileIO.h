@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -90,10 +91,14 @@ private:
     bool fullpath;
     int limit;
     int produced = 0;
-    // A folder as the toolkit lists it ('/' joins) and as it is produced
-    // (the rules' separator joins).
+    // A folder as the system lists it (its bytes on Unix, '/' joins
+    // everywhere) and as it is produced (the rules' separator joins).
     struct Folder {
+#ifdef Q_OS_UNIX
+        QByteArray listed;
+#else
         QString listed;
+#endif
         QString shown;
     };
     // folders still to list, the next one last

@@ -29,6 +29,10 @@ int InputFile::open(const QString &path)
         // A socket cannot be opened at all (ENXIO): say what it is.
         if (stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
             notRegular();
+        // A name whose bytes are not UTF-8 reaches us with U+FFFD in their
+        // place and cannot be found again by that text.
+        if (error == ENOENT && path.contains(QChar(QChar::ReplacementCharacter)))
+            throw ExtractionError(QStringLiteral("the file name is not valid UTF-8"));
         throw ExtractionError(QStringLiteral("cannot open the file: %1").arg(systemReason(error)));
     }
     struct stat st;
