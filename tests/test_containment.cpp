@@ -123,7 +123,7 @@ private slots:
             << QByteArray("head -c 1 >/dev/null; kill -SEGV $$") << QStringLiteral("the reader crashed");
         QTest::newRow("answers garbage") << QByteArray("head -c 1 >/dev/null; printf 'garbage and more garbage'; sleep 5")
                                          << QStringLiteral("the reader crashed");
-        QTest::newRow("never answers") << QByteArray("exec sleep 600") << QStringLiteral("took longer than 1 s");
+        QTest::newRow("never answers") << QByteArray("exec sleep 600") << QStringLiteral("no progress for 1 s");
     }
     void failingReaderFailsOneDocument()
     {
@@ -147,6 +147,64 @@ private slots:
         QCOMPARE(Fixtures::readFile(next.output), QByteArray("text\n"));
     }
 
+    // The limit watches for a reader that stopped moving, not for a long
+    // document: a reader that reports progress goes on past it, and one
+    // that stops reporting fails after it.
+    void limitCountsFromTheLastProgress_data()
+    {
+        QTest::addColumn<QByteArray>("gap");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("progress every 0.3 s for 3 s") << QByteArray("0.3") << true;
+        QTest::newRow("silent for 4 s") << QByteArray("4") << false;
+    }
+    void limitCountsFromTheLastProgress()
+    {
+        QFETCH(QByteArray, gap);
+        QFETCH(bool, created);
+        const QString doc = path(QStringLiteral("long.docx"));
+        QVERIFY(Fixtures::writeDocx(doc, {QStringLiteral("text")}));
+        // Frames: u8 kind, u32 size, payload (2: progress, 0: a piece, 3: done).
+        const QByteArray script = "n=0; while [ $n -lt " + QByteArray(gap == "0.3" ? "10" : "1") + " ]; do "
+                                  "printf '\\002\\000\\000\\000\\000'; sleep " + gap + "; n=$((n+1)); done; "
+                                  "printf '\\000\\005\\000\\000\\000hello'; "
+                                  "printf '\\003\\004\\000\\000\\000\\377\\377\\377\\377'; exec sleep 600";
+        Containment::setTimeLimitSeconds(2);
+        Containment::setHelperPath(standIn(script));
+        const ConversionResult r = convertDocument(doc);
+        QCOMPARE(r.created, created);
+        if (created)
+            QCOMPARE(Fixtures::readFile(r.output), QByteArray("hello\n"));
+        else
+            QCOMPARE(r.reason, QStringLiteral("no progress for 2 s"));
+    }
+
+    // Stop ends the run after the document in hand; a document being read
+    // ahead meanwhile (here one Poppler would take hours over, with no
+    // limit in sight) is abandoned at once, its helper killed, and nothing
+    // of it is written.
+    void stopAbandonsReadsAhead()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("stop"))));
+        QVERIFY(Fixtures::writePdf(path(QStringLiteral("stop/first.pdf")), {QStringLiteral("first")}));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("stop/slow.pdf")), amplifyingPdf(8)));
+        QVERIFY(Fixtures::writeDocx(path(QStringLiteral("stop/third.docx")), {QStringLiteral("third")}));
+        Containment::setHelperPath(realHelper());
+        Containment::setTimeLimitSeconds(24 * 3600);
+        WorkThread worker({path(QStringLiteral("stop/first.pdf")), path(QStringLiteral("stop/slow.pdf")),
+                           path(QStringLiteral("stop/third.docx"))});
+        worker.setThreads(2);
+        QStringList rows;
+        connect(&worker, &WorkThread::results, this, [&rows](const QStringList &row) { rows << row.join(QLatin1Char('|')); });
+        // In the worker's thread, right after the first document: the
+        // second is being read by then.
+        connect(&worker, &WorkThread::processed, &worker, [&worker] { worker.mystop(); }, Qt::DirectConnection);
+        worker.start();
+        QVERIFY(worker.wait(240 * 1000)); // a guard against hanging, not a measure
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(rows, QStringList({"first.pdf|first.txt|Created"}));
+        QCOMPARE(QDir(path(QStringLiteral("stop/txt"))).entryList(QDir::Files | QDir::Hidden), QStringList({"first.txt"}));
+    }
+
     // A real document Poppler would spend hours on, through the real helper;
     // the same helper slot converts the next document.
     void documentTooSlowForTheReaderFails()
@@ -160,7 +218,7 @@ private slots:
 
         const ConversionResult failed = convertDocument(slow);
         QVERIFY(!failed.created);
-        QCOMPARE(failed.reason, QStringLiteral("took longer than 2 s"));
+        QCOMPARE(failed.reason, QStringLiteral("no progress for 2 s"));
         QVERIFY(!QFileInfo::exists(outputPathFor(slow)));
         const ConversionResult next = convertDocument(quick);
         QVERIFY2(next.created, qPrintable(next.reason));
@@ -194,10 +252,10 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("out");
         QTest::newRow("--time-limit 2") << QStringList{"--time-limit", "2"} << 1
-                                        << QByteArray("slow.pdf\t-\tFailed\ttook longer than 2 s\n"
+                                        << QByteArray("slow.pdf\t-\tFailed\tno progress for 2 s\n"
                                                       "quick.pdf\ttxt/quick.txt\tCreated\n");
         QTest::newRow("--time-limit=2 -j 1") << QStringList{"--time-limit=2", "-j", "1"} << 1
-                                             << QByteArray("slow.pdf\t-\tFailed\ttook longer than 2 s\n"
+                                             << QByteArray("slow.pdf\t-\tFailed\tno progress for 2 s\n"
                                                            "quick.pdf\ttxt/quick.txt\tCreated\n");
         QTest::newRow("zero") << QStringList{"--time-limit", "0"} << 2 << QByteArray();
         QTest::newRow("not a number") << QStringList{"--time-limit=soon"} << 2 << QByteArray();

@@ -118,6 +118,21 @@ ConversionResult convertDocument(const QString &path)
     return finishConversion(path, [&path] { return extractDocumentText(path); }, outputLocationFor(path));
 }
 
+QString failureReason(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ExtractionError &e) {
+        return e.reason();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("not enough memory");
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("unexpected error");
+    }
+}
+
 ConversionResult finishConversion(const QString &path, const std::function<QString()> &text,
                                   const OutputLocation &where)
 {
@@ -128,16 +143,64 @@ ConversionResult finishConversion(const QString &path, const std::function<QStri
         result.output = writeOutputFile(where, encodeOutputText(extracted, platformLineTerminator()));
         result.created = true;
         result.characters = codePoints(extracted);
-    } catch (const ExtractionError &e) {
-        result.reason = e.reason();
-    } catch (const std::bad_alloc &) {
-        result.reason = QStringLiteral("not enough memory");
-    } catch (const std::exception &e) {
-        result.reason = QString::fromLocal8Bit(e.what());
     } catch (...) {
-        result.reason = QStringLiteral("unexpected error");
+        result.reason = failureReason(std::current_exception());
     }
     if (!result.created)
         result.output.clear();
+    return result;
+}
+
+StreamedText::StreamedText(const OutputLocation &where)
+    : where_(where), terminator_(platformLineTerminator())
+{
+}
+
+StreamedText::~StreamedText() = default;
+
+void StreamedText::write(const QByteArray &bytes)
+{
+    if (!file_)
+        file_ = std::make_unique<OutputFile>(where_);
+    if (terminator_ == "\n" || !bytes.contains('\n')) {
+        file_->write(bytes);
+        return;
+    }
+    QByteArray translated = bytes;
+    file_->write(translated.replace('\n', terminator_));
+}
+
+void StreamedText::add(const QByteArray &utf8)
+{
+    if (utf8.isEmpty())
+        return;
+    for (const char c : utf8)
+        characters_ += (quint8(c) & 0xc0) != 0x80 ? 1 : 0; // lead bytes only
+    write(utf8);
+}
+
+QString StreamedText::commit()
+{
+    write(QByteArrayLiteral("\n"));
+    return file_->commit();
+}
+
+ConversionResult convertStreamed(const QString &path, const OutputLocation &where, int threads,
+                                 const std::atomic<bool> *cancel)
+{
+    ConversionResult result;
+    result.input = path;
+    try {
+        InputFile::check(path);
+        StreamedText text(where);
+        result.pages = Containment::extract(path, threads, [&text](const QByteArray &piece) { text.add(piece); }, cancel);
+        result.output = text.commit();
+        result.characters = text.characters();
+        result.created = true;
+    } catch (...) {
+        result.reason = failureReason(std::current_exception());
+        result.output.clear();
+        result.pages = -1;
+    }
     return result;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <exception>
 #include <functional>
+#include <memory>
 
 #include <QByteArray>
 #include <QString>
@@ -71,3 +74,39 @@ ConversionResult convertDocument(const QString &path);
 // failure, and the output written to where. Reports as convertDocument does.
 ConversionResult finishConversion(const QString &path, const std::function<QString()> &text,
                                   const OutputLocation &where);
+
+class OutputFile;
+
+// A document's text arriving in UTF-8 pieces (from the helper process),
+// written to the output's temporary file as it comes, so that nothing but
+// the piece in hand is held. The file is created with the first piece:
+// a document that fails before any text leaves nothing behind.
+class StreamedText {
+public:
+    explicit StreamedText(const OutputLocation &where);
+    ~StreamedText(); // removes the temporary file unless committed
+    StreamedText(const StreamedText &) = delete;
+    StreamedText &operator=(const StreamedText &) = delete;
+
+    void add(const QByteArray &utf8); // throws ExtractionError
+    qint64 characters() const { return characters_; }
+    // The final line end, the sync and the rename; returns the path written.
+    // Throws ExtractionError.
+    QString commit();
+
+private:
+    void write(const QByteArray &bytes);
+
+    OutputLocation where_;
+    QByteArray terminator_;
+    std::unique_ptr<OutputFile> file_;
+    qint64 characters_ = 0;
+};
+
+// The reason a person reads for a failure caught as error.
+QString failureReason(const std::exception_ptr &error);
+
+// The outcome of a document extracted by the helper process straight into
+// its output file (Containment::extract): written in the end, or failed.
+ConversionResult convertStreamed(const QString &path, const OutputLocation &where, int threads,
+                                 const std::atomic<bool> *cancel = nullptr);

@@ -32,9 +32,10 @@ constexpr int kMaxRangePages = 16;
 
 // One PDF whose pages are read in ranges by every thread that helps.
 struct SharedPdf {
-    SharedPdf(size_t doc, std::shared_ptr<const PageReader> origin, int pageCount, int threads)
+    SharedPdf(size_t doc, std::shared_ptr<const PageReader> origin, int pageCount, int threads,
+              PdfTextStream *stream)
         : doc(doc), origin(std::move(origin)), pageCount(pageCount),
-          pieces(size_t(pageCount)), errors(size_t(pageCount))
+          pieces(size_t(pageCount)), errors(size_t(pageCount)), stream(stream), read(size_t(pageCount), 0)
     {
         if (threads > 1 && pageCount >= kMinPagesToShare)
             rangePages = std::clamp(pageCount / (threads * 4), 1, kMaxRangePages);
@@ -64,6 +65,14 @@ struct SharedPdf {
     // the text is over the limit already.
     std::atomic<int> lastWanted{INT_MAX};
 
+    // When streaming, the pages go to the stream in order as soon as all
+    // before them are read, and are let go of: the text is never held whole.
+    PdfTextStream *const stream;
+    std::mutex flushMutex;
+    std::vector<char> read;     // guarded by flushMutex
+    int flushed = 0;            // pages handed to the stream; guarded by flushMutex
+    std::exception_ptr streamError;
+
     void want(int last)
     {
         int seen = lastWanted.load();
@@ -71,10 +80,41 @@ struct SharedPdf {
         }
     }
 
-    // The pages in order, failing where the sequential read would: at the
-    // first page that failed, or where the text passes the limit.
-    QString join() const
+    // Page p has its piece or its error.
+    void pageRead(int p)
     {
+        if (!stream)
+            return;
+        std::lock_guard<std::mutex> lock(flushMutex);
+        read[size_t(p)] = 1;
+        while (flushed < pageCount && read[size_t(flushed)] && !errors[size_t(flushed)] && !streamError) {
+            try {
+                stream->add(pieces[size_t(flushed)]);
+            } catch (...) {
+                streamError = std::current_exception(); // past the limit
+                want(-1);
+                return;
+            }
+            pieces[size_t(flushed)] = QString();
+            ++flushed;
+        }
+    }
+
+    // The pages in order, failing where the sequential read would: at the
+    // first page that failed, or where the text passes the limit. When
+    // streaming, the text has gone to the stream already.
+    QString join()
+    {
+        if (stream) {
+            std::lock_guard<std::mutex> lock(flushMutex);
+            if (flushed < pageCount && errors[size_t(flushed)])
+                std::rethrow_exception(errors[size_t(flushed)]);
+            if (streamError)
+                std::rethrow_exception(streamError);
+            if (flushed < pageCount)
+                throw ExtractionError(QStringLiteral("the PDF was not read to its end"));
+            return QString();
+        }
         PdfTextJoin joined(bytes.load());
         for (int p = 0; p < pageCount; ++p) {
             if (errors[size_t(p)])
@@ -90,11 +130,38 @@ struct SharedPdf {
 
 namespace {
 
+// The outcome of a document streamed into its temporary file: renamed into
+// place now, or the failure of its reading or of the rename.
+ConversionResult commitStreamed(const QString &path, std::unique_ptr<StreamedText> text, int pages,
+                                std::exception_ptr error)
+{
+    ConversionResult result;
+    result.input = path;
+    try {
+        if (error)
+            std::rethrow_exception(error);
+        if (!text)
+            throw ExtractionError(QStringLiteral("stopped"));
+        result.output = text->commit();
+        result.characters = text->characters();
+        result.pages = pages;
+        result.created = true;
+    } catch (...) {
+        result.reason = failureReason(std::current_exception());
+        result.output.clear();
+    }
+    return result;
+}
+
 struct Doc {
     QString path;
     OutputLocation output;
     bool ownOutput = false; // no other listed document writes its output file
     std::optional<ConversionResult> written; // converted and written ahead
+    // Read by a helper process into the output's temporary file, which only
+    // waits for its rename in list order.
+    std::unique_ptr<StreamedText> streamed;
+    int pages = -1;
     enum Stage { Waiting, Running, Done, Taken } stage = Waiting;
     QString text;
     std::exception_ptr error;
@@ -106,8 +173,11 @@ struct Doc {
 struct ConversionEngine::State {
     State(const QStringList &paths, const Options &o)
         : options(o), threads(std::max(1, o.threads)),
-          lookAhead(o.lookAhead >= 0 ? o.lookAhead : 2 * std::max(1, o.threads))
+          lookAhead(o.lookAhead >= 0 ? o.lookAhead : 2 * std::max(1, o.threads)),
+          streaming(Containment::active() && !o.keepText && !o.pieces)
     {
+        if (o.pieces)
+            stream = std::make_unique<PdfTextStream>(o.pieces);
         docs.reserve(size_t(paths.size()));
         QHash<QString, int> outputs;
         for (const QString &path : paths) {
@@ -124,6 +194,11 @@ struct ConversionEngine::State {
     const Options options;
     const int threads;
     const int lookAhead;
+    // Each document read by a helper process straight into its output's
+    // temporary file (see StreamedText), rather than into memory.
+    const bool streaming;
+    // The one document's text as it comes, for Options::pieces.
+    std::unique_ptr<PdfTextStream> stream;
     std::vector<Doc> docs;
 
     mutable std::mutex mutex;
@@ -189,6 +264,10 @@ struct ConversionEngine::State {
 
     void extract(size_t i, const QString &path)
     {
+        if (streaming) {
+            extractStreamed(i, path);
+            return;
+        }
         std::shared_ptr<SharedPdf> pdf;
         std::shared_ptr<PageReader> pages;
         QString text;
@@ -199,13 +278,10 @@ struct ConversionEngine::State {
             if (documentKind(path) != DocumentKind::Pdf) {
                 text = extractDocumentText(path);
             } else if (Containment::active()) {
-                // Read whole by this thread's helper process, which shares
-                // the pages among threads of its own once no other document
-                // is left to keep the other threads busy.
                 text = Containment::extract(path, nothingLeftToStart() ? threads : 1);
             } else {
                 pages = PdfReader::open(path);
-                pdf = std::make_shared<SharedPdf>(i, pages, pages->count(), threads);
+                pdf = std::make_shared<SharedPdf>(i, pages, pages->count(), threads, stream.get());
             }
         } catch (...) {
             error = std::current_exception();
@@ -216,6 +292,10 @@ struct ConversionEngine::State {
             finish(i, std::move(text), std::move(error));
             return;
         }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            docs[i].pages = pdf->pageCount;
+        }
         if (pdf->ranges > 1) {
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -224,6 +304,43 @@ struct ConversionEngine::State {
             workChanged.notify_all();
         }
         readRanges(*pdf, *pages);
+    }
+
+    // Read by this thread's helper process, which shares the pages of a PDF
+    // among threads of its own once no other document is left to keep the
+    // other threads busy; the text goes to the output's temporary file as
+    // it comes.
+    void extractStreamed(size_t i, const QString &path)
+    {
+        auto text = std::make_unique<StreamedText>(docs[i].output);
+        int pages = -1;
+        std::exception_ptr error;
+        try {
+            InputFile::check(path);
+            const int share = documentKind(path) == DocumentKind::Pdf && nothingLeftToStart() ? threads : 1;
+            pages = Containment::extract(path, share, [&text](const QByteArray &piece) { text->add(piece); }, &cancelled);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (error)
+            text.reset(); // its temporary file goes now
+        std::optional<ConversionResult> written;
+        if (docs[i].ownOutput && !cancelled) {
+            written = commitStreamed(docs[i].path, std::move(text), pages, std::move(error));
+            error = nullptr;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            Doc &doc = docs[i];
+            doc.streamed = std::move(text);
+            doc.pages = pages;
+            doc.error = std::move(error);
+            doc.written = std::move(written);
+            doc.stage = Doc::Done;
+            --active;
+        }
+        docDone.notify_all();
+        workChanged.notify_all();
     }
 
     // Another thread's share of a PDF, from a Poppler document of its own.
@@ -273,6 +390,8 @@ struct ConversionEngine::State {
             pdf.errors[size_t(p)] = std::current_exception();
             pdf.want(p);
         }
+        pdf.pageRead(p);
+        ReaderProgress::tick();
     }
 
     void rangeDone(SharedPdf &pdf)
@@ -314,6 +433,8 @@ struct ConversionEngine::State {
                     std::rethrow_exception(error);
                 return std::move(text);
             }, docs[i].output);
+            if (written->created)
+                written->pages = docs[i].pages;
             error = nullptr;
             text = QString();
         }
@@ -396,24 +517,48 @@ bool ConversionEngine::atEnd() const
 
 ConversionResult ConversionEngine::convertNext()
 {
-    const QString path = atEnd() ? QString() : d->docs[d->nextToTake].path;
-    const OutputLocation where = atEnd() ? OutputLocation() : d->docs[d->nextToTake].output;
-    if (!atEnd() && d->docs[d->nextToTake].ownOutput && d->background()) {
-        std::unique_lock<std::mutex> lock(d->mutex);
-        Doc &doc = d->docs[d->nextToTake];
-        d->docDone.wait(lock, [&doc] { return doc.stage == Doc::Done; });
-        if (doc.written) {
-            ConversionResult result = std::move(*doc.written);
-            doc.written.reset();
-            doc.stage = Doc::Taken;
-            d->buffered -= doc.heldBytes;
-            ++d->nextToTake;
-            lock.unlock();
-            d->workChanged.notify_all();
-            return result;
-        }
+    if (atEnd())
+        return finishConversion(QString(), [this] { return takeNextText(); }, OutputLocation());
+    Doc &doc = d->docs[d->nextToTake];
+    const QString path = doc.path;
+    const OutputLocation where = doc.output;
+    if (!d->background()) {
+        if (!d->streaming)
+            return finishConversion(path, [this] { return takeNextText(); }, where);
+        ++d->nextToTake;
+        return convertStreamed(path, where, 1, &d->cancelled);
     }
-    return finishConversion(path, [this] { return takeNextText(); }, where);
+
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->docDone.wait(lock, [&doc] { return doc.stage == Doc::Done; });
+    std::optional<ConversionResult> written = std::move(doc.written);
+    std::unique_ptr<StreamedText> streamed = std::move(doc.streamed);
+    QString text = std::move(doc.text);
+    std::exception_ptr error = std::move(doc.error);
+    const int pages = doc.pages;
+    doc.written.reset();
+    doc.text = QString();
+    doc.error = nullptr;
+    doc.stage = Doc::Taken;
+    d->buffered -= doc.heldBytes;
+    ++d->nextToTake;
+    lock.unlock();
+    d->workChanged.notify_all();
+
+    if (written)
+        return std::move(*written);
+    // Renamed into place here, in list order, once the caller has decided
+    // to go on: a stop leaves nothing written for the rest.
+    if (d->streaming)
+        return commitStreamed(path, std::move(streamed), pages, std::move(error));
+    ConversionResult result = finishConversion(path, [&]() -> QString {
+        if (error)
+            std::rethrow_exception(error);
+        return std::move(text);
+    }, where);
+    if (result.created)
+        result.pages = pages;
+    return result;
 }
 
 QString ConversionEngine::takeNextText()
@@ -434,6 +579,49 @@ QString extractDocumentTextParallel(const QString &path, int threads)
 {
     ConversionEngine::Options options;
     options.threads = threads;
+    options.keepText = true;
     ConversionEngine engine({path}, options);
     return engine.takeNextText();
+}
+
+namespace {
+
+// A text held whole (a DOCX document's) handed on in pieces of a bounded size.
+void handOnInPieces(const QString &text, const std::function<void(const QString &)> &sink)
+{
+    constexpr int kPieceChars = 4 << 20;
+    for (int at = 0; at < text.size();) {
+        int n = std::min(kPieceChars, text.size() - at);
+        if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate())
+            --n; // a pair stays together
+        sink(text.mid(at, n));
+        at += n;
+    }
+}
+
+} // namespace
+
+int streamDocumentText(const QString &path, int threads, const std::function<void(const QString &piece)> &sink)
+{
+    if (documentKind(path) != DocumentKind::Pdf || Containment::active()) {
+        handOnInPieces(extractDocumentText(path), sink);
+        return -1;
+    }
+    if (threads <= 1) {
+        InputFile::check(path);
+        const std::unique_ptr<PageReader> pages = PdfReader::open(path);
+        PdfTextStream stream(sink);
+        for (int i = 0, n = pages->count(); i < n; ++i) {
+            stream.add(pages->pageText(i));
+            ReaderProgress::tick();
+        }
+        return pages->count();
+    }
+    ConversionEngine::Options options;
+    options.threads = threads;
+    options.pieces = sink;
+    ConversionEngine engine({path}, options);
+    handOnInPieces(engine.takeNextText(), sink); // nothing left for a PDF
+    std::lock_guard<std::mutex> lock(engine.d->mutex);
+    return engine.d->docs.front().pages;
 }

@@ -35,6 +35,13 @@ public:
         bool writeAhead = false;
         // Where each document's text goes; unset: outputLocationFor.
         std::function<OutputLocation(const QString &path)> outputFor;
+        // For takeNextText: the text is kept in memory even where a helper
+        // process reads it (otherwise it goes straight to the output file).
+        bool keepText = false;
+        // For one document: its text handed on in pieces as they are read,
+        // in order, instead of held whole (takeNextText then gives what was
+        // not handed on: the text of a document that is not a PDF).
+        std::function<void(const QString &piece)> pieces;
     };
 
     explicit ConversionEngine(const QStringList &paths);
@@ -59,6 +66,7 @@ public:
     int readyAhead() const;
 
 private:
+    friend int streamDocumentText(const QString &, int, const std::function<void(const QString &)> &);
     struct State;
     std::unique_ptr<State> d;
 };
@@ -66,3 +74,8 @@ private:
 // The text of one document, a long PDF shared out over threads; the same
 // text and the same failures as extractDocumentText.
 QString extractDocumentTextParallel(const QString &path, int threads = ConversionEngine::defaultThreads());
+
+// The same text handed to sink in pieces, in order, as it is read, so that
+// a long PDF is never held whole. Returns the pages read (-1 when not a
+// PDF). Throws ExtractionError. What the helper process answers with.
+int streamDocumentText(const QString &path, int threads, const std::function<void(const QString &piece)> &sink);

@@ -15,6 +15,7 @@
 
 #include "ExtractionError.h"
 #include "helper_ExtractionProtocol.h"
+#include "helper_TextLimit.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -95,15 +96,23 @@ bool Containment::active()
 #endif
 }
 
-QString Containment::extract(const QString &path, int threads)
+int Containment::extract(const QString &path, int threads, const PieceSink &sink, const std::atomic<bool> *cancel)
 {
     thread_local std::unique_ptr<ExtractionProcess> helper;
     const QString program = helperPath();
     const int limit = timeLimitSeconds();
     if (!helper || helper->helperPath() != program || helper->timeLimitSeconds() != limit)
         helper = std::make_unique<ExtractionProcess>(program, limit);
-    return helper->extract(path, threads);
+    return helper->extract(path, threads, sink, cancel);
 }
+
+QString Containment::extract(const QString &path, int threads)
+{
+    QByteArray text;
+    extract(path, threads, [&text](const QByteArray &piece) { text += piece; });
+    return QString::fromUtf8(text);
+}
+
 
 #ifdef QUODEX_CONTAINED
 
@@ -222,33 +231,42 @@ void ExtractionProcess::writeAll(const QByteArray &bytes)
         fail(QStringLiteral("the reader crashed"), true);
 }
 
-QByteArray ExtractionProcess::readExactly(qint64 size, qint64 deadlineMs)
+QByteArray ExtractionProcess::readExactly(qint64 size, const std::atomic<bool> *cancel)
 {
-    QByteArray data;
-    QElapsedTimer clock;
-    clock.start();
-    while (data.size() < size) {
-        const qint64 left = deadlineMs - clock.elapsed();
-        if (left <= 0)
-            fail(QStringLiteral("took longer than %1 s").arg(timeLimit_), true);
+    const qint64 stallMs = qint64(timeLimit_) * 1000;
+    const qint64 ceilingMs = qint64(std::max(timeLimit_, Containment::kDefaultCeilingSeconds)) * 1000;
+    QByteArray data(int(size), Qt::Uninitialized);
+    qint64 have = 0;
+    while (have < size) {
+        if (cancel && *cancel)
+            fail(QStringLiteral("stopped"), true);
+        const qint64 now = clock_.elapsed();
+        if (now >= ceilingMs)
+            fail(QStringLiteral("took longer than %1 s").arg(ceilingMs / 1000), true);
+        if (now - lastProgressMs_ >= stallMs)
+            fail(stallMs == ceilingMs ? QStringLiteral("took longer than %1 s").arg(timeLimit_)
+                                      : QStringLiteral("no progress for %1 s").arg(timeLimit_),
+                 true);
+        const qint64 left = std::min(ceilingMs - now, stallMs - (now - lastProgressMs_));
+        // Short waits while a stop may come, so that Stop ends a read ahead at once.
         pollfd fd = {fromHelper_, POLLIN, 0};
-        const int ready = poll(&fd, 1, int(std::min<qint64>(left, 1000)));
+        const int ready = poll(&fd, 1, int(std::min<qint64>(left, cancel ? 20 : 1000)));
         if (ready < 0 && errno != EINTR)
             fail(QStringLiteral("the reader crashed"), true);
         if (ready <= 0)
             continue;
-        char buffer[65536];
-        const ssize_t n = read(fromHelper_, buffer, size_t(std::min<qint64>(sizeof buffer, size - data.size())));
+        const ssize_t n = read(fromHelper_, data.data() + have, size_t(size - have));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) // the helper is gone in the middle of a document
             fail(QStringLiteral("the reader crashed"), true);
-        data.append(buffer, int(n));
+        have += n;
     }
     return data;
 }
 
-QString ExtractionProcess::extract(const QString &path, int threads)
+int ExtractionProcess::extract(const QString &path, int threads, const Containment::PieceSink &sink,
+                               const std::atomic<bool> *cancel)
 {
     if (pid_ >= 0 && waitpid(pid_t(pid_), nullptr, WNOHANG) == pid_t(pid_)) {
         pid_ = -1; // ended between documents: start a new one
@@ -257,24 +275,41 @@ QString ExtractionProcess::extract(const QString &path, int threads)
     }
     if (pid_ < 0)
         start();
-    const qint64 deadline = qint64(timeLimit_) * 1000;
-    QElapsedTimer clock;
-    clock.start();
+    clock_.start();
+    lastProgressMs_ = 0;
 
     const QByteArray name = path.toUtf8();
     QByteArray request(4, Qt::Uninitialized);
     qToLittleEndian<quint32>(quint32(name.size()), request.data());
     writeAll(request + name + char(quint8(std::clamp(threads, 1, 255))));
 
-    const QByteArray header = readExactly(9, deadline);
-    const quint8 status = quint8(header.at(0));
-    const quint64 size = qFromLittleEndian<quint64>(header.constData() + 1);
-    if (status > 1 || size > ExtractionProtocol::kMaxAnswerBytes)
-        fail(QStringLiteral("the reader crashed"), true);
-    const QByteArray answer = readExactly(qint64(size), deadline - clock.elapsed());
-    if (status != 0)
-        throw ExtractionError(QString::fromUtf8(answer));
-    return QString::fromUtf8(answer);
+    using namespace ExtractionProtocol;
+    qint64 received = 0;
+    for (;;) {
+        const QByteArray header = readExactly(kFrameHeaderBytes, cancel);
+        const quint8 kind = quint8(header.at(0));
+        const quint32 size = qFromLittleEndian<quint32>(header.constData() + 1);
+        if (kind > Done || size > kMaxFrameBytes || (kind == Done && size != 4))
+            fail(QStringLiteral("the reader crashed"), true);
+        lastProgressMs_ = clock_.elapsed();
+        const QByteArray payload = readExactly(size, cancel);
+        lastProgressMs_ = clock_.elapsed();
+        switch (kind) {
+        case Piece:
+            // The helper holds to the limit; a helper gone wrong must not fill the disk.
+            received += payload.size();
+            if (received > TextLimit::maxBytes())
+                fail(QStringLiteral("the text is larger than %1").arg(TextLimit::sizeText(TextLimit::maxBytes())), true);
+            sink(payload);
+            break;
+        case Failed:
+            throw ExtractionError(QString::fromUtf8(payload));
+        case Progress:
+            break;
+        case Done:
+            return qFromLittleEndian<qint32>(payload.constData());
+        }
+    }
 }
 
 #else // no POSIX processes: extraction stays in this process
@@ -284,7 +319,7 @@ ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSec
 {
 }
 ExtractionProcess::~ExtractionProcess() = default;
-QString ExtractionProcess::extract(const QString &, int)
+int ExtractionProcess::extract(const QString &, int, const Containment::PieceSink &, const std::atomic<bool> *)
 {
     // Never reached: Containment::active() is false here.
     throw ExtractionError(QStringLiteral("this system has no helper processes"));

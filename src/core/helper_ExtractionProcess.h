@@ -1,5 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
+
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 // Text extraction in a helper process of our own (quodex-extract), so that a
@@ -11,7 +16,11 @@
 // extraction stays in this process.
 namespace Containment {
 
+// A document fails when its reader shows no progress (a page, a part) for
+// this long, and in any case after the ceiling, so that a long but healthy
+// document is read to its end while a stalled one costs little.
 constexpr int kDefaultTimeLimitSeconds = 120;
+constexpr int kDefaultCeilingSeconds = 30 * 60;
 
 // The helper program; empty extracts in this process (tests choose that).
 // By default quodex-extract beside the running program on systems with
@@ -24,16 +33,26 @@ void setHelperPath(const QString &path);
 // Empty when all is well.
 QString helperProblem();
 
-// How long one document may take, in seconds.
+// How long one document may go without progress, in seconds; the ceiling
+// for the whole document is kDefaultCeilingSeconds, or this when longer.
 int timeLimitSeconds();
 void setTimeLimitSeconds(int seconds);
 
 // Whether extraction goes to a helper process.
 bool active();
 
+// Receives the text in UTF-8 pieces as the helper reads it.
+using PieceSink = std::function<void(const QByteArray &utf8)>;
+
 // The text of path, extracted by this thread's helper, which may share the
-// pages of a long PDF among threads of its own. Throws ExtractionError with
-// the extractor's own reason, "the reader crashed" or "took longer than N s".
+// pages of a long PDF among threads of its own; each piece goes to sink as
+// it comes. Returns the pages read (-1 when not a PDF). Throws
+// ExtractionError with the extractor's own reason, "the reader crashed",
+// "no progress for N s" or "took longer than N s", or "stopped" once
+// *cancel is set (the helper is killed at once; the next call starts another).
+int extract(const QString &path, int threads, const PieceSink &sink, const std::atomic<bool> *cancel = nullptr);
+
+// The same, the pieces joined.
 QString extract(const QString &path, int threads = 1);
 
 } // namespace Containment
@@ -49,7 +68,8 @@ public:
     const QString &helperPath() const { return helperPath_; }
     int timeLimitSeconds() const { return timeLimit_; }
 
-    QString extract(const QString &path, int threads = 1);
+    int extract(const QString &path, int threads, const Containment::PieceSink &sink,
+                const std::atomic<bool> *cancel);
 
 private:
     void start();
@@ -57,11 +77,15 @@ private:
     void stop(bool kill);
     [[noreturn]] void fail(const QString &reason, bool kill);
     void writeAll(const QByteArray &bytes);
-    QByteArray readExactly(qint64 size, qint64 deadlineMs);
+    // size bytes, waiting at most until the stall or the whole deadline.
+    QByteArray readExactly(qint64 size, const std::atomic<bool> *cancel);
 
     QString helperPath_;
     int timeLimit_;
     qint64 pid_ = -1;
     int toHelper_ = -1;
     int fromHelper_ = -1;
+    // The document in hand: its start and its latest progress, in ms of clock_.
+    QElapsedTimer clock_;
+    qint64 lastProgressMs_ = 0;
 };

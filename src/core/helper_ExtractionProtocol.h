@@ -6,11 +6,22 @@
 // little-endian:
 //   request: u32 size, then the path in UTF-8, then u8 threads (how many
 //            threads may share the pages of a long PDF: 1 reads it alone);
-//   answer:  u8 status (0: text, 1: failure), u64 size, then the text or the
-//            failure's reason in UTF-8.
+//   answer:  frames of u8 kind, u32 size and that many bytes, until Done or
+//            Failed: the text comes in pieces as it is read (a page, a
+//            share of a paragraph list), so that neither side holds a whole
+//            document's text, and Progress frames say the reader is still
+//            moving, which is what the stall limit watches.
 namespace ExtractionProtocol {
 
+enum Frame : quint8 {
+    Piece = 0,    // UTF-8 text, the next piece of the document's text
+    Failed = 1,   // UTF-8 reason; the last frame
+    Progress = 2, // empty: a page or part read
+    Done = 3,     // i32 pages read (-1 when not a PDF); the last frame
+};
+
 constexpr quint32 kMaxPathBytes = 1 << 20;
-constexpr quint64 kMaxAnswerBytes = 0x7fffff00; // what one QByteArray holds
+constexpr quint32 kMaxFrameBytes = 64u << 20;
+constexpr int kFrameHeaderBytes = 5;
 
 } // namespace ExtractionProtocol

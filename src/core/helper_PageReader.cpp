@@ -2,14 +2,27 @@
 
 #include <atomic>
 #include <climits>
+#include <utility>
 
 #include "ExtractionError.h"
 
 namespace {
 
 std::atomic<PdfReader::Opener> pdfOpener{nullptr};
+std::atomic<ReaderProgress::Hook> progressHook{nullptr};
 
 } // namespace
+
+void ReaderProgress::setHook(Hook hook)
+{
+    progressHook = hook;
+}
+
+void ReaderProgress::tick()
+{
+    if (const Hook hook = progressHook.load(std::memory_order_relaxed))
+        hook();
+}
 
 void PdfReader::install(Opener opener)
 {
@@ -32,8 +45,10 @@ std::unique_ptr<PageReader> PdfReader::open(const QString &path)
 QString PdfReader::readAll(const PageReader &pages)
 {
     PdfTextJoin joined;
-    for (int i = 0, n = pages.count(); i < n; ++i)
+    for (int i = 0, n = pages.count(); i < n; ++i) {
         joined.add(pages.pageText(i));
+        ReaderProgress::tick();
+    }
     return joined.text();
 }
 
@@ -50,4 +65,19 @@ void PdfTextJoin::add(const QString &piece)
     // fails before the whole of it is held.
     budget_.add(piece);
     text_ += piece;
+}
+
+void PdfTextStream::add(const QString &piece)
+{
+    budget_.add(piece);
+    if (!anyText_ && PageReader::isBlank(piece)) {
+        heldBlanks_ += piece;
+        return;
+    }
+    if (!anyText_) {
+        anyText_ = true;
+        if (!heldBlanks_.isEmpty())
+            sink_(std::exchange(heldBlanks_, QString()));
+    }
+    sink_(piece);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -12,6 +13,18 @@
 // installs itself here; only the programs that read PDFs in their own process
 // link it (quodex-extract, the window where there are no helper processes,
 // the tests), because Poppler-Qt5 brings Qt Gui with it.
+// Progress of the readers in this process, for the helper process to pass
+// on to the stall limit: a reader ticks once for each page or part it has
+// read. Without a hook (the window, the command line) a tick costs one
+// atomic load.
+namespace ReaderProgress {
+
+using Hook = void (*)();
+void setHook(Hook hook);
+void tick();
+
+} // namespace ReaderProgress
+
 class PageReader {
 public:
     virtual ~PageReader() = default;
@@ -58,5 +71,20 @@ public:
 private:
     TextLimit budget_;
     QString text_;
+    bool anyText_ = false;
+};
+
+// PdfTextJoin's text handed on piece by piece as the pages come in order,
+// for a reader that must not hold the whole text: the same bytes in the end.
+class PdfTextStream {
+public:
+    explicit PdfTextStream(std::function<void(const QString &)> sink) : sink_(std::move(sink)) {}
+    void add(const QString &piece); // throws ExtractionError past the limit
+
+private:
+    std::function<void(const QString &)> sink_;
+    TextLimit budget_;
+    // Blank pages before any text: given only once text follows them.
+    QString heldBlanks_;
     bool anyText_ = false;
 };

@@ -7,28 +7,81 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <new>
 
 #include <QCoreApplication>
 #include <QtEndian>
 
 #include "ExtractionError.h"
+#include "conversion.h"
 #include "conversionengine.h"
 #include "helper_ExtractionProcess.h"
 #include "helper_ExtractionProtocol.h"
 #include "helper_PDFtoText.h"
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <unistd.h>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #endif
 
 namespace {
 
-bool readFully(std::FILE *in, char *data, size_t size)
+bool readFully(int fd, char *data, size_t size)
 {
-    return size == 0 || std::fread(data, 1, size, in) == size;
+    while (size > 0) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Frames go out whole, one at a time: pages finish on several threads and
+// progress ticks come from any of them.
+std::mutex outputMutex;
+
+void writeFrame(ExtractionProtocol::Frame kind, const char *data, quint32 size)
+{
+    char header[ExtractionProtocol::kFrameHeaderBytes];
+    header[0] = char(kind);
+    qToLittleEndian<quint32>(size, header + 1);
+    std::lock_guard<std::mutex> lock(outputMutex);
+    for (const auto &[p, n] : {std::pair<const char *, size_t>{header, sizeof header}, {data, size_t(size)}}) {
+        const char *at = p;
+        size_t left = n;
+        while (left > 0) {
+            const ssize_t w = ::write(1, at, left);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                std::_Exit(1); // no one to answer to any more
+            at += w;
+            left -= size_t(w);
+        }
+    }
+}
+
+void sendPiece(const QString &piece)
+{
+    const QByteArray utf8 = piece.toUtf8();
+    for (int at = 0; at < utf8.size(); at += int(ExtractionProtocol::kMaxFrameBytes)) {
+        const int n = std::min<int>(utf8.size() - at, int(ExtractionProtocol::kMaxFrameBytes));
+        writeFrame(ExtractionProtocol::Piece, utf8.constData() + at, quint32(n));
+    }
+}
+
+void sendProgress()
+{
+    writeFrame(ExtractionProtocol::Progress, nullptr, 0);
 }
 
 int answerRequests()
@@ -37,37 +90,35 @@ int answerRequests()
     // A helper whose program is gone has no one to answer.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
+    ReaderProgress::setHook(sendProgress);
     for (;;) {
         char header[4];
-        if (!readFully(stdin, header, sizeof header))
+        if (!readFully(0, header, sizeof header))
             return 0;
         const quint32 size = qFromLittleEndian<quint32>(header);
         if (size > ExtractionProtocol::kMaxPathBytes)
             return 1;
         QByteArray path(int(size), Qt::Uninitialized);
         char threads = 1;
-        if (!readFully(stdin, path.data(), size) || !readFully(stdin, &threads, 1))
+        if (!readFully(0, path.data(), size) || !readFully(0, &threads, 1))
             return 1;
 
-        quint8 status = 1;
-        QByteArray answer;
+        QByteArray failure;
+        int pages = -1;
         try {
-            answer = extractDocumentTextParallel(QString::fromUtf8(path), std::max(1, int(quint8(threads)))).toUtf8();
-            status = 0;
-        } catch (const ExtractionError &e) {
-            answer = e.reason().toUtf8();
-        } catch (const std::bad_alloc &) {
-            answer = QByteArrayLiteral("not enough memory");
-        } catch (const std::exception &e) {
-            answer = QString::fromLocal8Bit(e.what()).toUtf8();
+            pages = streamDocumentText(QString::fromUtf8(path), std::max(1, int(quint8(threads))), sendPiece);
+        } catch (...) {
+            failure = failureReason(std::current_exception()).toUtf8();
+            if (failure.isEmpty())
+                failure = QByteArrayLiteral("unexpected error");
         }
-        char out[9];
-        out[0] = char(status);
-        qToLittleEndian<quint64>(quint64(answer.size()), out + 1);
-        if (std::fwrite(out, 1, sizeof out, stdout) != sizeof out
-            || std::fwrite(answer.constData(), 1, size_t(answer.size()), stdout) != size_t(answer.size())
-            || std::fflush(stdout) != 0)
-            return 1;
+        if (!failure.isNull()) {
+            writeFrame(ExtractionProtocol::Failed, failure.constData(), quint32(failure.size()));
+        } else {
+            char done[4];
+            qToLittleEndian<qint32>(pages, done);
+            writeFrame(ExtractionProtocol::Done, done, sizeof done);
+        }
     }
 }
 
