@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <algorithm>
+
 #include <QList>
 
 namespace {
@@ -7,6 +9,9 @@ namespace {
 // A whole number from 1 up.
 std::optional<int> positive(const QByteArray &text)
 {
+    // Digits only: toInt would take " 2" and "+2" as well.
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
     bool ok = false;
     const int n = text.toInt(&ok);
     if (!ok || n < 1)
