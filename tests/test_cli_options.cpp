@@ -424,6 +424,20 @@ private slots:
                  QByteArray("0 created, 0 failed, 1 up to date\n"));
     }
 
+    // A document reached through a symbolic link is recorded as the file it
+    // names; a text file that is a link is never taken as up to date.
+    void updateAndSymbolicLinks()
+    {
+        QVERIFY(QFile::link(QStringLiteral("letter.docx"), path(QStringLiteral("linked.docx"))));
+        const QStringList arguments{"--update", "linked.docx", "report.pdf"};
+        QCOMPARE(runCli(arguments, dir).err, QByteArray("2 created, 0 failed, 0 up to date\n"));
+        QCOMPARE(runCli(arguments, dir).err, QByteArray("0 created, 0 failed, 2 up to date\n"));
+        QVERIFY(QFile::rename(path(QStringLiteral("txt/report.txt")), path(QStringLiteral("txt/elsewhere.txt"))));
+        QVERIFY(QFile::link(QStringLiteral("elsewhere.txt"), path(QStringLiteral("txt/report.txt"))));
+        const Outcome linkedText = runCli(arguments, dir);
+        QVERIFY2(!linkedText.out.contains("report.pdf\ttxt/report.txt\tSkipped"), linkedText.out.constData());
+    }
+
     // --shard K/N for every K takes each document exactly once, whatever N.
     void shardsPartitionTheDocuments_data()
     {

@@ -218,7 +218,7 @@ int main(int argc, char *argv[])
         if (!job.failure.isEmpty())
             continue;
         if (options.update) {
-            const std::optional<FileStamp> stamp = regularFileStamp(job.path);
+            const std::optional<FileStamp> stamp = regularFileStamp(job.path, Links::Follow);
             if (stamp) {
                 job.stamp = *stamp;
                 job.skipped = record.upToDate(job.where, pathFileName(job.path), job.stamp);

@@ -23,11 +23,13 @@ QByteArray field(const QString &text)
 
 } // namespace
 
-std::optional<FileStamp> regularFileStamp(const QString &path)
+std::optional<FileStamp> regularFileStamp(const QString &path, Links links)
 {
 #ifdef Q_OS_UNIX
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    const QByteArray name = QFile::encodeName(path);
+    const int got = links == Links::Follow ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st);
+    if (got != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
 #ifdef Q_OS_MACOS
     const qint64 ns = qint64(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
@@ -37,7 +39,7 @@ std::optional<FileStamp> regularFileStamp(const QString &path)
     return FileStamp{qint64(st.st_size), ns};
 #else
     const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink())
+    if (!info.isFile() || (links == Links::Refuse && info.isSymLink()))
         return std::nullopt;
     return FileStamp{info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000};
 #endif
@@ -107,7 +109,7 @@ UpdateRecord::Folder &UpdateRecord::folder(const OutputLocation &where)
 
 bool UpdateRecord::upToDate(const OutputLocation &where, const QString &document, const FileStamp &documentStamp)
 {
-    const std::optional<FileStamp> text = regularFileStamp(where.path());
+    const std::optional<FileStamp> text = regularFileStamp(where.path(), Links::Refuse);
     if (!text || text->modifiedNs < documentStamp.modifiedNs)
         return false;
     const auto matches = [&](const RecordEntry &e) {
@@ -128,7 +130,7 @@ bool UpdateRecord::upToDate(const OutputLocation &where, const QString &document
 
 void UpdateRecord::recordCreated(const OutputLocation &where, const QString &document, const FileStamp &documentStamp)
 {
-    const std::optional<FileStamp> text = regularFileStamp(where.path());
+    const std::optional<FileStamp> text = regularFileStamp(where.path(), Links::Refuse);
     if (!text)
         return;
     Folder &f = folder(where);

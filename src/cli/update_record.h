@@ -24,9 +24,10 @@ struct FileStamp {
     qint64 modifiedNs = 0; // since the epoch
 };
 
-// The stamp of a regular file, not following a symbolic link; nothing for a
-// missing file, a link or anything else.
-std::optional<FileStamp> regularFileStamp(const QString &path);
+// The stamp of a regular file; nothing for a missing file or anything else.
+// A document may be a symbolic link to its file; a text file may not.
+enum class Links { Follow, Refuse };
+std::optional<FileStamp> regularFileStamp(const QString &path, Links links);
 
 struct RecordEntry {
     QByteArray version;
