@@ -112,6 +112,9 @@ QByteArray manPage(const QByteArray &usage, const QString &summary, const QStrin
             inExample = false;
         }
         if (line.trimmed().isEmpty()) {
+            // A blank line inside a section starts a new paragraph there.
+            if (!inOptions && i + 1 < all.size() && !all.at(i + 1).isEmpty() && !isHeading(all.at(i + 1)))
+                out += QStringLiteral(".PP\n");
             continue;
         } else if (isHeading(line)) {
             inOptions = line == QLatin1String("Options:");
