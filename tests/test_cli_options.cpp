@@ -208,7 +208,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("message");
-        QTest::newRow("--files-from without a file") << QStringList{"--files-from"} << QByteArray("--files-from needs a value");
+        QTest::newRow("--files-from without a file") << QStringList{"--files-from"} << QByteArray("--files-from needs a file name");
         QTest::newRow("-0 without a list") << QStringList{"-0", "letter.docx"} << QByteArray("-0 needs --files-from");
         QTest::newRow("--output-dir without a folder") << QStringList{"letter.docx", "--output-dir="}
                                                        << QByteArray("--output-dir needs a folder name");

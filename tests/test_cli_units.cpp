@@ -86,7 +86,7 @@ private slots:
         QTest::newRow("-- ends the options") << L{"--", "--json", "-0"} << "" << L{"--json", "-0"} << "j8";
         QTest::newRow("- is a path") << L{"-"} << "" << L{"-"} << "j8";
         QTest::newRow("a list alone is enough") << L{"--null", "--files-from", "-"} << "" << L{} << "j8 from:- nul";
-        QTest::newRow("value missing at the end") << L{"a", "--shard"} << "--shard needs a value" << L{"a"} << "j8";
+        QTest::newRow("value missing at the end") << L{"a", "--shard"} << "--shard needs K/N" << L{"a"} << "j8";
         QTest::newRow("shard of nothing") << L{"--shard", "1/0", "a"}
                                           << "--shard needs K/N with whole numbers 1 <= K <= N, not \"1/0\"" << L{} << "j8";
         QTest::newRow("shard with a sign") << L{"--shard", "-1/2", "a"}

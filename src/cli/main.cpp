@@ -67,11 +67,17 @@ bool stderrIsTerminal()
 #endif
 }
 
+// The whole --files-from list ("-": standard input).
 std::optional<QByteArray> readList(const QByteArray &name, QString *problem)
 {
     QFile file;
-    const bool opened = name == "-" ? file.open(stdin, QIODevice::ReadOnly)
-                                    : (file.setFileName(QFile::decodeName(name)), file.open(QIODevice::ReadOnly));
+    bool opened;
+    if (name == "-") {
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(QFile::decodeName(name));
+        opened = file.open(QIODevice::ReadOnly);
+    }
     QByteArray list;
     if (opened)
         list = file.readAll();

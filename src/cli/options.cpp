@@ -61,11 +61,13 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
             continue;
         }
         // An option with a value: NAME VALUE or NAME=VALUE (-jN for -j).
-        auto valueOf = [&](const char *name, const char *shortName, QByteArray *value) -> std::optional<bool> {
+        // Empty when arg is not this option; false after a usage error.
+        auto valueOf = [&](const char *name, const char *shortName, const char *needs,
+                           QByteArray *value) -> std::optional<bool> {
             const QByteArray n(name);
             if (arg == n || (shortName && arg == shortName)) {
                 if (a + 1 == count) {
-                    o.error = QStringLiteral("%1 needs a value").arg(text(arg));
+                    o.error = QStringLiteral("%1 needs %2").arg(text(arg), QLatin1String(needs));
                     return false;
                 }
                 *value = arguments[++a];
@@ -82,7 +84,7 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
             return std::nullopt;
         };
         QByteArray value;
-        if (const std::optional<bool> got = valueOf("--jobs", "-j", &value)) {
+        if (const std::optional<bool> got = valueOf("--jobs", "-j", "a number", &value)) {
             if (!*got)
                 return o;
             const std::optional<int> n = positive(value);
@@ -91,7 +93,7 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
                 return o;
             }
             o.threads = *n;
-        } else if (const std::optional<bool> got = valueOf("--time-limit", nullptr, &value)) {
+        } else if (const std::optional<bool> got = valueOf("--time-limit", nullptr, "a number", &value)) {
             if (!*got)
                 return o;
             const std::optional<int> seconds = positive(value);
@@ -100,7 +102,7 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
                 return o;
             }
             o.timeLimitSeconds = *seconds;
-        } else if (const std::optional<bool> got = valueOf("--files-from", nullptr, &value)) {
+        } else if (const std::optional<bool> got = valueOf("--files-from", nullptr, "a file name", &value)) {
             if (!*got)
                 return o;
             if (value.isEmpty()) {
@@ -108,7 +110,7 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
                 return o;
             }
             o.filesFrom = value;
-        } else if (const std::optional<bool> got = valueOf("--output-dir", nullptr, &value)) {
+        } else if (const std::optional<bool> got = valueOf("--output-dir", nullptr, "a folder name", &value)) {
             if (!*got)
                 return o;
             if (value.isEmpty()) {
@@ -116,7 +118,7 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
                 return o;
             }
             o.outputDir = value;
-        } else if (const std::optional<bool> got = valueOf("--shard", nullptr, &value)) {
+        } else if (const std::optional<bool> got = valueOf("--shard", nullptr, "K/N", &value)) {
             if (!*got)
                 return o;
             o.shard = parseShard(value);
