@@ -14,8 +14,11 @@
 #endif
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 #include "ExtractionError.h"
@@ -26,38 +29,13 @@
 #ifdef QUODEX_PDF_IN_PROCESS
 #include "helper_PDFtoText.h"
 #endif
+#include "jobs.h"
+#include "options.h"
+#include "text_encoding.h"
+#include "update_record.h"
+#include "usage_text.h"
 
 namespace {
-
-const char kUsage[] =
-    "Usage: quodex-convert [options] PATH...\n"
-    "Converts PDF and DOCX documents into UTF-8 text files, FOLDER/txt/STEM.txt\n"
-    "beside each document. A folder is searched recursively for .pdf and .docx\n"
-    "files (any case), which are converted in natural order.\n"
-    "\n"
-    "Options:\n"
-    "  -j, --jobs N convert N documents at a time, and share the pages of a\n"
-    "               long PDF among N threads (default: the number of cores);\n"
-    "               the output is the same for every N\n"
-    "  --stdout     write the text of one document to standard output\n"
-    "               instead of a file\n"
-    "  --time-limit S\n"
-    "               fail a document that takes longer than S seconds to\n"
-    "               read (default 120)\n"
-    "  -h, --help   show this help and exit\n"
-    "  --version    show the version and exit\n"
-    "  --           end of options: every later argument is a PATH\n"
-    "\n"
-    "Standard output gets one line per document, in the order given:\n"
-    "  INPUT<TAB>OUTPUT<TAB>Created\n"
-    "  INPUT<TAB>-<TAB>Failed<TAB>REASON\n"
-    "A tab, line feed or other control character in a path is written as \\t,\n"
-    "\\n, \\r or \\xHH, so that every document keeps to its one line.\n"
-    "Standard error gets the summary \"N created, M failed\", and the progress\n"
-    "when it is a terminal.\n"
-    "\n"
-    "Exit status: 0 when every document was created, 1 when any failed,\n"
-    "2 for a usage error.\n";
 
 enum ExitCode { kAllCreated = 0, kSomeFailed = 1, kUsageError = 2 };
 
@@ -69,7 +47,14 @@ void writeOut(FILE *stream, const QByteArray &bytes)
 
 int usageError(const QString &message)
 {
-    writeOut(stderr, "quodex-convert: " + message.toUtf8() + "\n\n" + kUsage);
+    writeOut(stderr, "quodex-convert: " + message.toUtf8() + "\n\n" + kUsageText);
+    return kUsageError;
+}
+
+// A problem that keeps the run from starting, though the command line is fine.
+int cannotStart(const QByteArray &message)
+{
+    writeOut(stderr, "quodex-convert: " + message + "\n");
     return kUsageError;
 }
 
@@ -82,82 +67,33 @@ bool stderrIsTerminal()
 #endif
 }
 
-// Keeps each result on one line of the tab-separated output.
-QString oneLine(QString text)
+// The whole --files-from list ("-": standard input).
+std::optional<QByteArray> readList(const QByteArray &name, QString *problem)
 {
-    for (QChar &c : text) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            c = QLatin1Char(' ');
+    QFile file;
+    bool opened;
+    if (name == "-") {
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(QFile::decodeName(name));
+        opened = file.open(QIODevice::ReadOnly);
     }
-    return text;
-}
-
-// A path as the output shows it: its control characters escaped, so that a
-// file name with a line feed or a tab cannot split or shift a line.
-QByteArray linePath(const QString &path)
-{
-    const QByteArray bytes = QFile::encodeName(path);
-    QByteArray out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const uchar u = uchar(c);
-        if (u >= 0x20 && u != 0x7f)
-            out += c;
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out += "\\x" + QByteArray::number(u, 16).rightJustified(2, '0');
-    }
-    return out;
-}
-
-struct Job {
-    QString path;
-    QString failure; // set when the path cannot be a document at all
-};
-
-// The documents of the arguments: files as given, folders expanded.
-std::vector<Job> collectJobs(const QStringList &paths)
-{
-    std::vector<Job> jobs;
-    FileIO io;
-    for (const QString &path : paths) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            QStringList found;
-            FileWalker walker = io.walkFilePaths(path);
-            while (const std::optional<QString> file = walker.next()) {
-                if (documentKind(*file) != DocumentKind::Unsupported)
-                    found << *file;
-            }
-            for (const QString &file : FileIO::natural_sort(found))
-                jobs.push_back({file, QString()});
-        } else if (!info.exists() && !info.isSymLink()) {
-            jobs.push_back({path, QStringLiteral("no such file or folder")});
-        } else {
-            jobs.push_back({path, QString()});
-        }
-    }
-    return jobs;
-}
-
-// The N of -j N: a whole number from 1 up.
-std::optional<int> jobCount(const QString &text)
-{
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok || n < 1)
+    QByteArray list;
+    if (opened)
+        list = file.readAll();
+    if (!opened || file.error() != QFileDevice::NoError) {
+        *problem = file.errorString();
         return std::nullopt;
-    return n;
+    }
+    return list;
 }
 
-int convertToStdout(const QString &path, int threads)
+int convertToStdout(const QByteArray &name, int threads)
 {
+    const QString path = CliText::decodeName(name);
     try {
+        if (!CliText::isLosslessName(name))
+            throw ExtractionError(QStringLiteral("the file name is not valid UTF-8"));
         if (QFileInfo(path).isDir())
             throw ExtractionError(QStringLiteral("is a folder, not a document"));
         const QString text = extractDocumentTextParallel(path, threads);
@@ -167,116 +103,203 @@ int convertToStdout(const QString &path, int threads)
         writeOut(stdout, encodeOutputText(text, platformLineTerminator()));
         return kAllCreated;
     } catch (const std::exception &e) {
-        writeOut(stderr, "quodex-convert: " + QFile::encodeName(path) + ": "
-                             + oneLine(QString::fromUtf8(e.what())).toUtf8() + "\n");
+        writeOut(stderr, "quodex-convert: " + CliText::lineField(name) + ": "
+                             + CliText::lineField(QByteArray(e.what())) + "\n");
         return kSomeFailed;
     }
+}
+
+enum class Status { Created, Failed, Skipped };
+
+QByteArray kindName(const QString &path)
+{
+    switch (documentKind(path)) {
+    case DocumentKind::Pdf: return "\"pdf\"";
+    case DocumentKind::Docx: return "\"docx\"";
+    case DocumentKind::Unsupported: break;
+    }
+    return "null";
+}
+
+QByteArray tabLine(const Job &job, Status status, const ConversionResult &result)
+{
+    QByteArray line = CliText::lineField(job.name) + '\t';
+    switch (status) {
+    case Status::Created:
+        return line + CliText::lineField(QFile::encodeName(result.output)) + "\tCreated\n";
+    case Status::Skipped:
+        return line + CliText::lineField(QFile::encodeName(job.where.path())) + "\tSkipped\n";
+    case Status::Failed:
+        break;
+    }
+    return line + "-\tFailed\t" + CliText::lineField(result.reason.toUtf8()) + '\n';
+}
+
+QByteArray jsonLine(const Job &job, Status status, const ConversionResult &result, std::optional<double> seconds)
+{
+    const auto number = [](qint64 n) { return n < 0 ? QByteArray("null") : QByteArray::number(n); };
+    QByteArray output = "null";
+    if (status == Status::Created)
+        output = CliText::jsonString(QFile::encodeName(result.output));
+    else if (status == Status::Skipped)
+        output = CliText::jsonString(QFile::encodeName(job.where.path()));
+    const char *statusName = status == Status::Created ? "created" : status == Status::Skipped ? "skipped" : "failed";
+    return "{\"input\":" + CliText::jsonString(job.name) + ",\"output\":" + output + ",\"status\":\"" + statusName
+           + "\",\"reason\":" + (status == Status::Failed ? CliText::jsonString(result.reason.toUtf8()) : "null")
+           + ",\"kind\":" + kindName(job.path) + ",\"pages\":" + number(result.pages)
+           + ",\"characters\":" + number(status == Status::Created ? result.characters : -1)
+           + ",\"seconds\":" + (seconds ? QByteArray::number(*seconds, 'f', 3) : QByteArray("null")) + "}\n";
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // The arguments as the system gave them: Qt's decoded copies cannot tell
+    // a name that is not valid UTF-8 from its replacement characters.
+    std::vector<QByteArray> arguments;
+    for (int a = 1; a < argc; ++a)
+        arguments.emplace_back(argv[a]);
     QCoreApplication app(argc, argv);
 #ifdef QUODEX_PDF_IN_PROCESS
     installPdfReader(); // no helper processes on this system
 #endif
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
 
-    QStringList paths;
-    bool toStdout = false;
-    bool optionsEnded = false;
-    int threads = ConversionEngine::defaultThreads();
-    for (int a = 0; a < arguments.size(); ++a) {
-        const QString &arg = arguments.at(a);
-        if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(QLatin1Char('-'))) {
-            paths << arg;
-        } else if (arg.startsWith(QLatin1String("-j")) || arg == QLatin1String("--jobs")
-                   || arg.startsWith(QLatin1String("--jobs="))) {
-            // -j N, -jN, --jobs N, --jobs=N
-            const bool separate = arg == QLatin1String("-j") || arg == QLatin1String("--jobs");
-            if (separate && a + 1 == arguments.size())
-                return usageError(QStringLiteral("%1 needs a number").arg(arg));
-            const QString value = separate ? arguments.at(++a) : arg.mid(arg.startsWith(QLatin1String("-j")) ? 2 : 7);
-            const std::optional<int> n = jobCount(value);
-            if (!n)
-                return usageError(QStringLiteral("%1 needs a whole number from 1 up, not \"%2\"").arg(arg, value));
-            threads = *n;
-        } else if (arg == QLatin1String("--time-limit") || arg.startsWith(QLatin1String("--time-limit="))) {
-            const bool separate = arg == QLatin1String("--time-limit");
-            if (separate && a + 1 == arguments.size())
-                return usageError(QStringLiteral("%1 needs a number").arg(arg));
-            const QString value = separate ? arguments.at(++a) : arg.mid(13);
-            const std::optional<int> seconds = jobCount(value); // a whole number from 1 up, too
-            if (!seconds)
-                return usageError(QStringLiteral("%1 needs a whole number from 1 up, not \"%2\"").arg(arg, value));
-            Containment::setTimeLimitSeconds(*seconds);
-        } else if (arg == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
-            writeOut(stdout, kUsage);
-            return kAllCreated;
-        } else if (arg == QLatin1String("--version")) {
-            writeOut(stdout, "quodex-convert " QUODEX_VERSION "\n");
-            return kAllCreated;
-        } else if (arg == QLatin1String("--stdout")) {
-            toStdout = true;
-        } else {
-            return usageError(QStringLiteral("unknown option %1").arg(arg));
-        }
+    const CliOptions options = parseArguments(arguments, ConversionEngine::defaultThreads());
+    if (options.help) {
+        writeOut(stdout, kUsageText);
+        return kAllCreated;
     }
-    if (paths.isEmpty())
-        return usageError(QStringLiteral("no PATH given"));
+    if (options.version) {
+        writeOut(stdout, "quodex-convert " QUODEX_VERSION "\n");
+        return kAllCreated;
+    }
+    if (!options.error.isEmpty())
+        return usageError(options.error);
+    if (options.timeLimitSeconds)
+        Containment::setTimeLimitSeconds(*options.timeLimitSeconds);
     // Without its helper a stalled document would stall the run and a
     // crashing one would end it: better no run at all.
-    if (const QString problem = Containment::helperProblem(); !problem.isEmpty()) {
-        writeOut(stderr, "quodex-convert: " + problem.toUtf8() + "\n");
-        return kUsageError;
+    if (const QString problem = Containment::helperProblem(); !problem.isEmpty())
+        return cannotStart(problem.toUtf8());
+    if (options.toStdout)
+        return convertToStdout(options.paths.front(), options.threads);
+
+    std::vector<Argument> inputs;
+    for (const QByteArray &path : options.paths)
+        inputs.push_back({path, false});
+    if (options.filesFrom) {
+        QString problem;
+        const std::optional<QByteArray> list = readList(*options.filesFrom, &problem);
+        if (!list)
+            return cannotStart("cannot read " + CliText::lineField(*options.filesFrom) + ": " + problem.toUtf8());
+        for (const QByteArray &path : splitFileList(*list, options.nullSeparated))
+            inputs.push_back({path, true});
     }
-    if (toStdout) {
-        if (paths.size() != 1)
-            return usageError(QStringLiteral("--stdout takes exactly one document"));
-        return convertToStdout(paths.first(), threads);
+    std::optional<QString> outputDir;
+    if (options.outputDir) {
+        if (!CliText::isLosslessName(*options.outputDir))
+            return cannotStart(CliText::lineField(*options.outputDir) + ": the folder name is not valid UTF-8");
+        outputDir = CliText::decodeName(*options.outputDir);
+        if (!QFileInfo(*outputDir).isDir() && !QDir().mkpath(*outputDir))
+            return cannotStart("cannot create the folder " + CliText::lineField(*options.outputDir));
     }
 
-    const std::vector<Job> jobs = collectJobs(paths);
+    std::vector<Job> jobs = collectJobs(inputs, outputDir);
+    if (options.shard) {
+        std::vector<Job> mine;
+        for (Job &job : jobs) {
+            if (shardOf(job.shardKey, options.shard->n) == options.shard->k)
+                mine.push_back(std::move(job));
+        }
+        jobs = std::move(mine);
+    }
+
+    const QString recordName = options.shard ? QStringLiteral(".quodex-state-%1-of-%2").arg(options.shard->k).arg(options.shard->n)
+                                             : QStringLiteral(".quodex-state");
+    UpdateRecord record(QUODEX_VERSION, recordName);
     QStringList documents;
-    // A path that is no document at all is not handed to the engine; its
-    // empty stand-in fails at once.
-    for (const Job &job : jobs)
-        documents << (job.failure.isEmpty() ? job.path : QString());
-    ConversionEngine::Options options;
-    options.threads = threads;
+    QHash<QString, OutputLocation> outputs;
+    for (Job &job : jobs) {
+        if (!job.failure.isEmpty())
+            continue;
+        if (options.update) {
+            const std::optional<FileStamp> stamp = regularFileStamp(job.path, Links::Follow);
+            if (stamp) {
+                job.stamp = *stamp;
+                job.skipped = record.upToDate(job.where, pathFileName(job.path), job.stamp);
+            }
+        }
+        if (job.skipped)
+            continue;
+        // Documents the run knows to fail, or to be up to date, are not
+        // handed to the engine.
+        documents << job.path;
+        outputs.insert(job.path, job.where);
+    }
+
+    ConversionEngine::Options engineOptions;
+    engineOptions.threads = options.threads;
     // Nothing stops this loop early, so each thread may write what it
     // extracted; files that two documents share are still written in order.
-    options.writeAhead = true;
-    ConversionEngine engine(documents, options);
+    engineOptions.writeAhead = true;
+    if (outputDir)
+        engineOptions.outputFor = [outputs](const QString &path) { return outputs.value(path); };
+    ConversionEngine engine(documents, engineOptions);
+
     const bool showProgress = stderrIsTerminal();
     int created = 0;
     int failed = 0;
+    int upToDate = 0;
+    QElapsedTimer sinceSaved;
+    sinceSaved.start();
     for (size_t i = 0; i < jobs.size(); ++i) {
         const Job &job = jobs[i];
         if (showProgress)
             writeOut(stderr, QStringLiteral("[%1/%2] ").arg(i + 1).arg(jobs.size()).toUtf8()
-                                 + linePath(job.path) + "\n");
-        // Extracted ahead on the engine's threads, written here in order.
-        ConversionResult result = engine.convertNext();
-        if (!job.failure.isEmpty()) {
-            result = ConversionResult();
+                                 + CliText::lineField(job.name) + "\n");
+        ConversionResult result;
+        Status status = Status::Failed;
+        std::optional<double> seconds;
+        if (job.skipped) {
+            status = Status::Skipped;
+            ++upToDate;
+        } else if (!job.failure.isEmpty()) {
             result.input = job.path;
             result.reason = job.failure;
-        }
-        QByteArray line = linePath(result.input) + '\t';
-        if (result.created) {
-            ++created;
-            line += linePath(result.output) + "\tCreated\n";
-        } else {
+            seconds = 0;
             ++failed;
-            line += "-\tFailed\t" + oneLine(result.reason).toUtf8() + '\n';
+        } else {
+            QElapsedTimer waited;
+            waited.start();
+            // Extracted ahead on the engine's threads, written here in order.
+            result = engine.convertNext();
+            seconds = waited.nsecsElapsed() / 1e9;
+            if (result.created) {
+                status = Status::Created;
+                ++created;
+                if (options.update)
+                    record.recordCreated(job.where, pathFileName(job.path), job.stamp);
+            } else {
+                ++failed;
+            }
         }
-        writeOut(stdout, line);
+        writeOut(stdout, options.json ? jsonLine(job, status, result, seconds) : tabLine(job, status, result));
+        // A run cut short loses at most a few seconds of its record: those
+        // documents are converted again next time.
+        if (options.update && sinceSaved.elapsed() > 5000) {
+            for (const QString &problem : record.save())
+                writeOut(stderr, "quodex-convert: " + CliText::lineField(problem.toUtf8()) + "\n");
+            sinceSaved.restart();
+        }
     }
-    writeOut(stderr, QStringLiteral("%1 created, %2 failed\n").arg(created).arg(failed).toUtf8());
+    if (options.update) {
+        for (const QString &problem : record.save())
+            writeOut(stderr, "quodex-convert: " + CliText::lineField(problem.toUtf8()) + "\n");
+        writeOut(stderr, QStringLiteral("%1 created, %2 failed, %3 up to date\n")
+                             .arg(created).arg(failed).arg(upToDate).toUtf8());
+    } else {
+        writeOut(stderr, QStringLiteral("%1 created, %2 failed\n").arg(created).arg(failed).toUtf8());
+    }
     return failed == 0 ? kAllCreated : kSomeFailed;
 }

@@ -1,0 +1,117 @@
+#include "jobs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include "helper_FileIO.h"
+#include "text_encoding.h"
+
+namespace {
+
+// The folders a path relative to the current folder keeps below an output
+// folder: none for a path that is absolute or climbs out with "..".
+QStringList keptFolders(const QString &path)
+{
+    if (QDir::isAbsolutePath(path))
+        return {};
+    const QString clean = QDir::cleanPath(path);
+    if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../")))
+        return {};
+    QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parts.removeLast();
+    parts.removeAll(QStringLiteral("."));
+    return parts;
+}
+
+Job makeJob(const QString &path, const QStringList &folders, const std::optional<QString> &outputDir)
+{
+    Job job;
+    job.name = QFile::encodeName(path);
+    job.path = path;
+    const QString stem = pathStem(path);
+    job.where = outputDir ? OutputLocation{*outputDir, folders, stem + QStringLiteral(".txt")} : outputLocationFor(path);
+    job.shardKey = (QStringList(folders) << stem).join(QLatin1Char('/')).toUtf8();
+    return job;
+}
+
+} // namespace
+
+std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::optional<QString> &outputDir)
+{
+    std::vector<Job> jobs;
+    FileIO io;
+    for (const Argument &argument : arguments) {
+        if (!CliText::isLosslessName(argument.bytes)) {
+            Job job;
+            job.name = argument.bytes;
+            job.path = CliText::decodeName(argument.bytes); // for its kind only
+            job.failure = QStringLiteral("the file name is not valid UTF-8");
+            job.shardKey = argument.bytes;
+            jobs.push_back(job);
+            continue;
+        }
+        const QString path = CliText::decodeName(argument.bytes);
+        const QFileInfo info(path);
+        const QStringList listFolders = argument.fromList ? keptFolders(path) : QStringList();
+        if (info.isDir()) {
+            QStringList found;
+            FileWalker walker = io.walkFilePaths(path);
+            while (const std::optional<QString> file = walker.next()) {
+                if (documentKind(*file) != DocumentKind::Unsupported)
+                    found << *file;
+            }
+            const QString prefix = pathJoin(path, QString());
+            for (const QString &file : FileIO::natural_sort(found)) {
+                const QString relative = file.startsWith(prefix) ? file.mid(prefix.size())
+                                                                 : QDir(path).relativeFilePath(file);
+                QStringList folders = listFolders;
+                QStringList below = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+                below.removeLast();
+                folders += below;
+                Job job = makeJob(file, folders, outputDir);
+                // The folder scan's names come decoded: one that lost bytes
+                // to replacement characters names no file any more.
+                if (file.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(file))
+                    job.failure = QStringLiteral("the file name is not valid UTF-8");
+                jobs.push_back(job);
+            }
+        } else {
+            Job job = makeJob(path, listFolders, outputDir);
+            if (!info.exists() && !info.isSymLink())
+                job.failure = QStringLiteral("no such file or folder");
+            jobs.push_back(job);
+        }
+    }
+
+    if (outputDir) {
+        // No silent overwrite among this run's own files.
+        QHash<QString, QString> byOutput;
+        QHash<QString, QString> byDocument;
+        for (Job &job : jobs) {
+            if (!job.failure.isEmpty())
+                continue;
+            const QString output = QDir::cleanPath(job.where.path());
+            const QString document = QDir::cleanPath(QFileInfo(job.path).absoluteFilePath());
+            if (const auto earlier = byDocument.constFind(document); earlier != byDocument.constEnd()) {
+                job.failure = QStringLiteral("the same document as %1").arg(*earlier);
+            } else if (const auto other = byOutput.constFind(output); other != byOutput.constEnd()) {
+                job.failure = QStringLiteral("the same text file as %1").arg(*other);
+            } else {
+                byOutput.insert(output, job.path);
+                byDocument.insert(document, job.path);
+            }
+        }
+    }
+    return jobs;
+}
+
+int shardOf(const QByteArray &key, int n)
+{
+    quint64 h = 14695981039346656037ull;
+    for (const char c : key) {
+        h ^= uchar(c);
+        h *= 1099511628211ull;
+    }
+    return int(h % quint64(n)) + 1;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// The documents of one run: the arguments and the lines of a --files-from
+// list expanded, each with where its text goes and the share it belongs to.
+
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "conversion.h"
+#include "update_record.h"
+
+struct Argument {
+    QByteArray bytes;
+    bool fromList = false; // a line of --files-from
+};
+
+struct Job {
+    QByteArray name; // the path's own bytes, as the output shows it
+    QString path;
+    QString failure; // set when the run knows it fails without reading it
+    OutputLocation where;
+    // The text file's path below the output root (DIR, or the folder
+    // argument), without ".txt": documents that could write the same text
+    // file have the same key, so they always fall into the same share.
+    QByteArray shardKey;
+    bool skipped = false; // --update: the text file is up to date
+    FileStamp stamp;      // the document's, taken before it is read
+};
+
+// Files as given, folders searched and their documents in natural order.
+// With an output folder, text files go below it (see jobs.cpp) and the later
+// of two documents that would write the same text file fails.
+std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::optional<QString> &outputDir);
+
+// The share (1 to n) of a shard key: FNV-1a of its bytes, modulo n.
+int shardOf(const QByteArray &key, int n);

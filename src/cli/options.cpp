@@ -1,0 +1,167 @@
+#include "options.h"
+
+#include <algorithm>
+
+#include <QList>
+
+namespace {
+
+// A whole number from 1 up.
+std::optional<int> positive(const QByteArray &text)
+{
+    // Digits only: toInt would take " 2" and "+2" as well.
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 1)
+        return std::nullopt;
+    return n;
+}
+
+QString text(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+std::optional<Shard> parseShard(const QByteArray &text)
+{
+    const int slash = text.indexOf('/');
+    if (slash < 0)
+        return std::nullopt;
+    const std::optional<int> k = positive(text.left(slash));
+    const std::optional<int> n = positive(text.mid(slash + 1));
+    if (!k || !n || *k > *n)
+        return std::nullopt;
+    return Shard{*k, *n};
+}
+
+std::vector<QByteArray> splitFileList(const QByteArray &list, bool nullSeparated)
+{
+    std::vector<QByteArray> paths;
+    for (const QByteArray &entry : list.split(nullSeparated ? '\0' : '\n')) {
+        if (!entry.isEmpty())
+            paths.push_back(entry);
+    }
+    return paths;
+}
+
+CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultThreads)
+{
+    CliOptions o;
+    o.threads = defaultThreads;
+    bool optionsEnded = false;
+    const size_t count = arguments.size();
+    for (size_t a = 0; a < count; ++a) {
+        const QByteArray &arg = arguments[a];
+        if (optionsEnded || arg == "-" || !arg.startsWith('-')) {
+            o.paths.push_back(arg);
+            continue;
+        }
+        // An option with a value: NAME VALUE or NAME=VALUE (-jN for -j).
+        // Empty when arg is not this option; false after a usage error.
+        auto valueOf = [&](const char *name, const char *shortName, const char *needs,
+                           QByteArray *value) -> std::optional<bool> {
+            const QByteArray n(name);
+            if (arg == n || (shortName && arg == shortName)) {
+                if (a + 1 == count) {
+                    o.error = QStringLiteral("%1 needs %2").arg(text(arg), QLatin1String(needs));
+                    return false;
+                }
+                *value = arguments[++a];
+                return true;
+            }
+            if (arg.startsWith(n + '=')) {
+                *value = arg.mid(n.size() + 1);
+                return true;
+            }
+            if (shortName && arg.startsWith(shortName)) {
+                *value = arg.mid(int(qstrlen(shortName)));
+                return true;
+            }
+            return std::nullopt;
+        };
+        QByteArray value;
+        if (const std::optional<bool> got = valueOf("--jobs", "-j", "a number", &value)) {
+            if (!*got)
+                return o;
+            const std::optional<int> n = positive(value);
+            if (!n) {
+                o.error = QStringLiteral("%1 needs a whole number from 1 up, not \"%2\"").arg(text(arg), text(value));
+                return o;
+            }
+            o.threads = *n;
+        } else if (const std::optional<bool> got = valueOf("--time-limit", nullptr, "a number", &value)) {
+            if (!*got)
+                return o;
+            const std::optional<int> seconds = positive(value);
+            if (!seconds) {
+                o.error = QStringLiteral("%1 needs a whole number from 1 up, not \"%2\"").arg(text(arg), text(value));
+                return o;
+            }
+            o.timeLimitSeconds = *seconds;
+        } else if (const std::optional<bool> got = valueOf("--files-from", nullptr, "a file name", &value)) {
+            if (!*got)
+                return o;
+            if (value.isEmpty()) {
+                o.error = QStringLiteral("--files-from needs a file name");
+                return o;
+            }
+            o.filesFrom = value;
+        } else if (const std::optional<bool> got = valueOf("--output-dir", nullptr, "a folder name", &value)) {
+            if (!*got)
+                return o;
+            if (value.isEmpty()) {
+                o.error = QStringLiteral("--output-dir needs a folder name");
+                return o;
+            }
+            o.outputDir = value;
+        } else if (const std::optional<bool> got = valueOf("--shard", nullptr, "K/N", &value)) {
+            if (!*got)
+                return o;
+            o.shard = parseShard(value);
+            if (!o.shard) {
+                o.error = QStringLiteral("--shard needs K/N with whole numbers 1 <= K <= N, not \"%1\"").arg(text(value));
+                return o;
+            }
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "-h" || arg == "--help") {
+            o.help = true;
+            return o;
+        } else if (arg == "--version") {
+            o.version = true;
+            return o;
+        } else if (arg == "--stdout") {
+            o.toStdout = true;
+        } else if (arg == "-0" || arg == "--null") {
+            o.nullSeparated = true;
+        } else if (arg == "--json") {
+            o.json = true;
+        } else if (arg == "--update") {
+            o.update = true;
+        } else {
+            o.error = QStringLiteral("unknown option %1").arg(text(arg));
+            return o;
+        }
+    }
+    if (o.paths.empty() && !o.filesFrom) {
+        o.error = QStringLiteral("no PATH given");
+    } else if (o.nullSeparated && !o.filesFrom) {
+        o.error = QStringLiteral("%1 needs --files-from").arg(QStringLiteral("-0"));
+    } else if (o.toStdout) {
+        const char *other = o.filesFrom ? "--files-from"
+                            : o.json    ? "--json"
+                            : o.update  ? "--update"
+                            : o.outputDir ? "--output-dir"
+                            : o.shard   ? "--shard"
+                                        : nullptr;
+        if (other)
+            o.error = QStringLiteral("--stdout cannot be combined with %1").arg(QLatin1String(other));
+        else if (o.paths.size() != 1)
+            o.error = QStringLiteral("--stdout takes exactly one document");
+    }
+    return o;
+}
