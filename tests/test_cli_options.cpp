@@ -12,21 +12,9 @@ namespace {
 
 using CliProcess::Outcome;
 
-// The converter with standard input fed from bytes.
 Outcome runCli(const QStringList &arguments, const QString &workingDirectory, const QByteArray &input = {})
 {
-    QProcess cli;
-    cli.setWorkingDirectory(workingDirectory);
-    cli.start(QStringLiteral(QUODEX_CLI_PATH), arguments);
-    cli.write(input);
-    cli.closeWriteChannel();
-    Outcome outcome;
-    if (!cli.waitForFinished(-1) || cli.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.exitCode = cli.exitCode();
-    outcome.out = cli.readAllStandardOutput();
-    outcome.err = cli.readAllStandardError();
-    return outcome;
+    return CliProcess::run(arguments, workingDirectory, input);
 }
 
 // Every file below root with its bytes, by path relative to root.

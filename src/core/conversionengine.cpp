@@ -329,18 +329,7 @@ struct ConversionEngine::State {
             written = commitStreamed(docs[i].path, std::move(text), pages, std::move(error));
             error = nullptr;
         }
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            Doc &doc = docs[i];
-            doc.streamed = std::move(text);
-            doc.pages = pages;
-            doc.error = std::move(error);
-            doc.written = std::move(written);
-            doc.stage = Doc::Done;
-            --active;
-        }
-        docDone.notify_all();
-        workChanged.notify_all();
+        markDone(i, QString(), std::move(error), std::move(written), std::move(text), pages);
     }
 
     // Another thread's share of a PDF, from a Poppler document of its own.
@@ -433,11 +422,20 @@ struct ConversionEngine::State {
                     std::rethrow_exception(error);
                 return std::move(text);
             }, docs[i].output);
-            if (written->created)
+            if (written->created) {
+                std::lock_guard<std::mutex> lock(mutex);
                 written->pages = docs[i].pages;
+            }
             error = nullptr;
             text = QString();
         }
+        markDone(i, std::move(text), std::move(error), std::move(written), nullptr, std::nullopt);
+    }
+
+    // Hands a document's outcome to the caller's thread.
+    void markDone(size_t i, QString text, std::exception_ptr error, std::optional<ConversionResult> written,
+                  std::unique_ptr<StreamedText> streamed, std::optional<int> pages)
+    {
         {
             std::lock_guard<std::mutex> lock(mutex);
             Doc &doc = docs[i];
@@ -446,6 +444,9 @@ struct ConversionEngine::State {
             doc.text = std::move(text);
             doc.error = std::move(error);
             doc.written = std::move(written);
+            doc.streamed = std::move(streamed);
+            if (pages)
+                doc.pages = *pages;
             doc.stage = Doc::Done;
             --active;
         }

@@ -16,12 +16,15 @@ struct Outcome {
     QByteArray err;
 };
 
-// Runs the converter built with the tests to its end.
-inline Outcome run(const QStringList &arguments, const QString &workingDirectory)
+// Runs the converter built with the tests to its end, its standard input
+// fed from input.
+inline Outcome run(const QStringList &arguments, const QString &workingDirectory, const QByteArray &input = {})
 {
     QProcess cli;
     cli.setWorkingDirectory(workingDirectory);
     cli.start(QStringLiteral(QUODEX_CLI_PATH), arguments);
+    cli.write(input);
+    cli.closeWriteChannel();
     Outcome outcome;
     if (!cli.waitForFinished(-1) || cli.exitStatus() != QProcess::NormalExit)
         return outcome;
