@@ -513,6 +513,18 @@ private slots:
                    + styled("Heading1", "Use") + para("<w:pPr><w:pStyle w:val=\"Heading1\"/><w:numPr><w:numId w:val=\"0\"/>"
                                                        "</w:numPr></w:pPr>" + run("Unnumbered"))
             << "1 Scope\n1.1 Terms\n1.2 More terms\n2 Use\nUnnumbered";
+        QTest::newRow("styles based on each other in a loop")
+            << outline
+            << paragraphStyle("A", "<w:basedOn w:val=\"B\"/>")
+                   + paragraphStyle("B", "<w:basedOn w:val=\"A\"/><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr>")
+                   + paragraphStyle("C", "<w:basedOn w:val=\"C\"/>")
+            << styled("A", "through the loop") + styled("C", "on itself")
+            << "1. through the loop\non itself";
+        QTest::newRow("the default paragraph style's list")
+            << outline
+            << QByteArray("<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:pPr><w:numPr>"
+                          "<w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>")
+            << para(run("no properties")) + styled("Other", "unknown style") << "1. no properties\n2. unknown style";
         QTest::newRow("a numbering style's list")
             << abstractList(0, level(0, "upperLetter", "%1.")) + list(1, 0)
                    + abstractList(1, "<w:numStyleLink w:val=\"Outline\"/>") + list(2, 1)

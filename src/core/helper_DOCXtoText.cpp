@@ -988,7 +988,8 @@ private:
         const Styles &styles = document_.styles;
         std::optional<int> numId = p.numId;
         std::optional<int> level = p.level;
-        QString id = p.style.isEmpty() ? styles.defaultParagraph : p.style;
+        // A style the document does not define is its default paragraph style.
+        QString id = p.style.isEmpty() || styles.byId.count(p.style) == 0 ? styles.defaultParagraph : p.style;
         QStringList chain;
         // A bound on the basedOn chain, which a damaged file can make a loop.
         for (int depth = 0; !id.isEmpty() && depth < 32; ++depth) {
