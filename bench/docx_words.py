@@ -44,6 +44,21 @@ def words(path):
     return Counter(_WORD.findall(text))
 
 
+# A line that starts with a list label: "1.", "a)", "IV.", "1.2.3", "(b)".
+_LABEL = re.compile(r"^\s*(\(?[0-9A-Za-z]{1,6}(?:\.[0-9A-Za-z]{1,4})*[.)])\s")
+
+
+def labels(path):
+    """The list labels that start lines, in order: LibreOffice writes them
+    as Word shows them, so the order of numbers can be compared too."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            lines = f.read().lstrip("\ufeff").splitlines()
+    except FileNotFoundError:
+        return None
+    return [m.group(1) for m in map(_LABEL.match, lines) if m]
+
+
 def corpus_stamp(docs):
     h = hashlib.sha256()
     for d in docs:
@@ -147,6 +162,7 @@ def main():
     rows = []
     lost_words, extra_words = Counter(), Counter()
     no_reference = failed = 0
+    label_diffs = []
     for d in docs:
         stem = os.path.splitext(os.path.basename(d))[0]
         lo = words(os.path.join(out, "lo", stem + ".txt"))
@@ -163,6 +179,10 @@ def main():
         extra = q - (lo | pd)                # neither reference has these
         lost_words.update(lost)
         extra_words.update(extra)
+        lo_labels = labels(os.path.join(out, "lo", stem + ".txt"))
+        q_labels = labels(os.path.join(quodex_txt, stem + ".txt")) or []
+        if lo_labels and lo_labels != q_labels:
+            label_diffs.append((stem, lo_labels, q_labels))
         rows.append({"doc": stem, "both": sum(both.values()), "lost": sum(lost.values()),
                      "extra": sum(extra.values()), "lost_words": dict(lost.most_common(12)),
                      "extra_words": dict(extra.most_common(12))})
@@ -176,6 +196,7 @@ def main():
     print(f"  lost (both give, Quodex not): {lost_total} in {sum(1 for r in rows if r['lost'])} documents")
     print(f"  extra (Quodex gives, neither reference): {extra_total} in "
           f"{sum(1 for r in rows if r['extra'])} documents")
+    print(f"  list labels in another order than LibreOffice's: {len(label_diffs)} documents")
     print()
     print("Most lost:")
     for r in sorted(rows, key=lambda r: (-r["lost"], r["doc"]))[:a.list]:
@@ -187,6 +208,8 @@ def main():
             print(f"  {r['extra']:5}  {r['doc']}: {' '.join(r['extra_words'])}")
     print("Lost words, most frequent:", " ".join(f"{w}×{n}" for w, n in lost_words.most_common(a.list * 2)))
     print("Extra words, most frequent:", " ".join(f"{w}×{n}" for w, n in extra_words.most_common(a.list * 2)))
+    for stem, lo_labels, q_labels in label_diffs[:a.list]:
+        print(f"Labels of {stem}:\n  LibreOffice {' '.join(lo_labels[:20])}\n  Quodex      {' '.join(q_labels[:20])}")
     if a.json:
         with open(a.json, "w") as f:
             json.dump(rows, f, indent=1, ensure_ascii=False)

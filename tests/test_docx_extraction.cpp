@@ -450,7 +450,7 @@ private slots:
             << numbered(1, 0, "Intro") + numbered(1, 0, "Method") + numbered(1, 0, "Results")
                    + numbered(1, 0, "Discussion") + numbered(1, 1, "Scope")
             << "I. Intro\nII. Method\nIII. Results\nIV. Discussion\n4.1 Scope";
-        QTest::newRow("start values, shared counters, start override")
+        QTest::newRow("lists of one abstract list count together; an override restarts where first used")
             << abstractList(0, "<w:lvl w:ilvl=\"0\"><w:start w:val=\"3\"/><w:numFmt w:val=\"decimal\"/>"
                                "<w:lvlText w:val=\"%1.\"/></w:lvl>")
                    + list(1, 0) + list(2, 0)
@@ -458,7 +458,7 @@ private slots:
             << QByteArray()
             << numbered(1, 0, "a") + numbered(2, 0, "b") + numbered(3, 0, "c") + numbered(3, 0, "d")
                    + numbered(1, 0, "e")
-            << "3. a\n4. b\n1. c\n2. d\n5. e";
+            << "3. a\n4. b\n1. c\n2. d\n3. e";
         QTest::newRow("lvlRestart 0: never restarts")
             << abstractList(0, level(0, "decimal", "%1.") + level(1, "lowerLetter", "%2)", "<w:lvlRestart w:val=\"0\"/>"))
                    + list(1, 0)
@@ -475,8 +475,9 @@ private slots:
         QTest::newRow("a level overridden whole")
             << abstractList(0, level(0, "decimal", "%1.")) + list(1, 0)
                    + list(2, 0, "<w:lvlOverride w:ilvl=\"0\">" + level(0, "upperLetter", "(%1)") + "</w:lvlOverride>")
-            << QByteArray() << numbered(2, 0, "x") + numbered(2, 0, "y") + numbered(1, 0, "z")
-            << "(A) x\n(B) y\n1. z";
+            << QByteArray()
+            << numbered(1, 0, "w") + numbered(2, 0, "x") + numbered(2, 0, "y") + numbered(1, 0, "z")
+            << "1. w\n(A) x\n(B) y\n3. z";
         QTest::newRow("suffixes")
             << abstractList(0, level(0, "decimal", "%1.", "<w:suff w:val=\"nothing\"/>")
                                    + level(1, "decimal", "%2.", "<w:suff w:val=\"space\"/>")

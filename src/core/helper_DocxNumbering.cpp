@@ -248,11 +248,16 @@ QString Lists::next(int numId, int level)
         return QString();
     const Instance &instance = instances.at(numId);
 
-    // An instance that restarts numbering counts on its own; the others
-    // continue the abstract list's numbers.
-    const bool own = !instance.startOverrides.empty() || !instance.levelOverrides.empty();
-    const long long key = own ? (1LL << 32) + numId : instance.abstractId;
-    Counters &c = counters_[key];
+    // The lists of one abstract list share its counters, as in Word: a list
+    // that restarts a level (w:startOverride) does so where it is first used,
+    // and the others go on counting from there.
+    Counters &c = counters_[instance.abstractId];
+    if ((!instance.startOverrides.empty() || !instance.levelOverrides.empty()) && started_.insert(numId).second) {
+        for (const auto &o : instance.startOverrides)
+            c.used[size_t(o.first)] = false;
+        for (const auto &o : instance.levelOverrides)
+            c.used[size_t(o.first)] = false;
+    }
 
     const size_t l = size_t(level);
     c.value[l] = c.used[l] ? c.value[l] + 1 : (*levels)[l].start;

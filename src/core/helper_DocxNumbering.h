@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <QString>
 
@@ -66,9 +67,8 @@ private:
         std::array<bool, kLevels> used{};
     };
     const Levels *levelsOf(int numId, Levels &scratch) const;
-    // Lists that share an abstract list share its counters; an instance that
-    // restarts a level with w:startOverride counts on its own.
-    std::map<long long, Counters> counters_;
+    std::map<int, Counters> counters_; // per abstract list
+    std::set<int> started_;            // lists with start overrides, once used
 };
 
 } // namespace DocxNumbering
