@@ -540,6 +540,11 @@ private slots:
                           + textBox(numbered(1, 0, "in a box")))
                    + numbered(1, 0, "last")
             << "1. first\n2. in a cell\nplain\n3. anchor\n4. in a box\n5. last";
+        QTest::newRow("a start at the top of int does not overflow")
+            << abstractList(0, "<w:lvl w:ilvl=\"0\"><w:start w:val=\"2147483647\"/><w:numFmt w:val=\"decimal\"/>"
+                               "<w:lvlText w:val=\"%1.\"/></w:lvl>")
+                   + list(1, 0)
+            << QByteArray() << numbered(1, 0, "x") + numbered(1, 0, "y") << "2147483647. x\n2147483647. y";
         QTest::newRow("unknown lists and damaged numbers give no label")
             << outline << QByteArray()
             << numbered(9, 0, "no such list") + numbered(1, 12, "no such level")
@@ -609,6 +614,10 @@ private slots:
                    + para(run("Two") + footnoteRef(7)) + "<w:sectPr/>"
             << twoFootnotes << QByteArray() << QByteArray()
             << "OneA\nTwo2\n\nA The note.\n2 No space.\nSecond paragraph.";
+        QTest::newRow("a start at the top of int does not overflow")
+            << para(run("a") + footnoteRef(4) + run("b") + footnoteRef(7)) << twoFootnotes << QByteArray()
+            << QByteArray("<w:footnotePr><w:numStart w:val=\"2147483647\"/></w:footnotePr>")
+            << "a2147483647b2147483647\n\n2147483647 The note.\n2147483647 No space.\nSecond paragraph.";
         QTest::newRow("a custom mark takes no number")
             << para(run("Starred") + "<w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"4\"/><w:t>*</w:t></w:r>"
                     + run(" numbered") + footnoteRef(7))

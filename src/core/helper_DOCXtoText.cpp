@@ -1,6 +1,7 @@
 #include "helper_DOCXtoText.h"
 
 #include <algorithm>
+#include <limits>
 #include <list>
 #include <map>
 #include <optional>
@@ -1012,8 +1013,11 @@ private:
             }
         }
         const QString label = document_.lists.next(*numId, level.value_or(0));
-        if (!label.isEmpty())
-            p.text.prepend(label);
+        if (label.isEmpty())
+            return;
+        p.text.prepend(label);
+        if (p.markEnd >= 0)
+            p.markEnd += label.size();
     }
 
     // ---------------------------------------------------------------- notes
@@ -1409,7 +1413,9 @@ QString markOf(const Document &document, const NoteReference &ref)
     }
     if (!start)
         start = formatOf(document.settings).start;
-    return DocxNumbering::formatNumber(format, start.value_or(1) + ref.ordinal - 1);
+    const qint64 n = qint64(start.value_or(1)) + ref.ordinal - 1;
+    return DocxNumbering::formatNumber(format, int(qBound<qint64>(std::numeric_limits<int>::min(), n,
+                                                                   std::numeric_limits<int>::max())));
 }
 
 // Puts each note reference's mark in place of its placeholder.

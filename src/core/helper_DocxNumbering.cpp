@@ -2,6 +2,8 @@
 
 #include "helper_SymbolFonts.h"
 
+#include <limits>
+
 namespace DocxNumbering {
 
 namespace {
@@ -260,7 +262,9 @@ QString Lists::next(int numId, int level)
     }
 
     const size_t l = size_t(level);
-    c.value[l] = c.used[l] ? c.value[l] + 1 : (*levels)[l].start;
+    // A damaged start near the top of int must not overflow.
+    c.value[l] = !c.used[l] ? (*levels)[l].start
+        : c.value[l] < std::numeric_limits<int>::max() ? c.value[l] + 1 : c.value[l];
     c.used[l] = true;
     for (size_t deeper = l + 1; deeper < size_t(kLevels); ++deeper) {
         const int restart = (*levels)[deeper].restart;
