@@ -1136,8 +1136,11 @@ private:
 
     void diagram(const QXmlStreamReader &xml)
     {
+        // Held while `id` points into it (a loop over the temporary would
+        // detach a copy and free it under the reference).
+        const QXmlStreamAttributes attributes = xml.attributes();
         QStringRef id;
-        for (const QXmlStreamAttribute &a : xml.attributes()) {
+        for (const QXmlStreamAttribute &a : attributes) {
             if (a.name() == QLatin1String("dm"))
                 id = a.value();
         }
@@ -1225,7 +1228,8 @@ private:
     {
         MathFrame &frame = math_.back();
         QString value;
-        for (const QXmlStreamAttribute &a : xml.attributes()) {
+        const QXmlStreamAttributes attributes = xml.attributes();
+        for (const QXmlStreamAttribute &a : attributes) {
             if (a.name() == QLatin1String("val"))
                 value = a.value().toString();
         }
