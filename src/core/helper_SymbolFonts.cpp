@@ -69,9 +69,6 @@ const char32_t kWingdings[224] = {
     /* F8 */ 0, 0, 0, 0x1F5F6, 0x2713, 0x1F5F7, 0x1F5F9, 0,
 };
 
-// Webdings: only the codes whose meaning is plain.
-const char32_t kWebdingsSpace = 0x20;
-
 } // namespace
 
 SymbolFont symbolFontNamed(const QString &name)
@@ -105,9 +102,7 @@ QString symbolFontCharacter(SymbolFont font, uint code)
     case SymbolFont::Wingdings:
         ch = kWingdings[code - 0x20];
         break;
-    case SymbolFont::Webdings:
-        ch = code == 0x20 ? kWebdingsSpace : 0;
-        break;
+    case SymbolFont::Webdings: // no chart of ours yet: its pictures give nothing
     case SymbolFont::OtherSymbol:
         ch = code == 0x20 ? 0x20 : 0;
         break;
