@@ -3,6 +3,8 @@
 #include "ExtractionError.h"
 #include "fixtures.h"
 #include "helper_DOCXtoText.h"
+#include "helper_DocxNumbering.h"
+#include "helper_SymbolFonts.h"
 
 namespace {
 
@@ -80,6 +82,91 @@ QByteArray relationship(const QByteArray &type, const QByteArray &target)
 {
     return "<Relationship Id=\"r" + type + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
            "2006/relationships/" + type + "\" Target=\"" + target + "\"/>";
+}
+
+// ---------------------------------------------------------------- lists
+
+Fixtures::DocxPart relatedPart(const char *type, const char *name, const QByteArray &xml, const char *id = "")
+{
+    return {QLatin1String(type), QLatin1String(name), xml, QLatin1String(id)};
+}
+
+QByteArray numbered(int numId, int level, const QByteArray &text)
+{
+    return para("<w:pPr><w:numPr><w:ilvl w:val=\"" + QByteArray::number(level) + "\"/><w:numId w:val=\""
+                + QByteArray::number(numId) + "\"/></w:numPr></w:pPr>" + run(text));
+}
+
+QByteArray styled(const QByteArray &style, const QByteArray &text)
+{
+    return para("<w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>" + run(text));
+}
+
+QByteArray level(int ilvl, const QByteArray &format, const QByteArray &text, const QByteArray &more = {})
+{
+    return "<w:lvl w:ilvl=\"" + QByteArray::number(ilvl) + "\"><w:start w:val=\"1\"/><w:numFmt w:val=\"" + format
+        + "\"/><w:lvlText w:val=\"" + text + "\"/>" + more
+        + "<w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl>";
+}
+
+QByteArray abstractList(int id, const QByteArray &levels)
+{
+    return "<w:abstractNum w:abstractNumId=\"" + QByteArray::number(id) + "\">" + levels + "</w:abstractNum>";
+}
+
+QByteArray list(int numId, int abstractId, const QByteArray &overrides = {})
+{
+    return "<w:num w:numId=\"" + QByteArray::number(numId) + "\"><w:abstractNumId w:val=\""
+        + QByteArray::number(abstractId) + "\"/>" + overrides + "</w:num>";
+}
+
+QByteArray paragraphStyle(const QByteArray &id, const QByteArray &inside)
+{
+    return "<w:style w:type=\"paragraph\" w:styleId=\"" + id + "\"><w:name w:val=\"" + id + "\"/>" + inside
+        + "</w:style>";
+}
+
+QByteArray symbolRun(const QByteArray &font, const QByteArray &text)
+{
+    return "<w:r><w:rPr><w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\"/></w:rPr><w:t>" + text
+        + "</w:t></w:r>";
+}
+
+QByteArray footnoteRef(int id) { return "<w:r><w:footnoteReference w:id=\"" + QByteArray::number(id) + "\"/></w:r>"; }
+QByteArray endnoteRef(int id) { return "<w:r><w:endnoteReference w:id=\"" + QByteArray::number(id) + "\"/></w:r>"; }
+
+QByteArray math(const QByteArray &content) { return "<m:oMath>" + content + "</m:oMath>"; }
+QByteArray mathRun(const QByteArray &text) { return "<m:r><m:t>" + text + "</m:t></m:r>"; }
+QByteArray mathPart(const char *name, const QByteArray &content)
+{
+    return QByteArray("<m:") + name + ">" + content + "</m:" + name + ">";
+}
+
+QByteArray formField(const QByteArray &instructionName, const QByteArray &data, const QByteArray &result = {})
+{
+    QByteArray xml = "<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"f\"/><w:enabled/>" + data
+        + "</w:ffData></w:fldChar></w:r>" + instruction(" " + instructionName + " ");
+    if (!result.isEmpty())
+        xml += fieldSeparate() + run(result);
+    return xml + fieldEnd();
+}
+
+QByteArray drawingWithDiagram(const QByteArray &id)
+{
+    return "<w:r><w:drawing><wp:inline><a:graphic><a:graphicData "
+           "uri=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\">"
+           "<dgm:relIds r:dm=\"" + id + "\" r:lo=\"rIdLo\" r:qs=\"rIdQs\" r:cs=\"rIdCs\"/>"
+           "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+}
+
+QByteArray diagramPoint(const QByteArray &type, const QList<QByteArray> &paragraphs)
+{
+    QByteArray xml = "<dgm:pt modelId=\"{" + type + "}\"" + (type.isEmpty() ? QByteArray() : " type=\"" + type + "\"")
+        + "><dgm:prSet/><dgm:spPr/><dgm:t><a:bodyPr/><a:lstStyle/>";
+    for (const QByteArray &p : paragraphs)
+        xml += p.isEmpty() ? QByteArray("<a:p><a:endParaRPr lang=\"en-US\"/></a:p>")
+                           : "<a:p><a:r><a:rPr lang=\"en-US\"/><a:t>" + p + "</a:t></a:r></a:p>";
+    return xml + "</dgm:t></dgm:pt>";
 }
 
 } // namespace
@@ -162,7 +249,7 @@ private slots:
             << para(run("a") + "<w:r><w:br/></w:r>" + run("b") + "<w:r><w:br w:type=\"textWrapping\"/></w:r>"
                     + run("c") + "<w:r><w:br w:type=\"page\"/></w:r>" + run("d")
                     + "<w:r><w:br w:type=\"column\"/></w:r>" + run("e") + "<w:r><w:cr/></w:r>" + run("f"))
-            << "a\nb\ncde\nf";
+            << "a\nb\nc\nd\ne\nf";
         QTest::newRow("tabs")
             << para(run("a") + "<w:r><w:tab/></w:r>" + run("b")
                     + "<w:r><w:ptab w:relativeTo=\"margin\" w:alignment=\"right\" w:leader=\"none\"/></w:r>" + run("c"))
@@ -171,9 +258,9 @@ private slots:
             << para(run("non") + "<w:r><w:noBreakHyphen/></w:r>" + run("breaking hy") + "<w:r><w:softHyphen/></w:r>"
                     + run("phen"))
             << "non-breaking hyphen";
-        QTest::newRow("symbols")
-            << para("<w:r><w:sym w:font=\"Symbol\" w:char=\"0041\"/></w:r>"
-                    "<w:r><w:sym w:font=\"Wingdings\" w:char=\"F0E0\"/></w:r>"
+        QTest::newRow("symbols in ordinary fonts")
+            << para("<w:r><w:sym w:font=\"Arial\" w:char=\"0041\"/></w:r>"
+                    "<w:r><w:sym w:font=\"Arial\" w:char=\"F0E0\"/></w:r>"
                     "<w:r><w:sym w:font=\"Arial\" w:char=\"2192\"/></w:r>"
                     "<w:r><w:sym w:font=\"Arial\" w:char=\"zz\"/></w:r>"
                     "<w:r><w:sym w:font=\"Arial\" w:char=\"0007\"/></w:r>"
@@ -182,7 +269,7 @@ private slots:
         QTest::newRow("note reference marks")
             << para(run("claim") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>"
                     "<w:r><w:endnoteReference w:id=\"1\"/></w:r>" + run("."))
-            << "claim.";
+            << "claim1i.";
         QTest::newRow("comments left out")
             << para("<w:commentRangeStart w:id=\"0\"/>" + run("noted") + "<w:commentRangeEnd w:id=\"0\"/>"
                     "<w:r><w:commentReference w:id=\"0\"/></w:r>")
@@ -229,9 +316,9 @@ private slots:
             << separators("footnote") + note("footnote", 1, {para(mark + run(" Note one"))})
                    + note("footnote", 2, {para(run("Two a")), para(run("Two b"))})
             << separators("endnote") + note("endnote", 1, {para("<w:r><w:endnoteRef/></w:r>" + run("End one"))})
-            << "Body\n\n Note one\nTwo a\nTwo b\nEnd one";
-        QTest::newRow("only separators") << separators("footnote") << separators("endnote") << "Body";
-        QTest::newRow("endnotes only") << QByteArray() << note("endnote", 1, {para(run("E"))}) << "Body\n\nE";
+            << "Body1\n\n1 Note one\nTwo a\nTwo b\nEnd one";
+        QTest::newRow("only separators") << separators("footnote") << separators("endnote") << "Body1";
+        QTest::newRow("endnotes only") << QByteArray() << note("endnote", 1, {para(run("E"))}) << "Body1\n\nE";
     }
     void notesFollowTheBody()
     {
@@ -243,6 +330,485 @@ private slots:
         options.endnotesXml = endnotes;
         const QString file = path(QStringLiteral("notes.docx"));
         QVERIFY(Fixtures::writeDocxXml(file, para(run("Body") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>"), options));
+        QCOMPARE(convert_docx_to_txt(file), expected);
+    }
+
+    // ------------------------------------------------------- pure rules
+
+    void numberFormats_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("expected");
+        const struct { const char *format; int n; const char *expected; } rows[] = {
+            {"decimal", 7, "7"},           {"decimal", 0, "0"},
+            {"lowerLetter", 1, "a"},       {"lowerLetter", 26, "z"},      {"lowerLetter", 27, "aa"},
+            {"lowerLetter", 53, "aaa"},    {"upperLetter", 28, "BB"},
+            {"lowerRoman", 4, "iv"},       {"lowerRoman", 1994, "mcmxciv"}, {"upperRoman", 9, "IX"},
+            {"upperRoman", 3999, "MMMCMXCIX"}, {"upperRoman", 4000, "4000"},
+            {"decimalZero", 5, "05"},      {"decimalZero", 12, "12"},
+            {"ordinal", 1, "1st"},         {"ordinal", 2, "2nd"},          {"ordinal", 3, "3rd"},
+            {"ordinal", 11, "11th"},       {"ordinal", 12, "12th"},        {"ordinal", 13, "13th"},
+            {"ordinal", 21, "21st"},       {"ordinal", 102, "102nd"},      {"ordinal", 111, "111th"},
+            {"cardinalText", 1, "One"},    {"cardinalText", 21, "Twenty-one"},
+            {"cardinalText", 115, "One hundred fifteen"}, {"cardinalText", 2000, "Two thousand"},
+            {"ordinalText", 1, "First"},   {"ordinalText", 12, "Twelfth"}, {"ordinalText", 20, "Twentieth"},
+            {"ordinalText", 23, "Twenty-third"}, {"ordinalText", 100, "One hundredth"},
+            {"chicago", 1, "*"},           {"chicago", 2, "\u2020"},       {"chicago", 4, "\u00a7"},
+            {"chicago", 5, "**"},          {"decimalEnclosedCircle", 3, "\u2462"},
+            {"none", 3, ""},               {"bullet", 3, ""},              {"japaneseCounting", 3, "3"},
+        };
+        for (const auto &r : rows)
+            QTest::addRow("%s %d", r.format, r.n) << r.format << r.n << QString::fromUtf8(r.expected);
+    }
+    void numberFormats()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, n);
+        QFETCH(QString, expected);
+        QCOMPARE(DocxNumbering::formatNumber(format, n), expected);
+    }
+
+    void symbolFonts_data()
+    {
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<uint>("code");
+        QTest::addColumn<QString>("expected");
+        const struct { const char *font; uint code; const char *expected; } rows[] = {
+            {"Symbol", 0xF061, "α"},   {"Symbol", 0x61, "α"},     {"symbol", 0xF057, "Ω"},
+            {"Symbol", 0xF0DA, "∨"},   {"Symbol", 0xF0AE, "→"},   {"Symbol", 0xF0B7, "•"},
+            {"Symbol", 0xF0E5, "∑"},   {"Symbol", 0xF020, " "},   {"Symbol", 0xF0FF, ""},
+            {"Symbol", 0xF07F, ""},    {"Symbol", 0x1F, ""},      {"Symbol", 0xF100, ""},
+            {"Wingdings", 0xF0A7, "▪"}, {"Wingdings", 0xF0D8, "➢"}, {"Wingdings", 0xF076, "❖"},
+            {"Wingdings", 0xF0FC, "✓"}, {"Wingdings", 0xF06C, "●"}, {"Wingdings", 0xF07F, ""},
+            {"Wingdings 2", 0xF050, ""}, {"Webdings", 0xF061, ""},
+        };
+        for (const auto &r : rows)
+            QTest::addRow("%s %04X", r.font, r.code) << r.font << r.code << QString::fromUtf8(r.expected);
+    }
+    void symbolFonts()
+    {
+        QFETCH(QString, font);
+        QFETCH(uint, code);
+        QFETCH(QString, expected);
+        QCOMPARE(symbolFontCharacter(symbolFontNamed(font), code), expected);
+    }
+
+    void bulletTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Symbol dot") << QString(QChar(0xF0B7)) << "Symbol" << QString::fromUtf8("•");
+        QTest::newRow("Wingdings square") << QString(QChar(0xF0A7)) << "Wingdings" << QString::fromUtf8("▪");
+        QTest::newRow("Wingdings arrowhead") << QString(QChar(0xF0D8)) << "Wingdings" << QString::fromUtf8("➢");
+        QTest::newRow("Wingdings diamond") << QString(QChar(0xF076)) << "Wingdings" << QString::fromUtf8("❖");
+        QTest::newRow("Wingdings tick") << QString(QChar(0xF0FC)) << "Wingdings" << QString::fromUtf8("✓");
+        QTest::newRow("Courier New o") << "o" << "Courier New" << "o";
+        QTest::newRow("private use, no font") << QString(QChar(0xF0B7)) << "" << QString::fromUtf8("•");
+        QTest::newRow("private use, other font") << QString(QChar(0xE001)) << "Arial" << QString::fromUtf8("•");
+        QTest::newRow("unknown in a symbol font") << QString(QChar(0xF07F)) << "Wingdings" << QString::fromUtf8("•");
+        QTest::newRow("a dash") << "-" << "Arial" << "-";
+    }
+    void bulletTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, font);
+        QFETCH(QString, expected);
+        QCOMPARE(DocxNumbering::bulletText(text, font), expected);
+    }
+
+    // ----------------------------------------------------- in documents
+
+    void listLabels_data()
+    {
+        QTest::addColumn<QByteArray>("numbering");
+        QTest::addColumn<QByteArray>("styles");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+
+        const QByteArray outline = abstractList(0, level(0, "decimal", "%1.") + level(1, "lowerLetter", "%2)")
+                                                       + level(2, "lowerRoman", "%3."))
+            + list(1, 0);
+        QTest::newRow("levels, a lower one restarting")
+            << outline << QByteArray()
+            << numbered(1, 0, "Open the box") + numbered(1, 1, "Take the lid off") + numbered(1, 1, "Lift")
+                   + numbered(1, 2, "Slowly") + numbered(1, 0, "Close") + numbered(1, 1, "Again")
+            << "1. Open the box\na) Take the lid off\nb) Lift\ni. Slowly\n2. Close\na) Again";
+        QTest::newRow("plain paragraphs between items keep the count")
+            << outline << QByteArray()
+            << numbered(1, 0, "one") + para(run("aside")) + "<w:p/>" + numbered(1, 0, "two")
+            << "1. one\naside\n\n2. two";
+        QTest::newRow("a deeper level first shows the start of the higher")
+            << abstractList(0, level(0, "decimal", "%1.") + level(1, "decimal", "%1.%2")) + list(1, 0)
+            << QByteArray() << numbered(1, 1, "Scope") + numbered(1, 0, "Next") + numbered(1, 1, "Terms")
+            << "1.1 Scope\n1. Next\n1.1 Terms";
+        QTest::newRow("legal numbering under roman")
+            << abstractList(0, level(0, "upperRoman", "%1.") + level(1, "decimal", "%1.%2", "<w:isLgl/>"))
+                   + list(1, 0)
+            << QByteArray()
+            << numbered(1, 0, "Intro") + numbered(1, 0, "Method") + numbered(1, 0, "Results")
+                   + numbered(1, 0, "Discussion") + numbered(1, 1, "Scope")
+            << "I. Intro\nII. Method\nIII. Results\nIV. Discussion\n4.1 Scope";
+        QTest::newRow("lists of one abstract list count together; an override restarts where first used")
+            << abstractList(0, "<w:lvl w:ilvl=\"0\"><w:start w:val=\"3\"/><w:numFmt w:val=\"decimal\"/>"
+                               "<w:lvlText w:val=\"%1.\"/></w:lvl>")
+                   + list(1, 0) + list(2, 0)
+                   + list(3, 0, "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"1\"/></w:lvlOverride>")
+            << QByteArray()
+            << numbered(1, 0, "a") + numbered(2, 0, "b") + numbered(3, 0, "c") + numbered(3, 0, "d")
+                   + numbered(1, 0, "e")
+            << "3. a\n4. b\n1. c\n2. d\n3. e";
+        QTest::newRow("lvlRestart 0: never restarts")
+            << abstractList(0, level(0, "decimal", "%1.") + level(1, "lowerLetter", "%2)", "<w:lvlRestart w:val=\"0\"/>"))
+                   + list(1, 0)
+            << QByteArray() << numbered(1, 1, "x") + numbered(1, 0, "y") + numbered(1, 1, "z")
+            << "a) x\n1. y\nb) z";
+        QTest::newRow("lvlRestart 1: only the top level restarts it")
+            << abstractList(0, level(0, "decimal", "%1.") + level(1, "decimal", "%2.")
+                                   + level(2, "lowerLetter", "%3)", "<w:lvlRestart w:val=\"1\"/>"))
+                   + list(1, 0)
+            << QByteArray()
+            << numbered(1, 2, "p") + numbered(1, 1, "q") + numbered(1, 2, "r") + numbered(1, 0, "s")
+                   + numbered(1, 2, "t")
+            << "a) p\n1. q\nb) r\n1. s\na) t";
+        QTest::newRow("a level overridden whole")
+            << abstractList(0, level(0, "decimal", "%1.")) + list(1, 0)
+                   + list(2, 0, "<w:lvlOverride w:ilvl=\"0\">" + level(0, "upperLetter", "(%1)") + "</w:lvlOverride>")
+            << QByteArray()
+            << numbered(1, 0, "w") + numbered(2, 0, "x") + numbered(2, 0, "y") + numbered(1, 0, "z")
+            << "1. w\n(A) x\n(B) y\n3. z";
+        QTest::newRow("suffixes")
+            << abstractList(0, level(0, "decimal", "%1.", "<w:suff w:val=\"nothing\"/>")
+                                   + level(1, "decimal", "%2.", "<w:suff w:val=\"space\"/>")
+                                   + level(2, "decimal", "%3.", "<w:suff w:val=\"tab\"/>"))
+                   + list(1, 0)
+            << QByteArray() << numbered(1, 0, "a") + numbered(1, 1, "b") + numbered(1, 2, "c")
+            << "1.a\n1. b\n1. c";
+        QTest::newRow("bullets in symbol fonts, and blank ones")
+            << abstractList(0, level(0, "bullet", "\xEF\x82\xB7", "<w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\"/></w:rPr>")
+                                   + level(1, "bullet", "o", "<w:rPr><w:rFonts w:ascii=\"Courier New\"/></w:rPr>")
+                                   + level(2, "bullet", "\xEF\x82\xA7", "<w:rPr><w:rFonts w:ascii=\"Wingdings\"/></w:rPr>")
+                                   + level(3, "bullet", " ") + level(4, "none", ""))
+                   + list(1, 0)
+            << QByteArray()
+            << numbered(1, 0, "dot") + numbered(1, 1, "circle") + numbered(1, 2, "square")
+                   + numbered(1, 3, "continued") + numbered(1, 4, "none")
+            << QString::fromUtf8("• dot\no circle\n▪ square\ncontinued\nnone");
+        QTest::newRow("a custom format falls back to its standard one")
+            << abstractList(0, "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><mc:AlternateContent>"
+                               "<mc:Choice Requires=\"w14\"><w:numFmt w:val=\"custom\" w:format=\"001, 002, 003, ...\"/></mc:Choice>"
+                               "<mc:Fallback><w:numFmt w:val=\"decimalZero\"/></mc:Fallback></mc:AlternateContent>"
+                               "<w:lvlText w:val=\"%1.\"/></w:lvl>")
+                   + list(1, 0)
+            << QByteArray() << numbered(1, 0, "x") << "01. x";
+        QTest::newRow("heading styles linked to a list")
+            << abstractList(0, level(0, "decimal", "%1", "<w:pStyle w:val=\"Heading1\"/><w:suff w:val=\"space\"/>")
+                                   + level(1, "decimal", "%1.%2", "<w:pStyle w:val=\"Heading2\"/><w:suff w:val=\"space\"/>"))
+                   + list(5, 0)
+            << paragraphStyle("Heading1", "<w:pPr><w:numPr><w:numId w:val=\"5\"/></w:numPr></w:pPr>")
+                   + paragraphStyle("Heading2", "<w:basedOn w:val=\"Heading1\"/><w:pPr><w:numPr><w:ilvl w:val=\"1\"/>"
+                                                "<w:numId w:val=\"5\"/></w:numPr></w:pPr>")
+                   + paragraphStyle("Heading3", "<w:basedOn w:val=\"Heading2\"/>")
+            << styled("Heading1", "Scope") + styled("Heading2", "Terms") + styled("Heading3", "More terms")
+                   + styled("Heading1", "Use") + para("<w:pPr><w:pStyle w:val=\"Heading1\"/><w:numPr><w:numId w:val=\"0\"/>"
+                                                       "</w:numPr></w:pPr>" + run("Unnumbered"))
+            << "1 Scope\n1.1 Terms\n1.2 More terms\n2 Use\nUnnumbered";
+        QTest::newRow("styles based on each other in a loop")
+            << outline
+            << paragraphStyle("A", "<w:basedOn w:val=\"B\"/>")
+                   + paragraphStyle("B", "<w:basedOn w:val=\"A\"/><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr>")
+                   + paragraphStyle("C", "<w:basedOn w:val=\"C\"/>")
+            << styled("A", "through the loop") + styled("C", "on itself")
+            << "1. through the loop\non itself";
+        QTest::newRow("the default paragraph style's list")
+            << outline
+            << QByteArray("<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:pPr><w:numPr>"
+                          "<w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>")
+            << para(run("no properties")) + styled("Other", "unknown style") << "1. no properties\n2. unknown style";
+        QTest::newRow("a numbering style's list")
+            << abstractList(0, level(0, "upperLetter", "%1.")) + list(1, 0)
+                   + abstractList(1, "<w:numStyleLink w:val=\"Outline\"/>") + list(2, 1)
+            << QByteArray("<w:style w:type=\"numbering\" w:styleId=\"Outline\"><w:pPr><w:numPr><w:numId w:val=\"1\"/>"
+                          "</w:numPr></w:pPr></w:style>")
+            << numbered(2, 0, "x") + numbered(1, 0, "y") << "A. x\nB. y";
+        QTest::newRow("tables and text boxes count like the rest")
+            << outline << QByteArray()
+            << numbered(1, 0, "first")
+                   + table({cell(numbered(1, 0, "in a cell")) + cell(para(run("plain")))})
+                   + para("<w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>" + run("anchor")
+                          + textBox(numbered(1, 0, "in a box")))
+                   + numbered(1, 0, "last")
+            << "1. first\n2. in a cell\nplain\n3. anchor\n4. in a box\n5. last";
+        QTest::newRow("a start at the top of int does not overflow")
+            << abstractList(0, "<w:lvl w:ilvl=\"0\"><w:start w:val=\"2147483647\"/><w:numFmt w:val=\"decimal\"/>"
+                               "<w:lvlText w:val=\"%1.\"/></w:lvl>")
+                   + list(1, 0)
+            << QByteArray() << numbered(1, 0, "x") + numbered(1, 0, "y") << "2147483647. x\n2147483647. y";
+        QTest::newRow("unknown lists and damaged numbers give no label")
+            << outline << QByteArray()
+            << numbered(9, 0, "no such list") + numbered(1, 12, "no such level")
+                   + para("<w:pPr><w:numPr><w:ilvl w:val=\"x\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>" + run("bad level"))
+            << "no such list\nno such level\n1. bad level";
+    }
+    void listLabels()
+    {
+        QFETCH(QByteArray, numbering);
+        QFETCH(QByteArray, styles);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        Fixtures::DocxOptions options;
+        options.parts << relatedPart("numbering", "numbering.xml", Fixtures::wordPartXml("w:numbering", numbering));
+        if (!styles.isEmpty())
+            options.parts << relatedPart("styles", "styles.xml", Fixtures::wordPartXml("w:styles", styles));
+        const QString file = path(QStringLiteral("lists.docx"));
+        QVERIFY(Fixtures::writeDocxXml(file, body, options));
+        QCOMPARE(convert_docx_to_txt(file), expected);
+    }
+
+    // A damaged numbering part costs the labels, not the text.
+    void damagedNumberingPartIsLeftOut()
+    {
+        Fixtures::DocxOptions options;
+        options.parts << relatedPart("numbering", "numbering.xml", "<w:numbering><w:num");
+        const QString file = path(QStringLiteral("badnumbering.docx"));
+        QVERIFY(Fixtures::writeDocxXml(file, numbered(1, 0, "text"), options));
+        QCOMPARE(convert_docx_to_txt(file), QStringLiteral("text"));
+    }
+
+    void noteMarks_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("footnotes");
+        QTest::addColumn<QByteArray>("endnotes");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("expected");
+
+        const QByteArray footMark = "<w:r><w:footnoteRef/></w:r>";
+        const QByteArray endMark = "<w:r><w:endnoteRef/></w:r>";
+        const QByteArray twoFootnotes = separators("footnote") + note("footnote", 4, {para(footMark + run(" The note."))})
+            + note("footnote", 7, {para(footMark + run("No space.")), para(run("Second paragraph."))});
+        const QByteArray twoEndnotes = note("endnote", 2, {para(endMark + run(" End one."))})
+            + note("endnote", 3, {para(endMark + "<w:r><w:tab/></w:r>" + run("End two."))});
+        const QByteArray body = para(run("A claim.") + footnoteRef(4) + run(" More text.") + footnoteRef(7)
+                                     + run(" Later.") + endnoteRef(2) + endnoteRef(3));
+
+        QTest::newRow("numbers in order, notes start with them")
+            << body << twoFootnotes << twoEndnotes << QByteArray()
+            << "A claim.1 More text.2 Later.iii\n\n1 The note.\n2 No space.\nSecond paragraph.\ni End one.\nii\tEnd two.";
+        QTest::newRow("formats and starts from the settings")
+            << body << twoFootnotes << twoEndnotes
+            << QByteArray("<w:footnotePr><w:footnote w:id=\"-1\"/><w:numFmt w:val=\"lowerLetter\"/>"
+                          "<w:numStart w:val=\"3\"/></w:footnotePr>"
+                          "<w:endnotePr><w:numFmt w:val=\"decimal\"/></w:endnotePr>")
+            << "A claim.c More text.d Later.12\n\nc The note.\nd No space.\nSecond paragraph.\n1 End one.\n2\tEnd two.";
+        QTest::newRow("the section's format before the settings'")
+            << body + "<w:sectPr><w:footnotePr><w:numFmt w:val=\"chicago\"/></w:footnotePr></w:sectPr>"
+            << twoFootnotes << twoEndnotes
+            << QByteArray("<w:footnotePr><w:numFmt w:val=\"upperRoman\"/></w:footnotePr>")
+            << QString::fromUtf8("A claim.* More text.† Later.iii\n\n* The note.\n† No space.\nSecond paragraph.\n"
+                                 "i End one.\nii\tEnd two.");
+        QTest::newRow("each section its own format")
+            << para("<w:pPr><w:sectPr><w:footnotePr><w:numFmt w:val=\"upperLetter\"/></w:footnotePr></w:sectPr></w:pPr>"
+                    + run("One") + footnoteRef(4))
+                   + para(run("Two") + footnoteRef(7)) + "<w:sectPr/>"
+            << twoFootnotes << QByteArray() << QByteArray()
+            << "OneA\nTwo2\n\nA The note.\n2 No space.\nSecond paragraph.";
+        QTest::newRow("a start at the top of int does not overflow")
+            << para(run("a") + footnoteRef(4) + run("b") + footnoteRef(7)) << twoFootnotes << QByteArray()
+            << QByteArray("<w:footnotePr><w:numStart w:val=\"2147483647\"/></w:footnotePr>")
+            << "a2147483647b2147483647\n\n2147483647 The note.\n2147483647 No space.\nSecond paragraph.";
+        QTest::newRow("a custom mark takes no number")
+            << para(run("Starred") + "<w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"4\"/><w:t>*</w:t></w:r>"
+                    + run(" numbered") + footnoteRef(7))
+            << separators("footnote") + note("footnote", 4, {para("<w:r><w:t>*</w:t></w:r>" + run(" Custom."))})
+                   + note("footnote", 7, {para(footMark + run(" Counted."))})
+            << QByteArray() << QByteArray()
+            << "Starred* numbered1\n\n* Custom.\n1 Counted.";
+        QTest::newRow("references in deleted text and field instructions count not")
+            << para("<w:del w:id=\"1\" w:author=\"x\">" + footnoteRef(4) + "</w:del>" + fieldBegin()
+                    + instruction(" XE ") + footnoteRef(4) + fieldEnd() + run("Kept") + footnoteRef(7))
+            << twoFootnotes << QByteArray() << QByteArray()
+            << "Kept1\n\n The note.\n1 No space.\nSecond paragraph.";
+    }
+    void noteMarks()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, footnotes);
+        QFETCH(QByteArray, endnotes);
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, expected);
+        Fixtures::DocxOptions options;
+        options.footnotesXml = footnotes;
+        options.endnotesXml = endnotes;
+        if (!settings.isEmpty())
+            options.parts << relatedPart("settings", "settings.xml", Fixtures::wordPartXml("w:settings", settings));
+        const QString file = path(QStringLiteral("marks.docx"));
+        QVERIFY(Fixtures::writeDocxXml(file, body, options));
+        QCOMPARE(convert_docx_to_txt(file), expected);
+    }
+
+    void symbolsAndRuleText_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("w:sym in symbol fonts")
+            << para(run("x ") + "<w:r><w:sym w:font=\"Symbol\" w:char=\"F0DA\"/></w:r>" + run(" y ")
+                    + "<w:r><w:sym w:font=\"Symbol\" w:char=\"61\"/></w:r>"
+                    + "<w:r><w:sym w:font=\"Wingdings\" w:char=\"F0FC\"/></w:r>"
+                    + "<w:r><w:sym w:font=\"Symbol\" w:char=\"F0FF\"/></w:r>"
+                    + "<w:r><w:sym w:font=\"Wingdings 3\" w:char=\"F050\"/></w:r>")
+            << QString::fromUtf8("x ∨ y α✓");
+        QTest::newRow("runs in a symbol font, and after it")
+            << para(symbolRun("Symbol", "a+b \xEF\x80\xAE\xEF\x82\xAE c") + run(" a") + symbolRun("Wingdings", "\xEF\x82\xA7"))
+            << QString::fromUtf8("α+β ." "→ χ a▪");
+        QTest::newRow("an old font in a tracked change is not the run's")
+            << para("<w:r><w:rPr><w:rFonts w:ascii=\"Arial\"/><w:rPrChange w:id=\"1\" w:author=\"x\"><w:rPr>"
+                    "<w:rFonts w:ascii=\"Symbol\"/></w:rPr></w:rPrChange></w:rPr><w:t>abc</w:t></w:r>")
+            << "abc";
+        QTest::newRow("page break between pages")
+            << para(run("end of page one") + "<w:r><w:br w:type=\"page\"/></w:r>" + run("start of page two"))
+            << "end of page one\nstart of page two";
+        QTest::newRow("drop caps join their paragraph")
+            << para("<w:pPr><w:framePr w:dropCap=\"drop\" w:lines=\"3\" w:wrap=\"around\"/></w:pPr>" + run("D"))
+                   + para(run("rop cap."))
+                   + para("<w:pPr><w:framePr w:dropCap=\"margin\"/></w:pPr>" + run("M")) + para(run("argin."))
+                   + para("<w:pPr><w:framePr w:w=\"2000\" w:wrap=\"around\"/></w:pPr>" + run("A frame"))
+                   + para(run("stays apart."))
+                   + para("<w:pPr><w:framePr w:dropCap=\"none\"/></w:pPr>" + run("No")) + para(run("drop."))
+            << "Drop cap.\nMargin.\nA frame\nstays apart.\nNo\ndrop.";
+        QTest::newRow("a drop cap at the end stays")
+            << para(run("before")) + para("<w:pPr><w:framePr w:dropCap=\"drop\"/></w:pPr>" + run("Z"))
+            << "before\nZ";
+    }
+    void symbolsAndRuleText()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        const QString file = path(QStringLiteral("symbols.docx"));
+        QVERIFY(Fixtures::writeDocxXml(file, body));
+        QCOMPARE(convert_docx_to_txt(file), expected);
+    }
+
+    void mathText_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("inline where it stands")
+            << para(run("We know ") + math(mathRun("a+b=c")) + run(" holds.")) << "We know a+b=c holds.";
+        QTest::newRow("a display equation is its own line")
+            << para(run("So") + "<m:oMathPara>" + math(mathRun("x=1")) + math(mathRun("y=2")) + "</m:oMathPara>"
+                    + run("and so on."))
+                   + para("<m:oMathPara>" + math(mathRun("z=3")) + "</m:oMathPara>")
+            << "So\nx=1\ny=2\nand so on.\nz=3";
+        QTest::newRow("fractions")
+            << para(math("<m:f>" + mathPart("num", mathRun("a")) + mathPart("den", mathRun("b")) + "</m:f>" + mathRun("+")
+                         + "<m:f><m:fPr><m:type m:val=\"lin\"/></m:fPr>" + mathPart("num", mathRun("a+b"))
+                         + mathPart("den", mathRun("2c")) + "</m:f>"))
+            << "a/b+(a+b)/2c";
+        QTest::newRow("scripts")
+            << para(math("<m:sSup>" + mathPart("e", mathRun("x")) + mathPart("sup", mathRun("2")) + "</m:sSup>"
+                         + mathRun("+") + "<m:sSub>" + mathPart("e", mathRun("y")) + mathPart("sub", mathRun("ij"))
+                         + "</m:sSub>" + mathRun("+") + "<m:sSubSup>" + mathPart("e", mathRun("z"))
+                         + mathPart("sub", mathRun("k")) + mathPart("sup", mathRun("n+1")) + "</m:sSubSup>"))
+            << "x^2+y_ij+z_k^(n+1)";
+        QTest::newRow("sum, delimiters, radical")
+            << para(math("<m:nary><m:naryPr><m:chr m:val=\"\xE2\x88\x91\"/></m:naryPr>" + mathPart("sub", mathRun("i=1"))
+                         + mathPart("sup", mathRun("n")) + mathPart("e", mathRun("i")) + "</m:nary>" + mathRun("=")
+                         + "<m:d>" + mathPart("e", mathRun("a")) + "</m:d>"
+                         + "<m:d><m:dPr><m:begChr m:val=\"[\"/><m:endChr m:val=\"]\"/></m:dPr>"
+                         + mathPart("e", mathRun("b")) + mathPart("e", mathRun("c")) + "</m:d>"
+                         + "<m:rad><m:radPr><m:degHide m:val=\"1\"/></m:radPr><m:deg/>" + mathPart("e", mathRun("x+1"))
+                         + "</m:rad>"))
+            << QString::fromUtf8("∑_(i=1)^n i=(a)[b|c]√(x+1)");
+        QTest::newRow("an integral with hidden limits")
+            << para(math("<m:nary><m:naryPr><m:subHide m:val=\"1\"/><m:supHide m:val=\"1\"/></m:naryPr><m:sub/><m:sup/>"
+                         + mathPart("e", mathRun("f")) + "</m:nary>"))
+            << QString::fromUtf8("∫ f");
+    }
+    void mathText()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        const QString file = path(QStringLiteral("math.docx"));
+        QVERIFY(Fixtures::writeDocxXml(file, body));
+        QCOMPARE(convert_docx_to_txt(file), expected);
+    }
+
+    void smartArt_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("withData");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("points after their paragraph")
+            << para(run("anchor") + drawingWithDiagram("rIdDm") + run(" text")) + para(run("next")) << true
+            << "anchor text\nTop\nMiddle a\nMiddle b\nBottom\nnext";
+        QTest::newRow("a diagram drawn twice gives its text once")
+            << para(drawingWithDiagram("rIdDm")) + para(drawingWithDiagram("rIdDm")) << true
+            << "\nTop\nMiddle a\nMiddle b\nBottom\n";
+        QTest::newRow("a missing data part gives nothing")
+            << para(run("anchor") + drawingWithDiagram("rIdDm")) << false << "anchor";
+        QTest::newRow("an unknown relationship gives nothing")
+            << para(run("anchor") + drawingWithDiagram("rIdOther")) << true << "anchor";
+    }
+    void smartArt()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, withData);
+        QFETCH(QString, expected);
+        const QByteArray data =
+            "<dgm:dataModel xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\""
+            " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><dgm:ptLst>"
+            + diagramPoint("doc", {}) + diagramPoint("", {"Top"}) + diagramPoint("parTrans", {})
+            + diagramPoint("node", {"Middle a", "", "Middle b"}) + diagramPoint("node", {""})
+            + diagramPoint("", {"Bottom"})
+            + "</dgm:ptLst><dgm:cxnLst/><dgm:bg/><dgm:whole/></dgm:dataModel>";
+        Fixtures::DocxOptions options;
+        if (withData)
+            options.parts << relatedPart("diagramData", "diagrams/data1.xml", data, "rIdDm");
+        const QString file = path(QStringLiteral("smartart.docx"));
+        QVERIFY(Fixtures::writeDocxXml(file, body, options));
+        QCOMPARE(convert_docx_to_txt(file), expected);
+    }
+
+    void formFields_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("expected");
+        const QByteArray entries = "<w:listEntry w:val=\"One\"/><w:listEntry w:val=\"Two\"/><w:listEntry w:val=\"Three\"/>";
+        QTest::newRow("drop-down: the chosen entry")
+            << formField("FORMDROPDOWN", "<w:ddList><w:result w:val=\"2\"/><w:default w:val=\"1\"/>" + entries + "</w:ddList>")
+            << "[Three]";
+        QTest::newRow("drop-down: else the default")
+            << formField("FORMDROPDOWN", "<w:ddList><w:default w:val=\"1\"/>" + entries + "</w:ddList>") << "[Two]";
+        QTest::newRow("drop-down: else the first")
+            << formField("FORMDROPDOWN", "<w:ddList><w:result w:val=\"9\"/>" + entries + "</w:ddList>") << "[One]";
+        QTest::newRow("drop-down: no entries") << formField("FORMDROPDOWN", "<w:ddList/>") << "[]";
+        QTest::newRow("check box: checked")
+            << formField("FORMCHECKBOX", "<w:checkBox><w:sizeAuto/><w:default w:val=\"0\"/><w:checked/></w:checkBox>")
+            << QString::fromUtf8("[☒]");
+        QTest::newRow("check box: unchecked over its default")
+            << formField("FORMCHECKBOX", "<w:checkBox><w:default w:val=\"1\"/><w:checked w:val=\"0\"/></w:checkBox>")
+            << QString::fromUtf8("[☐]");
+        QTest::newRow("check box: its default")
+            << formField("FORMCHECKBOX", "<w:checkBox><w:default w:val=\"1\"/></w:checkBox>") << QString::fromUtf8("[☒]");
+        QTest::newRow("check box: nothing said")
+            << formField("FORMCHECKBOX", "<w:checkBox/>", "ignored result") << QString::fromUtf8("[☐]");
+        QTest::newRow("text: its result")
+            << formField("FORMTEXT", "<w:textInput><w:default w:val=\"hint\"/></w:textInput>", "typed") << "[typed]";
+        QTest::newRow("check box inside another field's instruction")
+            << fieldBegin() + instruction(" IF ") + formField("FORMCHECKBOX", "<w:checkBox><w:checked/></w:checkBox>")
+                   + fieldSeparate() + run("shown") + fieldEnd()
+            << "[shown]";
+    }
+    void formFields()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(QString, expected);
+        const QString file = path(QStringLiteral("form.docx"));
+        QVERIFY(Fixtures::writeDocxXml(file, para(run("[") + field + run("]"))));
         QCOMPARE(convert_docx_to_txt(file), expected);
     }
 

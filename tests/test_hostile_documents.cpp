@@ -60,6 +60,14 @@ private slots:
                    + "<w:t>chosen</w:t>" + repeated("</mc:Choice><mc:Fallback><w:t>no</w:t></mc:Fallback></mc:AlternateContent>", m)
                    + "</w:r></w:p>"
             << QStringLiteral("chosen");
+        QTest::newRow("math delimiters nested")
+            << "<w:p><m:oMath>" + repeated("<m:d><m:e>", m) + "<m:r><m:t>z</m:t></m:r>" + repeated("</m:e></m:d>", m)
+                   + "</m:oMath></w:p>"
+            << QString(m, QLatin1Char('(')) + QLatin1Char('z') + QString(m, QLatin1Char(')'));
+        QTest::newRow("math scripts nested")
+            << "<w:p><m:oMath>" + repeated("<m:sSup><m:e>", m) + "<m:r><m:t>x</m:t></m:r>"
+                   + repeated("</m:e><m:sup><m:r><m:t>2</m:t></m:r></m:sup></m:sSup>", m) + "</m:oMath></w:p>"
+            << QStringLiteral("x") + QString::fromLatin1(repeated("^2", m));
         QTest::newRow("many paragraphs")
             << repeated("<w:p><w:r><w:t>x</w:t></w:r></w:p>", m)
             << QStringLiteral("x") + QString::fromLatin1(repeated("\nx", m - 1));

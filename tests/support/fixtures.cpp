@@ -214,21 +214,30 @@ bool writeZipClaimingSize(const QString &path, const QString &name, const QByteA
     return writeFile(path, zip);
 }
 
+namespace {
+
+const char kWordNamespaces[] =
+    " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+    " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+    " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+    " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+    " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+    " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+    " xmlns:v=\"urn:schemas-microsoft-com:vml\""
+    " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\""
+    " xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"";
+
+} // namespace
+
+QByteArray wordPartXml(const QByteArray &root, const QByteArray &innerXml)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<" + root + kWordNamespaces
+        + " mc:Ignorable=\"wps\">" + innerXml + "</" + root + ">";
+}
+
 QByteArray wordDocumentXml(const QByteArray &bodyXml)
 {
-    return QByteArrayLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-               "<w:document"
-               " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
-               " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
-               " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
-               " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
-               " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
-               " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
-               " xmlns:v=\"urn:schemas-microsoft-com:vml\""
-               " mc:Ignorable=\"wps\">"
-               "<w:body>")
-        + bodyXml + QByteArrayLiteral("</w:body></w:document>");
+    return wordPartXml("w:document", "<w:body>" + bodyXml + "</w:body>");
 }
 
 QByteArray wordParagraph(const QString &text)
@@ -246,9 +255,9 @@ const char kRelationshipsHead[] =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
 const char kRelationshipType[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
-QByteArray relationship(const char *id, const char *type, const QString &target)
+QByteArray relationship(const QByteArray &id, const QByteArray &type, const QString &target)
 {
-    return QByteArray("<Relationship Id=\"") + id + "\" Type=\"" + kRelationshipType + type + "\" Target=\""
+    return "<Relationship Id=\"" + id + "\" Type=\"" + kRelationshipType + type + "\" Target=\""
         + target.toHtmlEscaped().toUtf8() + "\"/>";
 }
 
@@ -290,6 +299,12 @@ bool writeDocxXml(const QString &path, const QByteArray &bodyXml, const DocxOpti
         entries << ZipEntry{folder + QStringLiteral("endnotes.xml"),
                             QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:endnotes ") + kWordNamespace
                                 + ">" + options.endnotesXml + "</w:endnotes>"};
+    }
+    for (int i = 0; i < options.parts.size(); ++i) {
+        const DocxPart &part = options.parts.at(i);
+        const QByteArray id = part.id.isEmpty() ? "rIdPart" + QByteArray::number(i) : part.id.toUtf8();
+        rels += relationship(id, part.type.toUtf8(), part.name);
+        entries << ZipEntry{folder + part.name, part.xml};
     }
     rels += "</Relationships>";
     entries << ZipEntry{mainRels, rels};

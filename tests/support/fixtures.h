@@ -46,15 +46,28 @@ bool writeZip(const QString &path, const QList<ZipEntry> &entries);
 bool writeZipClaimingSize(const QString &path, const QString &name, const QByteArray &data,
                           quint32 declaredSize);
 
-// The WordprocessingML namespaces the fixtures declare: w, r, mc, wp, wps, a, v.
+// The WordprocessingML namespaces the fixtures declare: w, r, mc, wp, wps, a, v, m, dgm.
 QByteArray wordDocumentXml(const QByteArray &bodyXml);
 // <w:p><w:r><w:t>text</w:t></w:r></w:p> with the text escaped.
 QByteArray wordParagraph(const QString &text);
+
+// A part the main part relates to, beside it in its folder.
+struct DocxPart {
+    QString type;   // the relationship type's last segment: "numbering", "styles", "diagramData"
+    QString name;   // relative to the main part's folder: "numbering.xml", "diagrams/data1.xml"
+    QByteArray xml; // the whole part
+    QString id;     // the relationship id; empty: one is made up
+};
+
+// A part whose root element (e.g. "w:numbering") declares the namespaces of
+// wordDocumentXml, holding innerXml.
+QByteArray wordPartXml(const QByteArray &root, const QByteArray &innerXml);
 
 struct DocxOptions {
     QString mainPart = QStringLiteral("word/document.xml");
     QByteArray footnotesXml; // the w:footnote elements; empty: no footnotes part
     QByteArray endnotesXml;  // the w:endnote elements; empty: no endnotes part
+    QList<DocxPart> parts;   // styles, numbering, settings, diagrams...
     QList<ZipEntry> extraEntries;
     bool withPackageRelationships = true; // _rels/.rels
 };
