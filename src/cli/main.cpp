@@ -182,6 +182,8 @@ int main(int argc, char *argv[])
     // crashing one would end it: better no run at all.
     if (const QString problem = Containment::helperProblem(); !problem.isEmpty())
         return cannotStart(problem.toUtf8());
+    // The first helper loads while the arguments are gathered and scanned.
+    Containment::warmUp(1);
     if (options.toStdout)
         return convertToStdout(options.paths.front(), options.threads);
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -96,13 +97,62 @@ bool Containment::active()
 #endif
 }
 
+namespace {
+
+// Helpers started ahead by warmUp, waiting for a thread to take one.
+struct WarmHelpers {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<ExtractionProcess>> ready;
+};
+
+WarmHelpers &warmHelpers()
+{
+    static WarmHelpers pool;
+    return pool;
+}
+
+std::unique_ptr<ExtractionProcess> takeHelper(const QString &program, int limit)
+{
+    WarmHelpers &pool = warmHelpers();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    for (auto it = pool.ready.begin(); it != pool.ready.end(); ++it) {
+        if ((*it)->helperPath() == program && (*it)->timeLimitSeconds() == limit) {
+            std::unique_ptr<ExtractionProcess> helper = std::move(*it);
+            pool.ready.erase(it);
+            return helper;
+        }
+    }
+    return std::make_unique<ExtractionProcess>(program, limit);
+}
+
+} // namespace
+
+void Containment::warmUp(int count)
+{
+    if (!active())
+        return;
+    const QString program = helperPath();
+    const int limit = timeLimitSeconds();
+    WarmHelpers &pool = warmHelpers();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    while (int(pool.ready.size()) < count) {
+        auto helper = std::make_unique<ExtractionProcess>(program, limit);
+        try {
+            helper->prestart();
+        } catch (const ExtractionError &) {
+            return; // the first document will say why
+        }
+        pool.ready.push_back(std::move(helper));
+    }
+}
+
 int Containment::extract(const QString &path, int threads, const PieceSink &sink, const std::atomic<bool> *cancel)
 {
     thread_local std::unique_ptr<ExtractionProcess> helper;
     const QString program = helperPath();
     const int limit = timeLimitSeconds();
     if (!helper || helper->helperPath() != program || helper->timeLimitSeconds() != limit)
-        helper = std::make_unique<ExtractionProcess>(program, limit);
+        helper = takeHelper(program, limit);
     return helper->extract(path, threads, sink, cancel);
 }
 
@@ -168,6 +218,12 @@ void ExtractionProcess::start()
     pid_ = pid;
     toHelper_ = in[1];
     fromHelper_ = out[0];
+}
+
+void ExtractionProcess::prestart()
+{
+    if (pid_ < 0)
+        start();
 }
 
 void ExtractionProcess::stop(bool kill)
@@ -319,6 +375,8 @@ ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSec
 {
 }
 ExtractionProcess::~ExtractionProcess() = default;
+void ExtractionProcess::prestart() {}
+
 int ExtractionProcess::extract(const QString &, int, const Containment::PieceSink &, const std::atomic<bool> *)
 {
     // Never reached: Containment::active() is false here.

@@ -55,6 +55,11 @@ int extract(const QString &path, int threads, const PieceSink &sink, const std::
 // The same, the pieces joined.
 QString extract(const QString &path, int threads = 1);
 
+// Starts up to count helpers now, for the first threads that extract to
+// take, so that a helper's own start-up (loading Qt and Poppler) overlaps
+// the caller's work before the first document.
+void warmUp(int count);
+
 } // namespace Containment
 
 // One helper process and the requests sent to it.
@@ -70,6 +75,8 @@ public:
 
     int extract(const QString &path, int threads, const Containment::PieceSink &sink,
                 const std::atomic<bool> *cancel);
+    // Starts the helper if it is not running. Throws ExtractionError.
+    void prestart();
 
 private:
     void start();
