@@ -43,6 +43,8 @@ private slots:
     void openDirNothing_data();
     void openDirNothing();
     void openDirNoMatches();
+    void scanLeavesOutOwnOutputs_data();
+    void scanLeavesOutOwnOutputs();
     void singleFileDialogs_data();
     void singleFileDialogs();
     void directoryName_data();
@@ -210,6 +212,50 @@ void TestFileIOGUI::openDirNoMatches()
     const std::optional<QStringList> got = gui.openDir(nullptr);
     QVERIFY(got);
     QVERIFY(got->isEmpty());
+}
+
+void TestFileIOGUI::scanLeavesOutOwnOutputs_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("scanned");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("a converted folder") << QStringList{"a.pdf", "b.docx", "C.PDF", "txt/a.txt", "txt/b.txt", "txt/C.txt"}
+                                        << "" << QStringList{"a.pdf", "b.docx"};
+    QTest::newRow("a text file of the user's own in txt") << QStringList{"a.pdf", "txt/a.txt", "txt/notes.txt"} << ""
+                                                          << QStringList{"a.pdf", "txt/notes.txt"};
+    QTest::newRow("documents gone, texts stay") << QStringList{"txt/a.txt", "txt/b.txt"} << ""
+                                                << QStringList{"txt/a.txt", "txt/b.txt"};
+    QTest::newRow("a folder not named txt") << QStringList{"a.pdf", "out/a.txt", "Txt/a.txt"} << ""
+                                            << QStringList{"a.pdf", "out/a.txt", "Txt/a.txt"};
+    QTest::newRow("stem of a text file, not a document") << QStringList{"a.txt", "txt/a.txt"} << ""
+                                                         << QStringList{"a.txt", "txt/a.txt"};
+    QTest::newRow("documents in a sub-folder") << QStringList{"sub/x.docx", "sub/txt/x.txt", "txt/x.txt"} << ""
+                                               << QStringList{"sub/x.docx", "txt/x.txt"};
+    QTest::newRow("a document one level further up") << QStringList{"a.pdf", "sub/txt/a.txt"} << ""
+                                                     << QStringList{"a.pdf", "sub/txt/a.txt"};
+    QTest::newRow("dots in the stem") << QStringList{"r.v2.pdf", "txt/r.v2.txt", "txt/r.txt"} << ""
+                                      << QStringList{"r.v2.pdf", "txt/r.txt"};
+    QTest::newRow("the txt folder chosen itself") << QStringList{"a.pdf", "txt/a.txt", "txt/z.txt"} << "txt"
+                                                  << QStringList{"txt/z.txt"};
+}
+
+void TestFileIOGUI::scanLeavesOutOwnOutputs()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, scanned);
+    QFETCH(QStringList, kept);
+    QTemporaryDir dir;
+    for (const QString &f : files)
+        touch(dir.filePath(f));
+    QStringList expected;
+    for (const QString &k : kept)
+        expected << dir.filePath(k);
+    const QString folder = scanned.isEmpty() ? dir.path() : dir.filePath(scanned);
+    QCOMPARE(scanFolder(folder, mainWindowExtensions), expected);
+    // Open Dir scans the same way.
+    FileIOGUI gui(nullptr, mainWindowExtensions);
+    answerWith({folder});
+    QCOMPARE(gui.openDir(nullptr), std::optional<QStringList>(expected));
 }
 
 void TestFileIOGUI::singleFileDialogs_data()

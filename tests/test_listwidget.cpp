@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include "ListWidgetDragDrop.h"
@@ -79,6 +80,9 @@ private slots:
     void displayNames();
     void dropUrls();
     void dropKeepsOtherDataOut();
+    void droppedFolderIsScanned();
+    void deleteKey_data();
+    void deleteKey();
     void removeSelectedRows();
     void removeWithoutSelectionEmpties();
     void removeAll();
@@ -219,6 +223,50 @@ void TestListWidget::dropKeepsOtherDataOut()
     QCOMPARE(w->getDisplayNames(), QStringList({"a.pdf"}));
 }
 
+void TestListWidget::droppedFolderIsScanned()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("docs");
+    QVERIFY(QDir().mkpath(folder));
+    QStringList asked;
+    w->setFolderScan([&](const QString &f) {
+        asked << f;
+        return QStringList{f + "/z.pdf", f + "/sub/a.docx"};
+    });
+    std::unique_ptr<QMimeData> data(new QMimeData);
+    // A file that is not there is no folder: it stays an entry.
+    data->setUrls({QUrl::fromLocalFile(folder), QUrl::fromLocalFile("/d/loose.pdf"), QUrl("https://example.org/")});
+    QSignalSpy changed(w.get(), &ListWidgetDragDrop::signalFileListChanged);
+    QVERIFY(dropOn(*w, data.get(), Qt::CopyAction, Qt::CopyAction).dropAccepted);
+    QCOMPARE(asked, QStringList{folder});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(w->getFileNames(), QStringList({"", "/d/loose.pdf", folder + "/sub/a.docx", folder + "/z.pdf"}));
+}
+
+void TestListWidget::deleteKey_data()
+{
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<int>("notices");
+    QTest::newRow("two selected") << QList<int>{3, 0} << QStringList{"/d/f1.pdf", "/d/f2.pdf"} << 1;
+    QTest::newRow("none selected: the list stays") << QList<int>{} << paths(4) << 0;
+}
+
+void TestListWidget::deleteKey()
+{
+    QFETCH(QList<int>, clicks);
+    QFETCH(QStringList, left);
+    QFETCH(int, notices);
+    w->addFiles(paths(4));
+    for (int i = 0; i < clicks.size(); ++i)
+        clickRow(*w, clicks.at(i), i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+    QSignalSpy changed(w.get(), &ListWidgetDragDrop::signalFileListChanged);
+    QTest::keyClick(w.get(), Qt::Key_Delete);
+    QCOMPARE(w->getFileNames(), left);
+    QCOMPARE(w->getDisplayNames().size(), left.size());
+    QCOMPARE(changed.count(), notices);
+}
+
 void TestListWidget::removeSelectedRows()
 {
     w->addFiles(paths(6));
@@ -299,11 +347,15 @@ void TestListWidget::contextMenu_data()
     QTest::addColumn<QList<int>>("clicks");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QKeySequence>("shortcut");
     QTest::newRow("three selected") << QList<int>{0, 2, 3} << "Remove Items"
-                                    << QStringList{"/d/f1.pdf", "/d/f4.pdf"};
+                                    << QStringList{"/d/f1.pdf", "/d/f4.pdf"} << QKeySequence(QKeySequence::Delete);
     QTest::newRow("one selected") << QList<int>{4} << "Remove Item"
-                                  << QStringList{"/d/f0.pdf", "/d/f1.pdf", "/d/f2.pdf", "/d/f3.pdf"};
-    QTest::newRow("none selected empties the list") << QList<int>{} << "Remove Item" << QStringList{};
+                                  << QStringList{"/d/f0.pdf", "/d/f1.pdf", "/d/f2.pdf", "/d/f3.pdf"}
+                                  << QKeySequence(QKeySequence::Delete);
+    // Delete removes only a selection, so the menu does not offer it here.
+    QTest::newRow("none selected empties the list") << QList<int>{} << "Remove Item" << QStringList{}
+                                                    << QKeySequence();
 }
 
 void TestListWidget::contextMenu()
@@ -311,6 +363,7 @@ void TestListWidget::contextMenu()
     QFETCH(QList<int>, clicks);
     QFETCH(QString, title);
     QFETCH(QStringList, left);
+    QFETCH(QKeySequence, shortcut);
     w->addFiles(paths(5));
     for (int i = 0; i < clicks.size(); ++i)
         clickRow(*w, clicks.at(i), i == 0 ? Qt::NoModifier : Qt::ControlModifier);
@@ -323,6 +376,7 @@ void TestListWidget::contextMenu()
     QVERIFY(menu->isVisible());
     QCOMPARE(menu->actions().size(), 1);
     QCOMPARE(menu->actions().first()->text(), title);
+    QCOMPARE(menu->actions().first()->shortcut(), shortcut);
     QCOMPARE(menu->pos(), w->mapToGlobal(QPoint(0, 0)) + at);
 
     menu->actions().first()->trigger();

@@ -5,11 +5,13 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QWheelEvent>
 #include <QSemaphore>
 #include <QStatusBar>
 #include <QToolBar>
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include "fixtures.h"
+#include "helper_ExtractionProcess.h"
 #include "helper_FileIOGUI.h"
 #include "mainwindow.h"
 
@@ -30,7 +33,8 @@ namespace {
 class MessageBoxCatcher : public QObject {
 public:
     struct Box {
-        QString title, text;
+        QString title, text, informativeText;
+        QMessageBox::Icon icon;
     };
     QList<Box> boxes;
 
@@ -40,7 +44,7 @@ public:
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 auto *box = qobject_cast<QMessageBox *>(w);
                 if (box && box->isVisible()) {
-                    boxes.append({box->windowTitle(), box->text()});
+                    boxes.append({box->windowTitle(), box->text(), box->informativeText(), box->icon()});
                     box->done(QMessageBox::Ok);
                 }
             }
@@ -130,6 +134,16 @@ public:
         }, Qt::DirectConnection);
     }
     bool waitReached() { return reached.tryAcquire(1, 30000); }
+    // Releases the worker once something has asked it to stop: for a stop
+    // that blocks the GUI thread until the worker has ended.
+    std::thread releaseOnStop(WorkThread *worker)
+    {
+        return std::thread([this, worker] {
+            while (!worker->isStopRequested())
+                std::this_thread::yield();
+            release();
+        });
+    }
     void release() { proceed.release(); }
 
 private:
@@ -139,6 +153,27 @@ private:
 };
 
 } // namespace
+
+QString writeText(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!Fixtures::writeFile(path, data))
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// Whether the row's cells lie inside the table's viewport, as far as up and down go.
+bool rowInView(QTableWidget *t, int row)
+{
+    const QRect cell = t->visualItemRect(t->item(row, 0));
+    return cell.top() >= 0 && cell.bottom() <= t->viewport()->height();
+}
 
 // Waits for the n-th "All the files have been processed." box of the test.
 #define WAIT_FOR_END_NOTICE(n) QTRY_VERIFY_WITH_TIMEOUT(boxes->count("Information") >= (n), 60000)
@@ -167,6 +202,19 @@ private slots:
     void helpOpensHelpPdf();
     void aboutShowsIdentity();
     void closingDuringRunFinishesDocumentInHand();
+
+    void runTellsWhyFilesFailed();
+    void runSummary_data();
+    void runSummary();
+    void closingDuringRunEndsTheProgram_data();
+    void closingDuringRunEndsTheProgram();
+    void missingHelperStopsStart();
+    void columnsReadableAndNewestRowInView();
+    void keysInMenusAndTabOrder();
+    void droppedFolderIsScannedLikeOpenDir();
+    void openDirOnConvertedFolder();
+    void helpThatCannotOpenSaysSo_data();
+    void helpThatCannotOpenSaysSo();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -209,6 +257,8 @@ private:
 
 void TestMainWindow::init()
 {
+    MainWindow::helpDocumentOverride().clear();
+    Containment::setHelperPath(QString());
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     dialogs = DialogScript();
@@ -229,6 +279,8 @@ void TestMainWindow::cleanup()
     w.reset();
     boxes.reset();
     FileIOGUI::dialogs() = FileDialogs::standard();
+    MainWindow::helpDocumentOverride().clear();
+    Containment::setHelperPath(QString());
     dir.reset();
 }
 
@@ -325,6 +377,7 @@ void TestMainWindow::convertsThreeFilesWithProgress()
     QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
     WAIT_FOR_END_NOTICE(1);
     QCOMPARE(boxes->boxes.last().text, QString("All the files have been processed."));
+    QCOMPARE(boxes->boxes.last().informativeText, QString("3 files: 3 created, 0 failed."));
 
     QCOMPARE(progress, (QList<int>{33, 66, 100}));
     QCOMPARE(counters, (QList<QString>{"1", "2", "3"}));
@@ -438,6 +491,7 @@ void TestMainWindow::stopAfterSecondOfTen()
     for (int i = 3; i <= 10; ++i)
         QVERIFY(!QFile::exists(dir->filePath(QString("txt/doc%1.txt").arg(i))));
     QCOMPARE(boxes->boxes.last().text, QString("All the files have been processed."));
+    QCOMPARE(boxes->boxes.last().informativeText, QString("10 files: 2 created, 0 failed, 8 not reached (stopped)."));
 }
 
 void TestMainWindow::startTwiceWithListUnchanged()
@@ -585,6 +639,309 @@ void TestMainWindow::closingDuringRunFinishesDocumentInHand()
     QVERIFY(QFile::exists(dir->filePath("txt/q1.txt")));
     QVERIFY(!QFile::exists(dir->filePath("txt/q2.txt")));
     w.reset();
+}
+
+void TestMainWindow::runTellsWhyFilesFailed()
+{
+    const QString good = makeDocx("in/good.docx", {"Fine"});
+    const QString locked = dir->filePath("in/locked.pdf");
+    QVERIFY(Fixtures::writeLockedPdf(locked, {"Secret"}));
+    const QString notes = writeText(dir->filePath("in/notes.txt"), "plain");
+    const QString sheet = writeText(dir->filePath("in/sheet.odt"), "PK");
+    dropPaths(w->listWidgetFileview, {sheet, notes, locked, good});
+    QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
+    WAIT_FOR_END_NOTICE(1);
+    QCOMPARE(boxes->boxes.last().informativeText, QString("4 files: 1 created, 3 failed."));
+
+    // The cells keep the Part's texts; the tooltips name in full what they shorten.
+    const QString output = dir->filePath("in/txt/good.txt");
+    const QString lockedWhy = "the PDF is locked with a password";
+    const QString notesWhy = "a text file: nothing to convert";
+    const QString sheetWhy = "not a PDF or DOCX document";
+    struct Row {
+        QStringList cells, tips;
+    };
+    const QList<Row> rows{
+        {{"good.docx", "good.txt", "Created"}, {good, output, output}},
+        {{"locked.pdf", "-", "Failed"}, {locked, lockedWhy, lockedWhy}},
+        {{"notes.txt", "-", "Failed"}, {notes, notesWhy, notesWhy}},
+        {{"sheet.odt", "-", "Failed"}, {sheet, sheetWhy, sheetWhy}},
+    };
+    TableWidgetCopyContents *t = w->tableWidgetResults;
+    QCOMPARE(t->rowCount(), rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        QCOMPARE(tableRow(t, r), rows[r].cells);
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(t->item(r, c)->toolTip(), rows[r].tips[c]);
+    }
+    QVERIFY(!QFile::exists(dir->filePath("in/txt/notes.txt")));
+
+    // A double-click on a failed row, Return on another, Enter on the created one.
+    const auto cellCentre = [&](int r, int c) { return t->visualItemRect(t->item(r, c)).center(); };
+    const int before = boxes->boxes.size();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(1, 1));
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(1, 1));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(2, 0));
+    QTest::keyClick(t, Qt::Key_Return);
+    QTest::keyClick(t, Qt::Key_Up);
+    QTest::keyClick(t, Qt::Key_Up);
+    QTest::keyClick(t, Qt::Key_Enter, Qt::KeypadModifier);
+    QTRY_COMPARE(boxes->boxes.size(), before + 3);
+    const auto box = [&](int i) { return boxes->boxes.at(before + i); };
+    QCOMPARE(box(0).title, QString("Quodex"));
+    QCOMPARE(box(0).text, locked + "\n" + lockedWhy);
+    QCOMPARE(box(0).icon, QMessageBox::Warning);
+    QCOMPARE(box(1).title, QString("Quodex"));
+    QCOMPARE(box(1).text, notes + "\n" + notesWhy);
+    QCOMPARE(box(1).icon, QMessageBox::Warning);
+    QCOMPARE(box(2).title, QString("Quodex"));
+    QCOMPARE(box(2).text, good + "\n" + output);
+    QCOMPARE(box(2).icon, QMessageBox::Information);
+}
+
+void TestMainWindow::runSummary_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("created");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("all reached") << 80 << 70 << 10 << "80 files: 70 created, 10 failed.";
+    QTest::newRow("stopped") << 320 << 104 << 18 << "320 files: 104 created, 18 failed, 198 not reached (stopped).";
+    QTest::newRow("one file") << 1 << 0 << 1 << "1 file: 0 created, 1 failed.";
+    QTest::newRow("stopped before the first") << 2 << 0 << 0 << "2 files: 0 created, 0 failed, 2 not reached (stopped).";
+}
+
+void TestMainWindow::runSummary()
+{
+    QFETCH(int, files);
+    QFETCH(int, created);
+    QFETCH(int, failed);
+    QFETCH(QString, summary);
+    QCOMPARE(::runSummary(files, created, failed), summary);
+}
+
+void TestMainWindow::closingDuringRunEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the window's close") << "close";
+    QTest::newRow("File, Quit") << "menu";
+    QTest::newRow("Ctrl+Q") << "key";
+}
+
+// As the program's main loop runs: closing during a run ends the loop with 0,
+// after the document in hand, and leaves no box behind and no partial file.
+void TestMainWindow::closingDuringRunEndsTheProgram()
+{
+    QFETCH(QString, how);
+    QStringList files;
+    for (int i = 1; i <= 4; ++i)
+        files << makePdf(QString("e%1.pdf").arg(i), QString("End %1").arg(i));
+    openThroughMenu(files);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto gate = startHeldAt(2);
+    QVERIFY(gate && gate->waitReached());
+    WorkThread *worker = w->currentWorker();
+    std::thread releaser = gate->releaseOnStop(worker);
+
+    QTimer::singleShot(0, w.get(), [&] {
+        if (how == "close")
+            w->close();
+        else if (how == "menu")
+            w->actionQuit->trigger();
+        else
+            QTest::keyClick(w.get(), Qt::Key_Q, Qt::ControlModifier);
+    });
+    // Should the loop never end, this fails the test instead of hanging it.
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(60000);
+    const int code = QApplication::exec();
+    guard.stop();
+    releaser.join();
+    // Whatever the run still had queued for the window changes nothing.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(code, 0);
+    QVERIFY(worker->isFinished());
+    QVERIFY(!w->isVisible());
+    QCOMPARE(boxes->count("Information"), 0);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY2(!top->isVisible(), qPrintable(top->metaObject()->className()));
+    QCOMPARE(entriesOf(dir->filePath("txt")), (QStringList{"e1.txt", "e2.txt"}));
+    QVERIFY(readFile(dir->filePath("txt/e2.txt")).contains("End 2"));
+}
+
+void TestMainWindow::missingHelperStopsStart()
+{
+    openThroughMenu({makePdf("a.pdf", "A")});
+    const QString missing = dir->filePath("bin/quodex-extract");
+    Containment::setHelperPath(missing);
+    const QString problem = Containment::helperProblem();
+    QVERIFY(problem.contains(missing));
+    QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
+    Containment::setHelperPath(QString());
+    QTRY_COMPARE(boxes->count("Quodex"), 1);
+    QCOMPARE(boxes->boxes.last().text, problem);
+    QCOMPARE(boxes->boxes.last().icon, QMessageBox::Warning);
+    QVERIFY(!w->currentWorker());
+    QVERIFY(w->pushButtonStart->isEnabled());
+    QVERIFY(!QFile::exists(dir->filePath("txt")));
+}
+
+// At the default size every column stays readable, during a run and after it,
+// and the newest row stays in view until the user scrolls up.
+void TestMainWindow::columnsReadableAndNewestRowInView()
+{
+    QCOMPARE(w->size(), QSize(768, 432));
+    QStringList files;
+    for (int i = 1; i <= 30; ++i)
+        files << makeDocx(QString("a rather long folder name/quarterly report of the northern region %1.docx").arg(i),
+                          {"Q"});
+    openThroughMenu(files);
+    TableWidgetCopyContents *t = w->tableWidgetResults;
+    const auto columnsReadable = [&] {
+        const int status = 2;
+        const int right = t->horizontalHeader()->sectionViewportPosition(status) + t->columnWidth(status);
+        const int needed = t->fontMetrics().horizontalAdvance("Created");
+        return right <= t->viewport()->width() && t->columnWidth(status) > needed
+            && t->columnWidth(0) > needed && t->columnWidth(1) > needed;
+    };
+
+    auto gate = startHeldAt(26);
+    QVERIFY(gate && gate->waitReached());
+    QTRY_COMPARE(t->rowCount(), 25);
+    QVERIFY(columnsReadable());
+    QVERIFY(rowInView(t, 24));
+    QVERIFY(!rowInView(t, 0));
+    // The user turns the mouse wheel back to the top (a turn scrolls a page
+    // at most); the rows that follow leave the view there.
+    const QPoint at = t->viewport()->rect().center();
+    for (int turn = 0; turn < 10 && !rowInView(t, 0); ++turn) {
+        QWheelEvent wheel(at, t->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * 5), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(t->viewport(), &wheel);
+    }
+    QVERIFY(rowInView(t, 0));
+    gate->release();
+    WAIT_FOR_END_NOTICE(1);
+    QCOMPARE(t->rowCount(), 30);
+    QVERIFY(rowInView(t, 0));
+    QVERIFY(!rowInView(t, 29));
+    QVERIFY(columnsReadable());
+    QCOMPARE(t->textElideMode(), Qt::ElideMiddle);
+    QCOMPARE(t->item(0, 0)->toolTip(), files.first());
+}
+
+void TestMainWindow::keysInMenusAndTabOrder()
+{
+    QCOMPARE(w->actionQuit->shortcut(), QKeySequence("Ctrl+Q"));
+    QCOMPARE(w->actionHelp->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(w->actionOpen_File->shortcut(), QKeySequence(QKeySequence::Open));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+    // Ctrl+O opens the file dialog, F1 the help (missing here, so it says so).
+    const QStringList files{makePdf("k1.pdf", "1"), makePdf("k2.pdf", "2"), makePdf("k3.pdf", "3")};
+    dialogs.files = files;
+    QTest::keyClick(w.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(dialogs.calls, 1);
+    QCOMPARE(w->listWidgetFileview->getFileCount(), 3);
+    MainWindow::helpDocumentOverride() = dir->filePath("no-help.pdf");
+    QTest::keyClick(w.get(), Qt::Key_F1);
+    QTRY_COMPARE(boxes->count("Quodex"), 1);
+
+    // Delete removes the selected entries.
+    ListWidgetDragDrop *list = w->listWidgetFileview;
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    list->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(list));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(1)).center());
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(list->getFileNames(), (QStringList{files[0], files[2]}));
+    QCOMPARE(w->labelUserFilesCount->text(), QString("2"));
+
+    // Tab: list, Start, Stop, table, and on round again.
+    QList<QWidget *> order{list};
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget();
+    }
+    QCOMPARE(order, (QList<QWidget *>{list, w->pushButtonStart, w->pushButtonStop, w->tableWidgetResults, list}));
+}
+
+void TestMainWindow::droppedFolderIsScannedLikeOpenDir()
+{
+    const QString tree = dir->filePath("tree");
+    const QString b = makePdf("tree/b.pdf", "B");
+    const QString a = makeDocx("tree/sub/a.docx", {"A"});
+    const QString c = writeText(dir->filePath("tree/c.txt"), "c");
+    writeText(dir->filePath("tree/d.PDF"), "d");
+    writeText(dir->filePath("tree/e.odt"), "e");
+    const QString loose = makePdf("loose.pdf", "L");
+    dropPaths(w->listWidgetFileview, {tree, loose});
+    QCOMPARE(w->listWidgetFileview->getFileNames(), (QStringList{loose, b, c, a}));
+    QCOMPARE(w->labelUserFilesCount->text(), QString("4"));
+    // The same entries as Open Dir on that folder gives.
+    w->actionClose_Files->trigger();
+    dialogs.folder = tree;
+    w->actionOpen_Dir->trigger();
+    QCOMPARE(w->listWidgetFileview->getFileNames(), (QStringList{b, c, a}));
+}
+
+void TestMainWindow::openDirOnConvertedFolder()
+{
+    QStringList docs;
+    for (int i = 1; i <= 3; ++i)
+        docs << makePdf(QString("conv/p%1.pdf").arg(i), "P") << makeDocx(QString("conv/d%1.docx").arg(i), {"D"});
+    const QString mine = writeText(dir->filePath("conv/txt/my notes.txt"), "kept");
+    dialogs.folder = dir->filePath("conv");
+    w->actionOpen_Dir->trigger();
+    QCOMPARE(w->listWidgetFileview->getFileCount(), 7);
+    QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
+    WAIT_FOR_END_NOTICE(1);
+    QCOMPARE(boxes->boxes.last().informativeText, QString("7 files: 6 created, 1 failed."));
+
+    // Again on the converted folder: its outputs are no documents, the user's own text stays.
+    w->actionClose_Files->trigger();
+    w->actionOpen_Dir->trigger();
+    QStringList expected = docs;
+    expected << mine;
+    QCOMPARE(w->listWidgetFileview->getFileNames(), FileIO::natural_sort(expected));
+}
+
+void TestMainWindow::helpThatCannotOpenSaysSo_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<int>("viewerExit");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("help.pdf missing") << false << 0 << "the file is missing";
+    QTest::newRow("the viewer fails") << true << 4 << "xdg-open failed with exit code 4";
+}
+
+void TestMainWindow::helpThatCannotOpenSaysSo()
+{
+    QFETCH(bool, present);
+    QFETCH(int, viewerExit);
+    QFETCH(QString, why);
+    const QString help = dir->filePath("share/help.pdf");
+    if (present)
+        writeText(help, "%PDF-1.4");
+    MainWindow::helpDocumentOverride() = help;
+    const QString bin = dir->filePath("bin");
+    writeText(bin + "/xdg-open", QString("#!/bin/sh\nexit %1\n").arg(viewerExit).toUtf8());
+    QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ":" + oldPath);
+    w->actionHelp->trigger();
+    qputenv("PATH", oldPath);
+    QTRY_COMPARE(boxes->count("Quodex"), 1);
+    QCOMPARE(boxes->boxes.last().icon, QMessageBox::Warning);
+    QVERIFY2(boxes->boxes.last().text.contains(help), qPrintable(boxes->boxes.last().text));
+    QVERIFY2(boxes->boxes.last().text.contains(why), qPrintable(boxes->boxes.last().text));
 }
 
 QTEST_MAIN(TestMainWindow)

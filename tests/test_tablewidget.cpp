@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QMimeData>
 
 #include "TableWidgetCopyContents.h"
@@ -18,6 +19,7 @@ struct Cell {
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Cell>)
+Q_DECLARE_METATYPE(Qt::Key)
 
 class TestTableWidget : public QObject {
     Q_OBJECT
@@ -32,6 +34,12 @@ private slots:
     void otherKeysReachTheTable();
     void doubleClick_data();
     void doubleClick();
+    void returnActsAsDoubleClick_data();
+    void returnActsAsDoubleClick();
+    void fitColumnWidths_data();
+    void fitColumnWidths();
+    void columnsFitTheView_data();
+    void columnsFitTheView();
     void resetRows();
     void contents();
     void textAndHtmlTables_data();
@@ -151,6 +159,85 @@ void TestTableWidget::doubleClick()
     QCOMPARE(spy.count(), sent ? 1 : 0);
     if (sent)
         QCOMPARE(spy.first(), QVariantList({row, column, t->item(row, column)->text()}));
+}
+
+void TestTableWidget::returnActsAsDoubleClick_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("Return") << Qt::Key_Return << Qt::KeyboardModifiers() << true;
+    QTest::newRow("Enter of the keypad") << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier) << true;
+    QTest::newRow("Ctrl+Return is not it") << Qt::Key_Return << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+}
+
+void TestTableWidget::returnActsAsDoubleClick()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, sent);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    click({0, 0});
+    QTest::keyClick(t.get(), Qt::Key_Down); // the keyboard moves to the cell
+    QTest::keyClick(t.get(), Qt::Key_Right);
+    QSignalSpy spy(t.get(), &TableWidgetCopyContents::doubleClickAction);
+    QTest::keyClick(t.get(), key, modifiers);
+    QCOMPARE(spy.count(), sent ? 1 : 0);
+    if (sent)
+        QCOMPARE(spy.first(), QVariantList({1, 1, QString("b.txt")}));
+}
+
+void TestTableWidget::fitColumnWidths_data()
+{
+    QTest::addColumn<QVector<int>>("wanted");
+    QTest::addColumn<int>("available");
+    QTest::addColumn<QVector<int>>("widths");
+    QTest::newRow("all fit") << QVector<int>{100, 80, 60} << 500 << QVector<int>{100, 80, 60};
+    QTest::newRow("both long: equal shares") << QVector<int>{900, 700, 60} << 460 << QVector<int>{200, 200, 60};
+    QTest::newRow("a short one keeps its width") << QVector<int>{900, 120, 60} << 460
+                                                 << QVector<int>{280, 120, 60};
+    QTest::newRow("not even the last fits") << QVector<int>{300, 200, 60} << 40 << QVector<int>{0, 0, 60};
+    QTest::newRow("one column") << QVector<int>{300} << 100 << QVector<int>{300};
+}
+
+void TestTableWidget::fitColumnWidths()
+{
+    QFETCH(QVector<int>, wanted);
+    QFETCH(int, available);
+    QFETCH(QVector<int>, widths);
+    QCOMPARE(::fitColumnWidths(wanted, available), widths);
+}
+
+void TestTableWidget::columnsFitTheView_data()
+{
+    QTest::addColumn<QString>("longName");
+    QTest::newRow("short names") << "d.pdf";
+    QTest::newRow("a name wider than the view") << QString(120, 'n') + ".pdf";
+}
+
+// The last column is never pushed out of view, whatever the names; the rows
+// come one by one as in a run, then the table is narrowed.
+void TestTableWidget::columnsFitTheView()
+{
+    QFETCH(QString, longName);
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->setTextElideMode(Qt::ElideMiddle);
+    t->fitColumnsToWidth();
+    const auto lastColumnShown = [&] {
+        const int status = 2;
+        const int right = t->horizontalHeader()->sectionViewportPosition(status) + t->columnWidth(status);
+        return right <= t->viewport()->width()
+            && t->columnWidth(status) >= t->sizeHintForIndex(t->model()->index(0, status)).width();
+    };
+    for (int i = 0; i < 30; ++i) {
+        const int r = t->rowCount();
+        t->addDictTuples({{i == 20 ? longName : QString("e%1.pdf").arg(i), QString("e%1.txt").arg(i), "Created"}});
+        t->fitColumnsToWidth(r);
+        QVERIFY2(lastColumnShown(), qPrintable(QString("after row %1").arg(r)));
+    }
+    t->resize(300, 300);
+    QTRY_VERIFY(lastColumnShown());
+    QVERIFY(t->columnWidth(0) > 0);
 }
 
 void TestTableWidget::resetRows()

@@ -91,6 +91,33 @@ private slots:
         QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/y.txt"))), QByteArray("Mixed\n"));
     }
 
+    // Each row's full paths and reason come just before the row itself.
+    void detailsBeforeEachRow()
+    {
+        QVERIFY(Fixtures::writeDocx(path(QStringLiteral("letter.docx")), {"Dear reader"}));
+        QVERIFY(Fixtures::writeCopyForbiddenPdf(path(QStringLiteral("secret.pdf")), {"Secret"}));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("notes.txt")), "plain\n"));
+        const QStringList files = {path(QStringLiteral("letter.docx")), path(QStringLiteral("secret.pdf")),
+                                   path(QStringLiteral("notes.txt"))};
+        WorkThread worker(files);
+        QStringList events;
+        connect(&worker, &WorkThread::processed, this, [&](const QString &) { events << "processed"; });
+        connect(&worker, &WorkThread::resultDetails, this,
+                [&](const QString &input, const QString &output, const QString &reason) {
+                    events << QStringList{"details", input, output, reason}.join('|');
+                });
+        connect(&worker, &WorkThread::results, this, [&](const QStringList &row) { events << row.join('|'); });
+        runToEnd(worker);
+        QCOMPARE(events, (QStringList{
+                             "processed", "details|" + files[0] + "|" + path("txt/letter.txt") + "|",
+                             "letter.docx|letter.txt|Created",
+                             "processed", "details|" + files[1] + "||the PDF forbids copying its text",
+                             "secret.pdf|-|Failed",
+                             "processed", "details|" + files[2] + "||a text file: nothing to convert",
+                             "notes.txt|-|Failed",
+                         }));
+    }
+
     // mystop() reached from the third document's processed signal, i.e. while
     // that document is still being handled.
     void stopDuringTheThirdOfFive()

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -135,6 +136,9 @@ void ListWidgetDragDrop::listItemRightClicked(const QPoint &QPos)
                                                                          : QStringLiteral("Remove Item");
     menu = std::make_unique<QMenu>();
     QAction *remove = menu->addAction(title);
+    // The key does the same only for a selection; it never empties the list.
+    if (!selectionModel()->selectedIndexes().isEmpty())
+        remove->setShortcut(QKeySequence::Delete);
     connect(remove, &QAction::triggered, this, &ListWidgetDragDrop::removeFiles);
     menu->popup(mapToGlobal(QPoint(0, 0)) + QPos);
 }
@@ -143,6 +147,11 @@ void ListWidgetDragDrop::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Copy)) {
         copyItems();
+        return;
+    }
+    if (event->matches(QKeySequence::Delete)) {
+        if (!selectionModel()->selectedIndexes().isEmpty())
+            removeFiles();
         return;
     }
     QListWidget::keyPressEvent(event);
@@ -176,8 +185,13 @@ void ListWidgetDragDrop::dropEvent(QDropEvent *event)
     QStringList paths;
     const QList<QUrl> urls = event->mimeData()->urls();
     paths.reserve(urls.size());
-    for (const QUrl &url : urls)
-        paths.append(url.toLocalFile());
+    for (const QUrl &url : urls) {
+        const QString path = url.toLocalFile();
+        if (folderScan && !path.isEmpty() && QFileInfo(path).isDir())
+            paths.append(folderScan(path));
+        else
+            paths.append(path);
+    }
     addFiles(paths);
     // a copy, whatever was proposed, so that the source keeps its files
     acceptUrlsAsCopy(event);

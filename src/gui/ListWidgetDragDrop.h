@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QListWidget>
@@ -37,6 +38,10 @@ public:
     // A parentless warning box that stays open; the call does not wait for it.
     void showWarningMessage(const QString &message);
 
+    // How a dropped folder becomes entries (the window scans it as Open Dir
+    // does); without one, a dropped folder is one entry.
+    void setFolderScan(std::function<QStringList(const QString &folder)> scan) { folderScan = std::move(scan); }
+
     // The text shown for a path under the given path rules.
     static QString displayName(const QString &path, bool fullPath,
                                const PathRules &rules = PathRules::native());
@@ -63,6 +68,7 @@ private:
     void rebuildItems();
 
     QStringList fileNames;
+    std::function<QStringList(const QString &folder)> folderScan;
     std::unique_ptr<QMenu> menu;
     std::unique_ptr<QMessageBox> warning;
 };

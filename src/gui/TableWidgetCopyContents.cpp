@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSet>
@@ -16,13 +19,77 @@ TableWidgetCopyContents::TableWidgetCopyContents(QWidget *parent) : QTableWidget
     connect(this, &QTableWidget::cellDoubleClicked, this, &TableWidgetCopyContents::getValue);
 }
 
+QVector<int> fitColumnWidths(const QVector<int> &wanted, int available)
+{
+    QVector<int> widths = wanted;
+    if (wanted.size() < 2)
+        return widths;
+    const int shared = wanted.size() - 1;
+    QVector<int> order(shared);
+    for (int i = 0; i < shared; ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return wanted.at(a) < wanted.at(b); });
+    int left = std::max(0, available - wanted.last());
+    for (int k = 0; k < shared; ++k) {
+        const int i = order.at(k);
+        widths[i] = std::min(wanted.at(i), left / (shared - k));
+        left -= widths.at(i);
+    }
+    return widths;
+}
+
 void TableWidgetCopyContents::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Copy)) {
         copyTableItems();
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid())
+            getValue(current.row(), current.column());
+        return;
+    }
     QTableWidget::keyPressEvent(event);
+}
+
+void TableWidgetCopyContents::fitColumnsToWidth(int firstNewRow)
+{
+    fitting = true;
+    if (firstNewRow <= 0 || wantedWidths.size() != columnCount()) {
+        wantedWidths = QVector<int>(columnCount(), 0);
+        firstNewRow = 0;
+    }
+    const int grid = showGrid() ? 1 : 0;
+    for (int c = 0; c < columnCount(); ++c) {
+        int wanted = std::max(wantedWidths.at(c), horizontalHeader()->sectionSizeHint(c));
+        for (int r = firstNewRow; r < rowCount(); ++r) {
+            if (item(r, c))
+                wanted = std::max(wanted, sizeHintForIndex(model()->index(r, c)).width() + grid);
+        }
+        wantedWidths[c] = wanted;
+    }
+    applyColumnWidths();
+}
+
+void TableWidgetCopyContents::applyColumnWidths()
+{
+    // Room for a vertical scroll bar is kept all the time, so that the last
+    // column is not pushed out when one appears.
+    int available = viewport()->width();
+    if (!verticalScrollBar()->isVisible())
+        available -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const QVector<int> widths = fitColumnWidths(wantedWidths, available);
+    for (int c = 0; c < widths.size(); ++c)
+        setColumnWidth(c, widths.at(c));
+}
+
+void TableWidgetCopyContents::resizeEvent(QResizeEvent *event)
+{
+    QTableWidget::resizeEvent(event);
+    if (fitting && wantedWidths.size() == columnCount())
+        applyColumnWidths();
 }
 
 std::pair<QStringList, TableWidgetCopyContents::TextTable>

@@ -11,6 +11,12 @@
 
 class QMimeData;
 
+// Column widths that keep every column in `available` pixels: the last
+// column keeps the width it wants, and the others share the rest, each
+// getting all it wants when that is no more than an equal share of what the
+// wider ones leave. Columns that all fit keep what they want.
+QVector<int> fitColumnWidths(const QVector<int> &wanted, int available);
+
 // The results table: copies the selected block of cells, with its column
 // headers, to the clipboard as tab-separated text.
 class TableWidgetCopyContents : public QTableWidget {
@@ -39,6 +45,13 @@ public:
     void resetTable();
     QList<int> getSelectedRowIndexes() const;
 
+    // Widths from the contents, kept within the view (fitColumnWidths); the
+    // texts of squeezed columns are elided. Measures the rows from
+    // firstNewRow on and keeps what earlier calls measured for the rows
+    // before it, so a growing table is measured one row at a time; 0
+    // measures every row. Once called, a resize of the table fits again.
+    void fitColumnsToWidth(int firstNewRow = 0);
+
 signals:
     void doubleClickAction(int row, int column, const QString &value);
 
@@ -46,5 +59,14 @@ public slots:
     void getValue(int row, int col);
 
 protected:
+    // Copy copies the selection; Return or Enter on the current cell acts as
+    // a double-click on it.
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyColumnWidths();
+
+    bool fitting = false;
+    QVector<int> wantedWidths;
 };

@@ -1,7 +1,70 @@
 #include "helper_FileIOGUI.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include "conversion.h"
+
+namespace {
+
+QString comparable(const QString &path) { return QDir::cleanPath(QDir::fromNativeSeparators(path)); }
+
+// The output paths of the PDF and DOCX documents directly in folder.
+QSet<QString> outputsOfDocumentsIn(const QString &folder)
+{
+    QSet<QString> outputs;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString document = dir.filePath(name);
+        if (documentKind(document) != DocumentKind::Unsupported)
+            outputs.insert(comparable(outputPathFor(document)));
+    }
+    return outputs;
+}
+
+// Where the folder above a txt folder is, or empty when path is not a .txt
+// file in a folder named txt.
+QString documentFolderOf(const QString &path)
+{
+    const QFileInfo file(comparable(path));
+    if (pathExtension(path) != QLatin1String(".txt") || file.dir().dirName() != QLatin1String("txt"))
+        return QString();
+    QDir above = file.dir();
+    if (!above.cdUp())
+        return QString();
+    return above.path();
+}
+
+} // namespace
+
+QStringList scanFolder(const QString &folder, const QStringList &validExtensions)
+{
+    QStringList kept;
+    // Our own outputs: a .txt file in a folder txt is left out when a PDF or
+    // DOCX document in the folder above writes there. One listing per such
+    // folder, however many files its txt folder holds.
+    QHash<QString, QSet<QString>> outputsByFolder;
+    FileWalker walker = FileIO().walkFilePaths(folder);
+    while (std::optional<QString> path = walker.next()) {
+        // exact case: A.PDF is not a valid extension
+        if (!pathHasExtension(*path, validExtensions))
+            continue;
+        const QString above = documentFolderOf(*path);
+        if (!above.isEmpty()) {
+            auto it = outputsByFolder.find(above);
+            if (it == outputsByFolder.end())
+                it = outputsByFolder.insert(above, outputsOfDocumentsIn(above));
+            if (it->contains(comparable(*path)))
+                continue;
+        }
+        kept.append(*path);
+    }
+    return FileIO::natural_sort(kept);
+}
 
 FileDialogs FileDialogs::standard()
 {
@@ -71,14 +134,7 @@ std::optional<QStringList> FileIOGUI::openDir(QWidget *parent, const QString &ca
     // A cancelled chooser answers "", which must not stand for the working folder.
     if (dir.isEmpty() || !QFileInfo::exists(dir))
         return std::nullopt;
-    QStringList kept;
-    FileWalker walker = fileIO.walkFilePaths(dir);
-    while (std::optional<QString> path = walker.next()) {
-        // exact case: A.PDF is not a valid extension
-        if (pathHasExtension(*path, validExtensions))
-            kept.append(*path);
-    }
-    return FileIO::natural_sort(kept);
+    return scanFolder(dir, validExtensions);
 }
 
 QString FileIOGUI::openFile(QWidget *parent, const QString &caption, const QString &directory)

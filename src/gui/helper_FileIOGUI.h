@@ -10,6 +10,12 @@
 
 class QWidget;
 
+// Every file below folder whose extension is exactly one of validExtensions
+// (A.PDF is not .pdf), in natural order, less the text files this program
+// wrote there: a folder converted before must not offer its results as
+// documents.
+QStringList scanFolder(const QString &folder, const QStringList &validExtensions);
+
 // The toolkit's standard file dialogs, replaceable so that tests can answer a
 // dialog the way a person would without one appearing.
 struct FileDialogs {
@@ -43,9 +49,8 @@ public:
 
     QStringList openFiles(QWidget *parent, const QString &caption = QStringLiteral("Open file(s)"),
                           const QString &directory = QStringLiteral("."));
-    // Every file below the chosen folder whose extension is exactly one of the
-    // valid ones, in natural order. Empty optional when the folder chooser was
-    // cancelled or named no existing path.
+    // scanFolder of the chosen folder. Empty optional when the folder chooser
+    // was cancelled or named no existing path.
     std::optional<QStringList> openDir(QWidget *parent,
                                        const QString &caption = QStringLiteral("Open File Directory"),
                                        const QString &directory = QStringLiteral("."),
@@ -67,5 +72,4 @@ public:
 
 private:
     QStringList filterList;
-    FileIO fileIO;
 };

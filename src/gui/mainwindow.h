@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QMainWindow>
 #include <QStringList>
@@ -28,6 +29,15 @@ QString aboutText(const QString &appName, const QString &version, const QString 
 // The progress bar's value after `processed` of `total` files, truncated.
 int progressPercent(int processed, int total);
 
+// The end notice's counts: "80 files: 70 created, 10 failed.", and after a
+// stop how many were not reached.
+QString runSummary(int files, int created, int failed);
+
+// Why the help document did not open, from what the opener gave back
+// (QProcess::execute's result: -2 not started, -1 crashed, else the exit
+// code); empty when it opened.
+QString helpOpenFailure(const QString &program, int executeResult);
+
 class MainWindow : public QMainWindow, public Ui_MainWindow {
     Q_OBJECT
 public:
@@ -41,6 +51,10 @@ public:
 
     WorkThread *currentWorker() const { return workThread.get(); }
 
+    // The help document helpHelp opens; empty (the default) for help.pdf in
+    // the resource folder. For tests.
+    static QString &helpDocumentOverride();
+
 public slots:
     void openFiles(const QString &labelType);
     void openDir(const QString &labelType);
@@ -51,6 +65,9 @@ public slots:
     void threadStarted();
     void fileProcessed(const QString &filename);
     void showResults(const QStringList &results);
+    void rememberResultDetails(const QString &input, const QString &output, const QString &reason);
+    // The box with a row's full paths, and why it failed.
+    void showRowDetails(int row);
     void threadFinished();
     void helpHelp();
     void helpAbout();
@@ -66,6 +83,7 @@ private:
     void setConnections();
     void addResultRow(const QStringList &row);
     void stopAndWait();
+    void quitProgram();
 
     QString copyrightYear;
     QString releaseDate;
@@ -77,4 +95,15 @@ private:
     std::unique_ptr<WorkThread> workThread;
     int numberOfFiles = 0;
     int processedFiles = 0;
+    int createdFiles = 0;
+    int failedFiles = 0;
+    // What the worker said of the row that its next results notice brings.
+    struct Details {
+        QString input, output, reason;
+    };
+    std::optional<Details> pendingDetails;
+    // From Start until the run's end has been handled.
+    bool running = false;
+    // Closed during a run: its end is no longer announced.
+    bool closedDuringRun = false;
 };

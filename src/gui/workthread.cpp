@@ -54,6 +54,7 @@ void WorkThread::run()
             result.created ? QStringLiteral("Created") : QStringLiteral("Failed"),
         };
         emit processed(path);
+        emit resultDetails(path, result.created ? result.output : QString(), result.reason);
         emit results(row);
     }
     QMutexLocker lock(&engineMutex);

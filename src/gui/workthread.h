@@ -9,7 +9,8 @@
 class ConversionEngine;
 
 // One run of conversions in a background thread. Reports each handled file
-// with processed(path) and then results({input name, output name or "-", status}).
+// with processed(path), resultDetails(...) and then results({input name,
+// output name or "-", status}).
 class WorkThread : public QThread {
     Q_OBJECT
 public:
@@ -38,6 +39,10 @@ public slots:
 
 signals:
     void processed(const QString &filename);
+    // Sent just before results, with what the row's names leave out: the
+    // document's path as listed, the written file's full path (empty when
+    // it failed) and why it failed (empty when created).
+    void resultDetails(const QString &input, const QString &output, const QString &reason);
     void results(const QStringList &row);
 
 protected:
