@@ -76,7 +76,7 @@ void OutputFile::open(const OutputLocation &where)
         folder_ = pathJoin(folder_, name);
         const QByteArray bytes = QFile::encodeName(name);
         int next = -1;
-        for (int attempt = 0; attempt < 2 && next < 0; ++attempt) {
+        for (int attempt = 0; attempt < 3 && next < 0; ++attempt) {
             next = openat(folderFd_, bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (next >= 0)
                 break;
@@ -86,6 +86,8 @@ void OutputFile::open(const OutputLocation &where)
                 fail(QStringLiteral("%1 is a symbolic link, not a folder").arg(folder_), 0);
             if (kind != Kind::Missing && kind != Kind::Folder)
                 fail(QStringLiteral("%1 exists and is not a folder").arg(folder_), 0);
+            if (kind == Kind::Folder)
+                continue; // made by another thread between the two looks
             if (kind == Kind::Missing && error == ENOENT) {
                 // Another thread may make it at the same moment: then open
                 // what it made.
