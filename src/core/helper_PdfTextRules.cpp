@@ -1,0 +1,168 @@
+#include "helper_PdfTextRules.h"
+
+#include <algorithm>
+
+namespace PdfTextRules {
+
+namespace {
+
+struct Line {
+    QString text;
+    QRectF box;         // all its words
+    qreal base = 0;     // the median of its words' bottoms: near the baseline
+    qreal height = 0;   // the median of its words' heights: the size of its type
+};
+
+qreal median(QVector<qreal> values)
+{
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+// Medians rather than the union of the boxes: a word in a mathematical or
+// symbol font has a box far taller than its neighbours', and one such word
+// would otherwise make its whole line look like a line of larger type.
+QVector<Line> linesOf(const QVector<Word> &words)
+{
+    QVector<Line> lines;
+    Line line;
+    QVector<qreal> bottoms, heights;
+    for (int i = 0; i < words.size(); ++i) {
+        const Word &word = words.at(i);
+        line.text += plainCharacters(word.text);
+        line.box = bottoms.isEmpty() ? word.box : line.box.united(word.box);
+        bottoms << word.box.bottom();
+        heights << word.box.height();
+        if (word.endsLine || i + 1 == words.size()) {
+            line.base = median(bottoms);
+            line.height = median(heights);
+            lines << line;
+            line = Line();
+            bottoms.clear();
+            heights.clear();
+        } else if (word.spaceAfter) {
+            line.text += QLatin1Char(' ');
+        }
+    }
+    return lines;
+}
+
+// The thresholds, in the type's height or in the line spacing. Lines of one
+// paragraph have a spacing of about 1.0-1.2 times the height of their type
+// (up to twice that when double-spaced); the space between paragraphs adds
+// half a line or more.
+constexpr qreal kSizeChange = 1.3;    // larger than that: other type, another block
+constexpr qreal kWiderSpacing = 1.3;  // a spacing this much wider than its neighbours'
+constexpr qreal kLoneSpacing = 2.2;   // with no neighbours to compare: in type heights
+constexpr qreal kNotASpacing = 0.5;   // closer lines are pieces of one line (subscripts)
+
+// Whether line b, read after line a, starts another block by its place alone:
+// higher up the page (the next column or a block Poppler read later), beside
+// a rather than under it, or under it in type of another size (pieces of one
+// line, such as a subscript Poppler read apart, may differ in size).
+bool startsBlock(const Line &a, const Line &b)
+{
+    const qreal small = std::min(a.height, b.height);
+    const qreal large = std::max(a.height, b.height);
+    if (b.base < a.base - kNotASpacing * small)
+        return true;
+    if (b.box.left() > a.box.right() || b.box.right() < a.box.left())
+        return true;
+    const bool under = b.base - a.base >= kNotASpacing * large;
+    return under && small > 0 && large > kSizeChange * small;
+}
+
+// For each pair of consecutive lines, whether an empty line goes between them.
+QVector<bool> blockBreaks(const QVector<Line> &lines)
+{
+    const int pairs = std::max(0, int(lines.size()) - 1);
+    QVector<bool> breaks(pairs, false);
+    QVector<qreal> spacing(pairs, -1); // the baseline distance; -1: not a spacing
+    for (int i = 0; i < pairs; ++i) {
+        const Line &a = lines.at(i), &b = lines.at(i + 1);
+        if (startsBlock(a, b)) {
+            breaks[i] = true;
+        } else {
+            const qreal d = b.base - a.base;
+            if (d >= kNotASpacing * std::max(a.height, b.height))
+                spacing[i] = d;
+        }
+    }
+    // A spacing is compared with those of the pairs beside it in the same
+    // block: the narrowest of them is the block's line spacing.
+    for (int i = 0; i < pairs; ++i) {
+        if (spacing.at(i) < 0)
+            continue;
+        qreal narrowest = spacing.at(i);
+        bool compared = false;
+        for (int j : {i - 1, i + 1}) {
+            if (j >= 0 && j < pairs && spacing.at(j) >= 0) {
+                narrowest = std::min(narrowest, spacing.at(j));
+                compared = true;
+            }
+        }
+        const qreal type = std::max(lines.at(i).height, lines.at(i + 1).height);
+        breaks[i] = compared ? spacing.at(i) > kWiderSpacing * narrowest
+                             : spacing.at(i) > kLoneSpacing * type;
+    }
+    return breaks;
+}
+
+bool isHyphen(QChar c)
+{
+    return c == QLatin1Char('-') || c == QChar(0x00AD);
+}
+
+} // namespace
+
+QString plainCharacters(const QString &text)
+{
+    const auto special = [](QChar c) {
+        const ushort u = c.unicode();
+        return (u >= 0xFB00 && u <= 0xFB06) || (u >= 0xFE10 && u <= 0xFE19)
+            || (u >= 0xFE30 && u <= 0xFE4F);
+    };
+    if (std::none_of(text.begin(), text.end(), special))
+        return text;
+    QString plain;
+    plain.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        // Their compatibility decompositions are the letters and the
+        // horizontal forms; the two sesame dots have none and stay.
+        const QString letters = special(c) ? c.decomposition() : QString();
+        plain += letters.isEmpty() ? QString(c) : letters;
+    }
+    return plain;
+}
+
+bool joinsAcrossHyphen(const QString &line, const QString &next)
+{
+    const int n = line.size();
+    return n >= 2 && isHyphen(line.at(n - 1)) && line.at(n - 2).isLetter() && !next.isEmpty()
+        && next.at(0).isLower();
+}
+
+QString pageText(const QVector<Word> &words)
+{
+    const QVector<Line> lines = linesOf(words);
+    const QVector<bool> breaks = blockBreaks(lines);
+    QString text;
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i).text;
+        if (i + 1 < lines.size() && joinsAcrossHyphen(line, lines.at(i + 1).text)) {
+            // The word goes on, so does its paragraph: the next line is
+            // appended to this one, without the hyphen.
+            line.chop(1);
+            text += line;
+            continue;
+        }
+        text += line;
+        text += QLatin1Char('\n');
+        if (i + 1 < lines.size() && breaks.at(i))
+            text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace PdfTextRules
