@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(PdfTextRules::pageText(wordsOf(lines)), expected);
     }
 
-    void hyphenJoinsChainAndWinOverABlockBreak()
+    void hyphenJoinsChainAndCrossColumnsNotGaps()
     {
         // A word broken over three lines.
         QCOMPARE(PdfTextRules::pageText(wordsOf({{72, 100, 12, "con-"}, {72, 114, 12, "tin-"},
@@ -105,6 +105,13 @@ private slots:
         QCOMPARE(PdfTextRules::pageText(wordsOf({{72, 100, 12, "left column"}, {72, 700, 12, "ends imple-"},
                                                   {320, 100, 12, "mented here"}})),
                  QStringLiteral("left column\n\nends implemented here\n"));
+        // Or in the block beside, as in captions set side by side.
+        QCOMPARE(PdfTextRules::pageText(wordsOf({{300, 100, 12, "see the defini-"}, {72, 100, 12, "tion here"}})),
+                 QStringLiteral("see the definition here\n"));
+        // After a gap comes another block, as often as not: the hyphen stays.
+        QCOMPARE(PdfTextRules::pageText(wordsOf({{72, 100, 12, "a line"}, {72, 114, 12, "der Para-"},
+                                                  {72, 160, 12, "b) next item"}})),
+                 QStringLiteral("a line\nder Para-\n\nb) next item\n"));
         // The page's last line keeps its hyphen: the next page is read apart.
         QCOMPARE(PdfTextRules::pageText(wordsOf({{72, 100, 12, "it goes on-"}})),
                  QStringLiteral("it goes on-\n"));
@@ -165,6 +172,11 @@ private slots:
         QTest::newRow("two lines, far apart") << stacked({100, 160}) << stackedText(2, {1});
         QTest::newRow("pieces of one line (subscripts)")
             << QList<Line>{{72, 100, 12, "x"}, {74, 103, 8, "i"}} << "x\ni\n";
+
+        // Its spacing says nothing of the paragraph's.
+        QTest::newRow("small mark just under a line")
+            << QList<Line>{{72, 100, 12, "first line"}, {72, 114, 12, "second line"}, {72, 123, 9.6, "22"}}
+            << "first line\nsecond line\n22\n";
 
         QList<Line> columns = stacked({100, 114, 128});
         columns << Line{320, 100, 12, "right 1"} << Line{320, 114, 12, "right 2"};

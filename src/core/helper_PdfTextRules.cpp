@@ -55,56 +55,69 @@ QVector<Line> linesOf(const QVector<Word> &words)
 constexpr qreal kSizeChange = 1.3;    // larger than that: other type, another block
 constexpr qreal kWiderSpacing = 1.3;  // a spacing this much wider than its neighbours'
 constexpr qreal kLoneSpacing = 2.2;   // with no neighbours to compare: in type heights
+constexpr qreal kSameSize = 1.15;     // heights within this ratio: type of one size
 constexpr qreal kNotASpacing = 0.5;   // closer lines are pieces of one line (subscripts)
 
-// Whether line b, read after line a, starts another block by its place alone:
-// higher up the page (the next column or a block Poppler read later), beside
-// a rather than under it, or under it in type of another size (pieces of one
-// line, such as a subscript Poppler read apart, may differ in size).
-bool startsBlock(const Line &a, const Line &b)
+// Why an empty line goes between two lines, if it does.
+enum class Break {
+    None,
+    Place, // the next line is higher up (the next column, or a block Poppler
+           // read later) or beside the line rather than under it
+    Gap,   // under it, in type of another size or clearly further away
+};
+
+Break startsBlock(const Line &a, const Line &b)
 {
     const qreal small = std::min(a.height, b.height);
     const qreal large = std::max(a.height, b.height);
     if (b.base < a.base - kNotASpacing * small)
-        return true;
+        return Break::Place;
     if (b.box.left() > a.box.right() || b.box.right() < a.box.left())
-        return true;
+        return Break::Place;
+    // Pieces of one line, such as a subscript Poppler read apart, may differ
+    // in size: only a line under the other counts as other type.
     const bool under = b.base - a.base >= kNotASpacing * large;
-    return under && small > 0 && large > kSizeChange * small;
+    return under && small > 0 && large > kSizeChange * small ? Break::Gap : Break::None;
 }
 
 // For each pair of consecutive lines, whether an empty line goes between them.
-QVector<bool> blockBreaks(const QVector<Line> &lines)
+QVector<Break> blockBreaks(const QVector<Line> &lines)
 {
     const int pairs = std::max(0, int(lines.size()) - 1);
-    QVector<bool> breaks(pairs, false);
+    QVector<Break> breaks(pairs, Break::None);
     QVector<qreal> spacing(pairs, -1); // the baseline distance; -1: not a spacing
     for (int i = 0; i < pairs; ++i) {
         const Line &a = lines.at(i), &b = lines.at(i + 1);
-        if (startsBlock(a, b)) {
-            breaks[i] = true;
-        } else {
-            const qreal d = b.base - a.base;
-            if (d >= kNotASpacing * std::max(a.height, b.height))
-                spacing[i] = d;
-        }
+        breaks[i] = startsBlock(a, b);
+        const qreal d = b.base - a.base;
+        if (breaks.at(i) == Break::None && d >= kNotASpacing * std::max(a.height, b.height))
+            spacing[i] = d;
     }
     // A spacing is compared with those of the pairs beside it in the same
-    // block: the narrowest of them is the block's line spacing.
+    // block and in type of about the same size (not a footnote mark or an
+    // index set apart): the narrowest of them is the block's line spacing.
+    const auto alike = [&lines](int i, int j) {
+        const qreal a = lines.at(i).height, b = lines.at(j).height;
+        return std::max(a, b) <= kSameSize * std::min(a, b);
+    };
     for (int i = 0; i < pairs; ++i) {
         if (spacing.at(i) < 0)
             continue;
         qreal narrowest = spacing.at(i);
         bool compared = false;
         for (int j : {i - 1, i + 1}) {
-            if (j >= 0 && j < pairs && spacing.at(j) >= 0) {
+            const int outer = j < i ? j : j + 1; // the neighbour's line that is not in pair i
+            const int inner = j < i ? i : i + 1;
+            if (j >= 0 && j < pairs && spacing.at(j) >= 0 && alike(outer, inner)) {
                 narrowest = std::min(narrowest, spacing.at(j));
                 compared = true;
             }
         }
         const qreal type = std::max(lines.at(i).height, lines.at(i + 1).height);
-        breaks[i] = compared ? spacing.at(i) > kWiderSpacing * narrowest
-                             : spacing.at(i) > kLoneSpacing * type;
+        const bool wide = compared ? spacing.at(i) > kWiderSpacing * narrowest
+                                   : spacing.at(i) > kLoneSpacing * type;
+        if (wide)
+            breaks[i] = Break::Gap;
     }
     return breaks;
 }
@@ -146,20 +159,23 @@ bool joinsAcrossHyphen(const QString &line, const QString &next)
 QString pageText(const QVector<Word> &words)
 {
     const QVector<Line> lines = linesOf(words);
-    const QVector<bool> breaks = blockBreaks(lines);
+    const QVector<Break> breaks = blockBreaks(lines);
     QString text;
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i).text;
-        if (i + 1 < lines.size() && joinsAcrossHyphen(line, lines.at(i + 1).text)) {
-            // The word goes on, so does its paragraph: the next line is
-            // appended to this one, without the hyphen.
+        // A word goes on in the next line of its block, at the top of the
+        // next column or in the block beside, not after a gap (what follows a
+        // gap is often another block that Poppler read in between); the next
+        // line is appended to this one, without the hyphen.
+        if (i + 1 < lines.size() && joinsAcrossHyphen(line, lines.at(i + 1).text)
+            && breaks.at(i) != Break::Gap) {
             line.chop(1);
             text += line;
             continue;
         }
         text += line;
         text += QLatin1Char('\n');
-        if (i + 1 < lines.size() && breaks.at(i))
+        if (i + 1 < lines.size() && breaks.at(i) != Break::None)
             text += QLatin1Char('\n');
     }
     return text;
