@@ -75,6 +75,13 @@ private slots:
                                      << "it was implemented here\n";
         QTest::newRow("accented") << QString::fromUtf8("viele Grü-") << QString::fromUtf8("ße")
                                   << QString::fromUtf8("viele Grüße\n");
+        // A compound's own hyphen, which the page writes elsewhere, stays.
+        QTest::newRow("compound written so on the page") << "a well-known fact, a (Well-"
+                                                         << "known) one" << "a well-known fact, a (Well-known) one\n";
+        QTest::newRow("written both ways on the page") << "co-operation or cooperation, co-" << "operation."
+                                                       << "co-operation or cooperation, cooperation.\n";
+        QTest::newRow("soft hyphen is never a compound's") << QString::fromUtf8("well-known, well\u00ad")
+                                                           << "known" << "well-known, wellknown\n";
         QTest::newRow("next starts upper-case") << "Schwarz-" << QString::fromUtf8("Weiß")
                                                 << QString::fromUtf8("Schwarz-\nWeiß\n");
         QTest::newRow("digit before it") << "00-" << "07f8a0" << "00-\n07f8a0\n";

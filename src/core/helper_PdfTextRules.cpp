@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QSet>
+
 namespace PdfTextRules {
 
 namespace {
@@ -127,6 +129,18 @@ bool isHyphen(QChar c)
     return c == QLatin1Char('-') || c == QChar(0x00AD);
 }
 
+// A word as it is compared with the page's other words: without the
+// punctuation around it, in lower case.
+QString bareWord(const QString &token)
+{
+    int from = 0, to = token.size();
+    while (from < to && !token.at(from).isLetterOrNumber())
+        ++from;
+    while (to > from && !token.at(to - 1).isLetterOrNumber())
+        --to;
+    return token.mid(from, to - from).toLower();
+}
+
 } // namespace
 
 QString plainCharacters(const QString &text)
@@ -160,16 +174,29 @@ QString pageText(const QVector<Word> &words)
 {
     const QVector<Line> lines = linesOf(words);
     const QVector<Break> breaks = blockBreaks(lines);
+    QSet<QString> pageWords;
+    for (const Line &line : lines) {
+        for (const QString &token : line.text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            pageWords.insert(bareWord(token));
+    }
     QString text;
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i).text;
         // A word goes on in the next line of its block, at the top of the
         // next column or in the block beside, not after a gap (what follows a
         // gap is often another block that Poppler read in between); the next
-        // line is appended to this one, without the hyphen.
+        // line is appended to this one.
         if (i + 1 < lines.size() && joinsAcrossHyphen(line, lines.at(i + 1).text)
             && breaks.at(i) != Break::Gap) {
-            line.chop(1);
+            // The hyphen goes, unless it is a compound's own hyphen: the page
+            // writes the word with it elsewhere, and never without it.
+            const QString &next = lines.at(i + 1).text;
+            const QString head = bareWord(line.mid(line.lastIndexOf(QLatin1Char(' ')) + 1).chopped(1));
+            const QString tail = bareWord(next.left(next.indexOf(QLatin1Char(' '))));
+            const bool compound = line.endsWith(QLatin1Char('-'))
+                && pageWords.contains(head + QLatin1Char('-') + tail) && !pageWords.contains(head + tail);
+            if (!compound)
+                line.chop(1);
             text += line;
             continue;
         }

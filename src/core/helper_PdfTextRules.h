@@ -22,9 +22,10 @@ struct Word {
 };
 
 // The page's text: its lines, each ending with a line feed, an empty line
-// between paragraphs and blocks, line-end hyphens joined, ligatures and
-// vertical presentation forms written as ordinary characters. Empty when
-// there are no words.
+// between paragraphs and blocks, words broken at a line-end hyphen joined
+// (without the hyphen, unless the page writes that word with a hyphen
+// elsewhere and never without), ligatures and vertical presentation forms
+// written as ordinary characters. Empty when there are no words.
 QString pageText(const QVector<Word> &words);
 
 // Ligatures (U+FB00-U+FB06) as their letters and vertical presentation forms
