@@ -174,11 +174,16 @@ QString pageText(const QVector<Word> &words)
 {
     const QVector<Line> lines = linesOf(words);
     const QVector<Break> breaks = blockBreaks(lines);
-    QSet<QString> pageWords;
-    for (const Line &line : lines) {
-        for (const QString &token : line.text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            pageWords.insert(bareWord(token));
-    }
+    QSet<QString> pageWords; // made when a page first needs it: few have a hyphen to join
+    const auto onPage = [&](const QString &word) {
+        if (pageWords.isEmpty()) {
+            for (const Line &line : lines) {
+                for (const QString &token : line.text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    pageWords.insert(bareWord(token));
+            }
+        }
+        return pageWords.contains(word);
+    };
     QString text;
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i).text;
@@ -194,7 +199,7 @@ QString pageText(const QVector<Word> &words)
             const QString head = bareWord(line.mid(line.lastIndexOf(QLatin1Char(' ')) + 1).chopped(1));
             const QString tail = bareWord(next.left(next.indexOf(QLatin1Char(' '))));
             const bool compound = line.endsWith(QLatin1Char('-'))
-                && pageWords.contains(head + QLatin1Char('-') + tail) && !pageWords.contains(head + tail);
+                && onPage(head + QLatin1Char('-') + tail) && !onPage(head + tail);
             if (!compound)
                 line.chop(1);
             text += line;
