@@ -1,6 +1,7 @@
 #include "helper_PdfTextRules.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QSet>
 
@@ -15,11 +16,14 @@ struct Line {
     qreal height = 0;   // the median of its words' heights: the size of its type
 };
 
-qreal median(QVector<qreal> values)
+// The middle value (the mean of the two middle ones); reorders values.
+qreal median(std::vector<qreal> &values)
 {
-    std::sort(values.begin(), values.end());
-    const int n = values.size();
-    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+    const auto middle = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    if (values.size() % 2)
+        return *middle;
+    return (*middle + *std::max_element(values.begin(), middle)) / 2;
 }
 
 // Medians rather than the union of the boxes: a word in a mathematical or
@@ -29,17 +33,17 @@ QVector<Line> linesOf(const QVector<Word> &words)
 {
     QVector<Line> lines;
     Line line;
-    QVector<qreal> bottoms, heights;
+    std::vector<qreal> bottoms, heights; // kept allocated from line to line
     for (int i = 0; i < words.size(); ++i) {
         const Word &word = words.at(i);
         line.text += plainCharacters(word.text);
-        line.box = bottoms.isEmpty() ? word.box : line.box.united(word.box);
-        bottoms << word.box.bottom();
-        heights << word.box.height();
+        line.box = bottoms.empty() ? word.box : line.box.united(word.box);
+        bottoms.push_back(word.box.bottom());
+        heights.push_back(word.box.height());
         if (word.endsLine || i + 1 == words.size()) {
             line.base = median(bottoms);
             line.height = median(heights);
-            lines << line;
+            lines.append(std::move(line));
             line = Line();
             bottoms.clear();
             heights.clear();
@@ -185,6 +189,10 @@ QString pageText(const QVector<Word> &words)
         return pageWords.contains(word);
     };
     QString text;
+    int length = 0;
+    for (const Line &line : lines)
+        length += line.text.size() + 2;
+    text.reserve(length);
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i).text;
         // A word goes on in the next line of its block, at the top of the
