@@ -4,13 +4,10 @@
 #include "fixtures.h"
 #include "helper_PDFtoText.h"
 
-// A PDF whose page tree is empty, written out by hand with a correct xref.
-static QByteArray pdfWithoutPages()
+// A PDF written out by hand from its objects (numbered from 1, the first the
+// catalog), with a correct xref.
+static QByteArray handMadePdf(const QList<QByteArray> &objects)
 {
-    const QList<QByteArray> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [] /Count 0 >>",
-    };
     QByteArray pdf = "%PDF-1.4\n";
     QList<int> offsets;
     for (int i = 0; i < objects.size(); ++i) {
@@ -24,6 +21,33 @@ static QByteArray pdfWithoutPages()
     pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
         + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
+}
+
+// A PDF whose page tree is empty.
+static QByteArray pdfWithoutPages()
+{
+    return handMadePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
+}
+
+// One page of Japanese in a font that is not embedded, its text in one of the
+// predefined CJK encodings (codes are UTF-16 through the UniJIS-UCS2-H CMap):
+// only the CMaps that Poppler's data package brings can read it.
+static QByteArray pdfInPredefinedJapaneseEncoding(const QByteArray &utf16Hex)
+{
+    const QByteArray content = "BT /F1 24 Tf 20 100 Td <" + utf16Hex + "> Tj ET";
+    return handMadePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiMin-W3 /Encoding /UniJIS-UCS2-H"
+        " /DescendantFonts [6 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HeiseiMin-W3"
+        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 7 0 R >>",
+        "<< /Type /FontDescriptor /FontName /HeiseiMin-W3 /Flags 4 /FontBBox [0 -200 1000 900]"
+        " /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>",
+    });
 }
 
 class PdfExtraction : public QObject {
@@ -77,7 +101,53 @@ private slots:
         }
         const QString file = path(QStringLiteral("columns.pdf"));
         QVERIFY(Fixtures::writePdfPlaced(file, {page}));
-        QCOMPARE(convert_pdf_to_txt(file), (left + right).join(QLatin1Char('\n')) + QStringLiteral("\n\f"));
+        // The right column starts a block of its own, after an empty line.
+        QCOMPARE(convert_pdf_to_txt(file),
+                 left.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + right.join(QLatin1Char('\n'))
+                     + QStringLiteral("\n\f"));
+    }
+
+    // Through Poppler, from what QPdfWriter draws: the rules of the page's
+    // text on real glyphs and boxes (lines 18 points apart).
+    void textThatReadsLikeTheDocument_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("line-end hyphen joined") << "It was imple-\nmented at last." << "It was implemented at last.\n";
+        QTest::newRow("hyphen before a capital kept") << QString::fromUtf8("the Schwarz-\nWeiß print")
+                                                      << QString::fromUtf8("the Schwarz-\nWeiß print\n");
+        QTest::newRow("hyphen after a digit kept") << "code 00-\n07f8a0 here" << "code 00-\n07f8a0 here\n";
+        QTest::newRow("ligature glyphs as letters") << QString::fromUtf8("an e\uFB03cient \uFB02ow of \uFB01les")
+                                                    << "an efficient flow of files\n";
+        QTest::newRow("a gap gives an empty line")
+            << "First paragraph, first line\nand its second line\n\nSecond paragraph"
+            << "First paragraph, first line\nand its second line\n\nSecond paragraph\n";
+        QTest::newRow("even lines give none") << "one line\nanother line\na third line"
+                                              << "one line\nanother line\na third line\n";
+    }
+    void textThatReadsLikeTheDocument()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, expected);
+        const QString file = path(QStringLiteral("rules.pdf"));
+        QVERIFY(Fixtures::writePdf(file, {page}));
+        QCOMPARE(convert_pdf_to_txt(file), expected + QLatin1Char('\f'));
+    }
+
+    // A word broken at the end of a page stays broken: each page is read on
+    // its own, whichever thread reads it.
+    void hyphenAtAPageEndIsKept()
+    {
+        const QString file = path(QStringLiteral("pages.pdf"));
+        QVERIFY(Fixtures::writePdf(file, {"It was imple-", "mented at last."}));
+        QCOMPARE(convert_pdf_to_txt(file), QStringLiteral("It was imple-\n\fmented at last.\n\f"));
+    }
+
+    void japaneseInAPredefinedEncoding()
+    {
+        const QString file = path(QStringLiteral("japanese.pdf"));
+        QVERIFY(Fixtures::writeFile(file, pdfInPredefinedJapaneseEncoding("3042304430463048304A")));
+        QCOMPARE(convert_pdf_to_txt(file), QString::fromUtf8("\u3042\u3044\u3046\u3048\u304A\n\f"));
     }
 
     void blankPagesGiveEmptyText()

@@ -9,6 +9,7 @@
 
 #include "ExtractionError.h"
 #include "helper_InputFile.h"
+#include "helper_PdfTextRules.h"
 
 namespace {
 
@@ -18,23 +19,20 @@ namespace {
 // sorts lines from top to bottom across columns, interleaving them.
 constexpr Poppler::Page::Rotation kTextRotation = Poppler::Page::Rotate0;
 
-// One page's words as lines: a word is followed by a space when Poppler saw
-// one, and a line ends where a word has no next word on its line.
+// One page's words, in that order, handed to the text rules: Poppler says
+// where a line ends (a word with no next word on its line) and where it saw
+// a space; the boxes tell the rules where lines and blocks stand.
 QString pageWords(const Poppler::Page &page)
 {
     struct Words {
         QList<Poppler::TextBox *> list;
         ~Words() { qDeleteAll(list); } // the boxes are ours to delete
     } words{page.textList(kTextRotation)};
-    QString text;
-    for (const Poppler::TextBox *word : qAsConst(words.list)) {
-        text += word->text();
-        if (!word->nextWord())
-            text += QLatin1Char('\n');
-        else if (word->hasSpaceAfter())
-            text += QLatin1Char(' ');
-    }
-    return text;
+    QVector<PdfTextRules::Word> placed;
+    placed.reserve(words.list.size());
+    for (const Poppler::TextBox *word : qAsConst(words.list))
+        placed.append({word->text(), word->boundingBox(), word->hasSpaceAfter(), !word->nextWord()});
+    return PdfTextRules::pageText(placed);
 }
 
 // Poppler writes its complaints about damaged files to stderr unless it is
