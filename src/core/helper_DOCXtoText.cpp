@@ -309,6 +309,15 @@ void readPart(const QByteArray &data, const QString &partName, Start start, End 
 
 // ------------------------------------------------------ styles and numbering
 
+// A part the document may do without (styles, numbering, settings, a
+// diagram): nothing when it is not named or cannot be read.
+std::optional<QByteArray> readOptionalPart(Package &package, const std::optional<QString> &partName)
+{
+    if (!partName)
+        return std::nullopt;
+    return package.read(*partName);
+}
+
 struct Style {
     QString basedOn;
     std::optional<int> numId;
@@ -324,9 +333,7 @@ struct Styles {
 Styles readStyles(Package &package, const std::optional<QString> &partName)
 {
     Styles styles;
-    if (!partName)
-        return styles;
-    const std::optional<QByteArray> data = package.read(*partName);
+    const std::optional<QByteArray> data = readOptionalPart(package, partName);
     if (!data)
         return styles;
     Style *current = nullptr;
@@ -377,9 +384,7 @@ DocxNumbering::Lists readNumbering(Package &package, const std::optional<QString
 {
     using namespace DocxNumbering;
     Lists lists;
-    if (!partName)
-        return lists;
-    const std::optional<QByteArray> data = package.read(*partName);
+    const std::optional<QByteArray> data = readOptionalPart(package, partName);
     if (!data)
         return lists;
 
@@ -513,9 +518,7 @@ struct NoteFormats {
 NoteFormats readSettings(Package &package, const std::optional<QString> &partName)
 {
     NoteFormats formats;
-    if (!partName)
-        return formats;
-    const std::optional<QByteArray> data = package.read(*partName);
+    const std::optional<QByteArray> data = readOptionalPart(package, partName);
     if (!data)
         return formats;
     NoteFormat *current = nullptr;
