@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include "helper_OCRSettings.h"
+
 // Text extraction in a helper process of our own (quodex-extract), so that a
 // document which crashes Poppler or libzip, or keeps them busy for hours (a
 // few kilobytes of PDF can), fails on its own instead of taking the program
@@ -50,26 +52,31 @@ using PieceSink = std::function<void(const QByteArray &utf8)>;
 // ExtractionError with the extractor's own reason, "the reader crashed",
 // "no progress for N s" or "took longer than N s", or "stopped" once
 // *cancel is set (the helper is killed at once; the next call starts another).
-int extract(const QString &path, int threads, const PieceSink &sink, const std::atomic<bool> *cancel = nullptr);
+// *note, when given, gets what the helper says of how the pages were read.
+// The helper reads with the Ocr::settings() of the time it was started:
+// a change starts another.
+int extract(const QString &path, int threads, const PieceSink &sink, const std::atomic<bool> *cancel = nullptr,
+            QString *note = nullptr);
 
 // The same, the pieces joined.
-QString extract(const QString &path, int threads = 1);
+QString extract(const QString &path, int threads = 1, QString *note = nullptr);
 
 } // namespace Containment
 
 // One helper process and the requests sent to it.
 class ExtractionProcess {
 public:
-    ExtractionProcess(const QString &helperPath, int timeLimitSeconds);
+    ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr = {});
     ~ExtractionProcess();
     ExtractionProcess(const ExtractionProcess &) = delete;
     ExtractionProcess &operator=(const ExtractionProcess &) = delete;
 
     const QString &helperPath() const { return helperPath_; }
     int timeLimitSeconds() const { return timeLimit_; }
+    const Ocr::Settings &ocr() const { return ocr_; }
 
     int extract(const QString &path, int threads, const Containment::PieceSink &sink,
-                const std::atomic<bool> *cancel);
+                const std::atomic<bool> *cancel, QString *note = nullptr);
 
 private:
     void start();
@@ -82,6 +89,7 @@ private:
 
     QString helperPath_;
     int timeLimit_;
+    Ocr::Settings ocr_;
     qint64 pid_ = -1;
     int toHelper_ = -1;
     int fromHelper_ = -1;
