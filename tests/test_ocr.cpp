@@ -201,20 +201,32 @@ private slots:
     }
 
     // Through the helper process, as the converter reads: the text pages of
-    // a text, scan, text PDF are the bytes --ocr off gives, the scan is read.
+    // a PDF with a scan among them are the bytes --ocr off gives, and the
+    // scan is read in its place, also when threads share the pages.
     void mixedPdfKeepsItsTextPages_data()
     {
         QTest::addColumn<QString>("jobs");
-        QTest::newRow("one thread") << "-j1";
-        QTest::newRow("two threads") << "-j2";
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("scanned");
+        QTest::addColumn<QByteArray>("note");
+        QTest::newRow("text, scan, text") << "-j1" << 3 << 1 << QByteArray("page 2 read by OCR (eng)");
+        QTest::newRow("two threads") << "-j2" << 3 << 1 << QByteArray("page 2 read by OCR (eng)");
+        // Long enough for the pages to be shared out in ranges.
+        QTest::newRow("shared in ranges") << "-j2" << 9 << 6 << QByteArray("page 7 read by OCR (eng)");
     }
     void mixedPdfKeepsItsTextPages()
     {
         QFETCH(QString, jobs);
+        QFETCH(int, pages);
+        QFETCH(int, scanned);
+        QFETCH(QByteArray, note);
+        QList<Fixtures::MixedPage> layout;
+        for (int p = 0; p < pages; ++p) {
+            layout << (p == scanned ? Fixtures::MixedPage{kLetter, true}
+                                    : Fixtures::MixedPage{QStringLiteral("Page %1 of the contract\nsigned in Berlin").arg(p + 1), false});
+        }
         const QString file = path(QStringLiteral("mixed.pdf"));
-        QVERIFY(Fixtures::writeMixedPdf(file, {{QStringLiteral("Cover page\nof the contract"), false},
-                                               {kLetter, true},
-                                               {QStringLiteral("Signatures\nsigned in Berlin"), false}}));
+        QVERIFY(Fixtures::writeMixedPdf(file, layout));
         const QString output = path(QStringLiteral("txt/mixed.txt"));
 
         const CliProcess::Outcome off = runCli({jobs, QStringLiteral("--ocr"), QStringLiteral("off"), QStringLiteral("mixed.pdf")});
@@ -224,16 +236,17 @@ private slots:
 
         const CliProcess::Outcome automatic = runCli({jobs, QStringLiteral("mixed.pdf")});
         QCOMPARE(automatic.exitCode, 0);
-        QCOMPARE(automatic.out, QByteArray("mixed.pdf\ttxt/mixed.txt\tCreated\tpage 2 read by OCR (eng)\n"));
+        QCOMPARE(automatic.out, "mixed.pdf\ttxt/mixed.txt\tCreated\t" + note + "\n");
         const QList<QByteArray> read = Fixtures::readFile(output).split('\f');
 
-        QCOMPARE(read.size(), 4);
-        QCOMPARE(plain.size(), 4);
-        QCOMPARE(read.at(0), plain.at(0));
-        QCOMPARE(read.at(2), plain.at(2));
-        QCOMPARE(read.at(3), plain.at(3));
-        QCOMPARE(plain.at(1), QByteArray(""));
-        QVERIFY2(wordsFound(kLetter, QString::fromUtf8(read.at(1))) >= 0.9, read.at(1).constData());
+        QCOMPARE(read.size(), pages + 1);
+        QCOMPARE(plain.size(), pages + 1);
+        for (int p = 0; p <= pages; ++p) {
+            if (p != scanned)
+                QCOMPARE(read.at(p), plain.at(p));
+        }
+        QCOMPARE(plain.at(scanned), QByteArray(""));
+        QVERIFY2(wordsFound(kLetter, QString::fromUtf8(read.at(scanned))) >= 0.9, read.at(scanned).constData());
     }
 
     void alwaysReadsEveryPage()
