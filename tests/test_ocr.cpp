@@ -143,6 +143,36 @@ private slots:
         QCOMPARE(Ocr::languageProblem(languages, {"deu", "eng"}), problem);
     }
 
+    // The settings travel to the helper as its arguments.
+    void settingsReachTheHelper_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("languages");
+        QTest::newRow("none: auto") << QStringList{} << true << int(Ocr::Mode::Auto) << QString();
+        QTest::newRow("off") << QStringList{"--ocr", "off"} << true << int(Ocr::Mode::Off) << QString();
+        QTest::newRow("always, two languages") << QStringList{"--ocr", "always", "--ocr-lang", "deu+eng"} << true
+                                               << int(Ocr::Mode::Always) << "deu+eng";
+        QTest::newRow("unknown mode") << QStringList{"--ocr", "maybe"} << false << 0 << QString();
+        QTest::newRow("no value") << QStringList{"--ocr"} << false << 0 << QString();
+        QTest::newRow("something else") << QStringList{"--jobs", "2"} << false << 0 << QString();
+    }
+    void settingsReachTheHelper()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, valid);
+        QFETCH(int, mode);
+        QFETCH(QString, languages);
+        const std::optional<Ocr::Settings> settings = Ocr::fromHelperArguments(arguments);
+        QCOMPARE(bool(settings), valid);
+        if (!valid)
+            return;
+        QCOMPARE(int(settings->mode), mode);
+        QCOMPARE(settings->languages, languages);
+        QCOMPARE(Ocr::fromHelperArguments(Ocr::helperArguments(*settings)), settings);
+    }
+
     void installedLanguagesAreTheDataFiles()
     {
         QTemporaryDir data;
