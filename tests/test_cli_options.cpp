@@ -315,7 +315,7 @@ private slots:
             QCOMPARE(outcome.out.count('\n'), 6);
             const QList<QJsonObject> o = jsonLines(outcome.out);
             QCOMPARE(o.size(), 6);
-            const QStringList members{"input", "output", "status", "reason", "kind", "pages", "characters", "seconds"};
+            const QStringList members{"input", "output", "status", "reason", "note", "kind", "pages", "characters", "seconds"};
             for (const QJsonObject &object : o)
                 QCOMPARE(object.keys().size(), members.size());
             for (const QString &member : members)

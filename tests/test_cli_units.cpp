@@ -175,7 +175,8 @@ private slots:
         for (const UsageOption &o : options)
             names += o.names;
         QCOMPARE(names, (QStringList{"-j", "--jobs", "--stdout", "--time-limit", "--files-from", "-0", "--null", "--json",
-                                     "--update", "--output-dir", "--shard", "-h", "--help", "--version", "--"}));
+                                     "--update", "--output-dir", "--ocr", "--ocr-lang", "--shard", "-h", "--help", "--version",
+                                     "--"}));
         QCOMPARE(options.at(0).argument, QStringLiteral("N"));
         QCOMPARE(options.at(7).names, QStringList{"--output-dir"});
         QCOMPARE(options.at(7).argument, QStringLiteral("DIR"));
@@ -203,6 +204,8 @@ private slots:
         QTest::newRow("after other options") << "quodex-convert -j 2 --j" << QStringList{"--jobs", "--json"};
         QTest::newRow("a folder after --output-dir") << "quodex-convert --output-dir d" << QStringList{"dir"};
         QTest::newRow("nothing after a number's option") << "quodex-convert --shard " << QStringList{};
+        QTest::newRow("the OCR options") << "quodex-convert --oc" << QStringList{"--ocr", "--ocr-lang"};
+        QTest::newRow("nothing after --ocr-lang") << "quodex-convert --ocr-lang " << QStringList{};
         QTest::newRow("paths after --") << "quodex-convert -- --j" << QStringList{};
     }
     void completionOffersTheOptions()

@@ -26,6 +26,7 @@
 #include "conversionengine.h"
 #include "helper_ExtractionProcess.h"
 #include "helper_FileIO.h"
+#include "helper_OCRSettings.h"
 #ifdef QUODEX_PDF_IN_PROCESS
 #include "helper_PDFtoText.h"
 #endif
@@ -126,7 +127,10 @@ QByteArray tabLine(const Job &job, Status status, const ConversionResult &result
     QByteArray line = CliText::lineField(job.name) + '\t';
     switch (status) {
     case Status::Created:
-        return line + CliText::lineField(QFile::encodeName(result.output)) + "\tCreated\n";
+        line += CliText::lineField(QFile::encodeName(result.output)) + "\tCreated";
+        if (!result.note.isEmpty())
+            line += '\t' + CliText::lineField(result.note.toUtf8());
+        return line + '\n';
     case Status::Skipped:
         return line + CliText::lineField(QFile::encodeName(job.where.path())) + "\tSkipped\n";
     case Status::Failed:
@@ -146,6 +150,7 @@ QByteArray jsonLine(const Job &job, Status status, const ConversionResult &resul
     const char *statusName = status == Status::Created ? "created" : status == Status::Skipped ? "skipped" : "failed";
     return "{\"input\":" + CliText::jsonString(job.name) + ",\"output\":" + output + ",\"status\":\"" + statusName
            + "\",\"reason\":" + (status == Status::Failed ? CliText::jsonString(result.reason.toUtf8()) : "null")
+           + ",\"note\":" + (status == Status::Created && !result.note.isEmpty() ? CliText::jsonString(result.note.toUtf8()) : "null")
            + ",\"kind\":" + kindName(job.path) + ",\"pages\":" + number(result.pages)
            + ",\"characters\":" + number(status == Status::Created ? result.characters : -1)
            + ",\"seconds\":" + (seconds ? QByteArray::number(*seconds, 'f', 3) : QByteArray("null")) + "}\n";
@@ -176,6 +181,24 @@ int main(int argc, char *argv[])
     }
     if (!options.error.isEmpty())
         return usageError(options.error);
+    if (options.ocrLanguages) {
+        const QStringList installed = Ocr::installedLanguages(Ocr::dataFolder());
+        if (*options.ocrLanguages == QLatin1String("help")) {
+            QByteArray list;
+            for (const QString &language : installed)
+                list += language.toUtf8() + '\n';
+            writeOut(stdout, list);
+            return kAllCreated;
+        }
+        if (const QString problem = Ocr::languageProblem(*options.ocrLanguages, installed); !problem.isEmpty())
+            return usageError(problem);
+    }
+    Ocr::Settings ocr;
+    if (options.ocrMode)
+        ocr.mode = *Ocr::parseMode(*options.ocrMode);
+    if (options.ocrLanguages)
+        ocr.languages = *options.ocrLanguages;
+    Ocr::setSettings(ocr);
     if (options.timeLimitSeconds)
         Containment::setTimeLimitSeconds(*options.timeLimitSeconds);
     // Without its helper a stalled document would stall the run and a

@@ -126,6 +126,20 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
                 o.error = QStringLiteral("--shard needs K/N with whole numbers 1 <= K <= N, not \"%1\"").arg(text(value));
                 return o;
             }
+        } else if (const std::optional<bool> got = valueOf("--ocr", nullptr, "auto, off or always", &value)) {
+            if (!*got)
+                return o;
+            if (value != "auto" && value != "off" && value != "always") {
+                o.error = QStringLiteral("--ocr needs auto, off or always, not \"%1\"").arg(text(value));
+                return o;
+            }
+            o.ocrMode = text(value);
+        } else if (const std::optional<bool> got = valueOf("--ocr-lang", nullptr, "languages", &value)) {
+            if (!*got)
+                return o;
+            o.ocrLanguages = text(value);
+            if (value == "help")
+                return o; // the list of languages, whatever else was asked
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -147,7 +161,9 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
             return o;
         }
     }
-    if (o.paths.empty() && !o.filesFrom) {
+    if (o.ocrLanguages == QLatin1String("help")) {
+        // nothing to convert: the installed languages are listed
+    } else if (o.paths.empty() && !o.filesFrom) {
         o.error = QStringLiteral("no PATH given");
     } else if (o.nullSeparated && !o.filesFrom) {
         o.error = QStringLiteral("%1 needs --files-from").arg(QStringLiteral("-0"));

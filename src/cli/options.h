@@ -26,6 +26,8 @@ struct CliOptions {
     bool update = false;
     std::optional<QByteArray> outputDir;
     std::optional<Shard> shard;
+    std::optional<QString> ocrMode;      // "auto", "off" or "always"
+    std::optional<QString> ocrLanguages; // "deu+eng", or "help"; checked against the installed data later
     bool help = false;
     bool version = false;
     QString error; // a usage error: nothing is to be done

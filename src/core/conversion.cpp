@@ -23,8 +23,10 @@ DocumentKind documentKind(const QString &path)
     return DocumentKind::Unsupported;
 }
 
-QString extractDocumentText(const QString &path)
+QString extractDocumentText(const QString &path, QString *note)
 {
+    if (note)
+        note->clear();
     const DocumentKind kind = documentKind(path);
     // A FIFO, socket or device named like a document fails at once rather
     // than blocking the reader until its time limit.
@@ -33,10 +35,15 @@ QString extractDocumentText(const QString &path)
     // In a helper process when there is one: a crash or a hang inside the
     // libraries then fails this document alone.
     if (kind != DocumentKind::Unsupported && Containment::active())
-        return Containment::extract(path);
+        return Containment::extract(path, 1, note);
     switch (kind) {
-    case DocumentKind::Pdf:
-        return PdfReader::readAll(*PdfReader::open(path));
+    case DocumentKind::Pdf: {
+        const std::unique_ptr<PageReader> pages = PdfReader::open(path);
+        QString text = PdfReader::readAll(*pages);
+        if (note)
+            *note = pages->note();
+        return text;
+    }
     case DocumentKind::Docx:
         return convert_docx_to_txt(path);
     case DocumentKind::Unsupported:
@@ -115,7 +122,11 @@ QString writeOutputText(const QString &sourceFile, const QString &text)
 
 ConversionResult convertDocument(const QString &path)
 {
-    return finishConversion(path, [&path] { return extractDocumentText(path); }, outputLocationFor(path));
+    QString note;
+    ConversionResult result = finishConversion(path, [&] { return extractDocumentText(path, &note); }, outputLocationFor(path));
+    if (result.created)
+        result.note = note;
+    return result;
 }
 
 QString failureReason(const std::exception_ptr &error)
@@ -193,7 +204,8 @@ ConversionResult convertStreamed(const QString &path, const OutputLocation &wher
     try {
         InputFile::check(path);
         StreamedText text(where);
-        result.pages = Containment::extract(path, threads, [&text](const QByteArray &piece) { text.add(piece); }, cancel);
+        result.pages = Containment::extract(path, threads, [&text](const QByteArray &piece) { text.add(piece); }, cancel,
+                                            &result.note);
         result.output = text.commit();
         result.characters = text.characters();
         result.created = true;
@@ -201,6 +213,7 @@ ConversionResult convertStreamed(const QString &path, const OutputLocation &wher
         result.reason = failureReason(std::current_exception());
         result.output.clear();
         result.pages = -1;
+        result.note.clear();
     }
     return result;
 }

@@ -20,6 +20,9 @@ struct ConversionResult {
     qint64 characters = -1;
     // Pages of a PDF read; -1 when not a PDF or not known.
     int pages = -1;
+    // How the pages were read, when a row should say so: "pages 2-4 read by
+    // OCR (eng)", "3 pages without text; OCR unavailable". Empty otherwise.
+    QString note;
 };
 
 // The extractor a path's extension picks (.pdf or .docx, any case).
@@ -42,8 +45,8 @@ struct OutputLocation {
 OutputLocation outputLocationFor(const QString &sourceFile);
 
 // The text of a PDF or DOCX document. Throws ExtractionError, also for any
-// other kind of path.
-QString extractDocumentText(const QString &path);
+// other kind of path. *note, when given, gets ConversionResult::note's text.
+QString extractDocumentText(const QString &path, QString *note = nullptr);
 
 // The bytes of an output file: UTF-8 without a byte-order mark, the text and
 // one final line feed, each line feed written as lineTerminator and every

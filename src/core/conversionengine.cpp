@@ -133,7 +133,7 @@ namespace {
 // The outcome of a document streamed into its temporary file: renamed into
 // place now, or the failure of its reading or of the rename.
 ConversionResult commitStreamed(const QString &path, std::unique_ptr<StreamedText> text, int pages,
-                                std::exception_ptr error)
+                                const QString &note, std::exception_ptr error)
 {
     ConversionResult result;
     result.input = path;
@@ -145,6 +145,7 @@ ConversionResult commitStreamed(const QString &path, std::unique_ptr<StreamedTex
         result.output = text->commit();
         result.characters = text->characters();
         result.pages = pages;
+        result.note = note;
         result.created = true;
     } catch (...) {
         result.reason = failureReason(std::current_exception());
@@ -162,6 +163,7 @@ struct Doc {
     // waits for its rename in list order.
     std::unique_ptr<StreamedText> streamed;
     int pages = -1;
+    QString note; // ConversionResult::note
     enum Stage { Waiting, Running, Done, Taken } stage = Waiting;
     QString text;
     std::exception_ptr error;
@@ -271,6 +273,7 @@ struct ConversionEngine::State {
         std::shared_ptr<SharedPdf> pdf;
         std::shared_ptr<PageReader> pages;
         QString text;
+        QString note;
         std::exception_ptr error;
         try {
             // A FIFO named x.pdf fails here, at once, not in the reader.
@@ -278,7 +281,7 @@ struct ConversionEngine::State {
             if (documentKind(path) != DocumentKind::Pdf) {
                 text = extractDocumentText(path);
             } else if (Containment::active()) {
-                text = Containment::extract(path, nothingLeftToStart() ? threads : 1);
+                text = Containment::extract(path, nothingLeftToStart() ? threads : 1, &note);
             } else {
                 pages = PdfReader::open(path);
                 pdf = std::make_shared<SharedPdf>(i, pages, pages->count(), threads, stream.get());
@@ -289,7 +292,7 @@ struct ConversionEngine::State {
         // Handed over only once the handler above has let go of the
         // exception: the caller's thread then holds the one reference.
         if (error || !pdf) {
-            finish(i, std::move(text), std::move(error));
+            finish(i, std::move(text), std::move(error), note);
             return;
         }
         {
@@ -314,11 +317,13 @@ struct ConversionEngine::State {
     {
         auto text = std::make_unique<StreamedText>(docs[i].output);
         int pages = -1;
+        QString note;
         std::exception_ptr error;
         try {
             InputFile::check(path);
             const int share = documentKind(path) == DocumentKind::Pdf && nothingLeftToStart() ? threads : 1;
-            pages = Containment::extract(path, share, [&text](const QByteArray &piece) { text->add(piece); }, &cancelled);
+            pages = Containment::extract(path, share, [&text](const QByteArray &piece) { text->add(piece); }, &cancelled,
+                                         &note);
         } catch (...) {
             error = std::current_exception();
         }
@@ -326,10 +331,10 @@ struct ConversionEngine::State {
             text.reset(); // its temporary file goes now
         std::optional<ConversionResult> written;
         if (docs[i].ownOutput && !cancelled) {
-            written = commitStreamed(docs[i].path, std::move(text), pages, std::move(error));
+            written = commitStreamed(docs[i].path, std::move(text), pages, note, std::move(error));
             error = nullptr;
         }
-        markDone(i, QString(), std::move(error), std::move(written), std::move(text), pages);
+        markDone(i, QString(), std::move(error), std::move(written), std::move(text), pages, note);
     }
 
     // Another thread's share of a PDF, from a Poppler document of its own.
@@ -404,14 +409,16 @@ struct ConversionEngine::State {
         } catch (...) {
             error = std::current_exception();
         }
+        // Every range is read: the record of the pages is complete.
+        const QString note = pdf.origin->note();
         // Nothing of the pages stays behind with the threads still holding
         // this PDF: its failure now belongs to the caller alone.
         pdf.errors.clear();
         pdf.pieces.clear();
-        finish(pdf.doc, std::move(text), std::move(error));
+        finish(pdf.doc, std::move(text), std::move(error), note);
     }
 
-    void finish(size_t i, QString text, std::exception_ptr error)
+    void finish(size_t i, QString text, std::exception_ptr error, const QString &note = QString())
     {
         std::optional<ConversionResult> written;
         if (docs[i].ownOutput && !cancelled) {
@@ -425,16 +432,17 @@ struct ConversionEngine::State {
             if (written->created) {
                 std::lock_guard<std::mutex> lock(mutex);
                 written->pages = docs[i].pages;
+                written->note = note;
             }
             error = nullptr;
             text = QString();
         }
-        markDone(i, std::move(text), std::move(error), std::move(written), nullptr, std::nullopt);
+        markDone(i, std::move(text), std::move(error), std::move(written), nullptr, std::nullopt, note);
     }
 
     // Hands a document's outcome to the caller's thread.
     void markDone(size_t i, QString text, std::exception_ptr error, std::optional<ConversionResult> written,
-                  std::unique_ptr<StreamedText> streamed, std::optional<int> pages)
+                  std::unique_ptr<StreamedText> streamed, std::optional<int> pages, std::optional<QString> note = {})
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -447,6 +455,8 @@ struct ConversionEngine::State {
             doc.streamed = std::move(streamed);
             if (pages)
                 doc.pages = *pages;
+            if (note)
+                doc.note = *note;
             doc.stage = Doc::Done;
             --active;
         }
@@ -524,8 +534,14 @@ ConversionResult ConversionEngine::convertNext()
     const QString path = doc.path;
     const OutputLocation where = doc.output;
     if (!d->background()) {
-        if (!d->streaming)
-            return finishConversion(path, [this] { return takeNextText(); }, where);
+        if (!d->streaming) {
+            ++d->nextToTake;
+            QString note;
+            ConversionResult result = finishConversion(path, [&] { return extractDocumentText(path, &note); }, where);
+            if (result.created)
+                result.note = note;
+            return result;
+        }
         ++d->nextToTake;
         return convertStreamed(path, where, 1, &d->cancelled);
     }
@@ -537,6 +553,7 @@ ConversionResult ConversionEngine::convertNext()
     QString text = std::move(doc.text);
     std::exception_ptr error = std::move(doc.error);
     const int pages = doc.pages;
+    const QString note = doc.note;
     doc.written.reset();
     doc.text = QString();
     doc.error = nullptr;
@@ -551,14 +568,16 @@ ConversionResult ConversionEngine::convertNext()
     // Renamed into place here, in list order, once the caller has decided
     // to go on: a stop leaves nothing written for the rest.
     if (d->streaming)
-        return commitStreamed(path, std::move(streamed), pages, std::move(error));
+        return commitStreamed(path, std::move(streamed), pages, note, std::move(error));
     ConversionResult result = finishConversion(path, [&]() -> QString {
         if (error)
             std::rethrow_exception(error);
         return std::move(text);
     }, where);
-    if (result.created)
+    if (result.created) {
         result.pages = pages;
+        result.note = note;
+    }
     return result;
 }
 
@@ -602,10 +621,13 @@ void handOnInPieces(const QString &text, const std::function<void(const QString 
 
 } // namespace
 
-int streamDocumentText(const QString &path, int threads, const std::function<void(const QString &piece)> &sink)
+int streamDocumentText(const QString &path, int threads, const std::function<void(const QString &piece)> &sink,
+                       QString *note)
 {
+    if (note)
+        note->clear();
     if (documentKind(path) != DocumentKind::Pdf || Containment::active()) {
-        handOnInPieces(extractDocumentText(path), sink);
+        handOnInPieces(extractDocumentText(path, note), sink);
         return -1;
     }
     if (threads <= 1) {
@@ -616,6 +638,8 @@ int streamDocumentText(const QString &path, int threads, const std::function<voi
             stream.add(pages->pageText(i));
             ReaderProgress::tick();
         }
+        if (note)
+            *note = pages->note();
         return pages->count();
     }
     ConversionEngine::Options options;
@@ -624,5 +648,7 @@ int streamDocumentText(const QString &path, int threads, const std::function<voi
     ConversionEngine engine({path}, options);
     handOnInPieces(engine.takeNextText(), sink); // nothing left for a PDF
     std::lock_guard<std::mutex> lock(engine.d->mutex);
+    if (note)
+        *note = engine.d->docs.front().note;
     return engine.d->docs.front().pages;
 }

@@ -66,7 +66,7 @@ public:
     int readyAhead() const;
 
 private:
-    friend int streamDocumentText(const QString &, int, const std::function<void(const QString &)> &);
+    friend int streamDocumentText(const QString &, int, const std::function<void(const QString &)> &, QString *);
     struct State;
     std::unique_ptr<State> d;
 };
@@ -78,4 +78,6 @@ QString extractDocumentTextParallel(const QString &path, int threads = Conversio
 // The same text handed to sink in pieces, in order, as it is read, so that
 // a long PDF is never held whole. Returns the pages read (-1 when not a
 // PDF). Throws ExtractionError. What the helper process answers with.
-int streamDocumentText(const QString &path, int threads, const std::function<void(const QString &piece)> &sink);
+// *note, when given, gets ConversionResult::note's text.
+int streamDocumentText(const QString &path, int threads, const std::function<void(const QString &piece)> &sink,
+                       QString *note = nullptr);

@@ -111,18 +111,18 @@ WarmHelpers &warmHelpers()
     return pool;
 }
 
-std::unique_ptr<ExtractionProcess> takeHelper(const QString &program, int limit)
+std::unique_ptr<ExtractionProcess> takeHelper(const QString &program, int limit, const Ocr::Settings &ocr)
 {
     WarmHelpers &pool = warmHelpers();
     std::lock_guard<std::mutex> lock(pool.mutex);
     for (auto it = pool.ready.begin(); it != pool.ready.end(); ++it) {
-        if ((*it)->helperPath() == program && (*it)->timeLimitSeconds() == limit) {
+        if ((*it)->helperPath() == program && (*it)->timeLimitSeconds() == limit && (*it)->ocr() == ocr) {
             std::unique_ptr<ExtractionProcess> helper = std::move(*it);
             pool.ready.erase(it);
             return helper;
         }
     }
-    return std::make_unique<ExtractionProcess>(program, limit);
+    return std::make_unique<ExtractionProcess>(program, limit, ocr);
 }
 
 } // namespace
@@ -133,10 +133,11 @@ void Containment::warmUp(int count)
         return;
     const QString program = helperPath();
     const int limit = timeLimitSeconds();
+    const Ocr::Settings ocr = Ocr::settings();
     WarmHelpers &pool = warmHelpers();
     std::lock_guard<std::mutex> lock(pool.mutex);
     while (int(pool.ready.size()) < count) {
-        auto helper = std::make_unique<ExtractionProcess>(program, limit);
+        auto helper = std::make_unique<ExtractionProcess>(program, limit, ocr);
         try {
             helper->prestart();
         } catch (const ExtractionError &) {
@@ -146,28 +147,30 @@ void Containment::warmUp(int count)
     }
 }
 
-int Containment::extract(const QString &path, int threads, const PieceSink &sink, const std::atomic<bool> *cancel)
+int Containment::extract(const QString &path, int threads, const PieceSink &sink, const std::atomic<bool> *cancel,
+                         QString *note)
 {
     thread_local std::unique_ptr<ExtractionProcess> helper;
     const QString program = helperPath();
     const int limit = timeLimitSeconds();
-    if (!helper || helper->helperPath() != program || helper->timeLimitSeconds() != limit)
-        helper = takeHelper(program, limit);
-    return helper->extract(path, threads, sink, cancel);
+    const Ocr::Settings ocr = Ocr::settings();
+    if (!helper || helper->helperPath() != program || helper->timeLimitSeconds() != limit || helper->ocr() != ocr)
+        helper = takeHelper(program, limit, ocr);
+    return helper->extract(path, threads, sink, cancel, note);
 }
 
-QString Containment::extract(const QString &path, int threads)
+QString Containment::extract(const QString &path, int threads, QString *note)
 {
     QByteArray text;
-    extract(path, threads, [&text](const QByteArray &piece) { text += piece; });
+    extract(path, threads, [&text](const QByteArray &piece) { text += piece; }, nullptr, note);
     return QString::fromUtf8(text);
 }
 
 
 #ifdef QUODEX_CONTAINED
 
-ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds)
-    : helperPath_(helperPath), timeLimit_(timeLimitSeconds)
+ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr)
+    : helperPath_(helperPath), timeLimit_(timeLimitSeconds), ocr_(ocr)
 {
 }
 
@@ -203,9 +206,27 @@ void ExtractionProcess::start()
     // Whatever the libraries print stays out of the program's own output.
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const QByteArray program = QFile::encodeName(helperPath_);
-    char *argv[] = {const_cast<char *>(program.constData()), nullptr};
+    std::vector<QByteArray> arguments{program};
+    for (const QString &argument : Ocr::helperArguments(ocr_))
+        arguments.push_back(argument.toUtf8());
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // One thread per page read: the helper's threads already share the
+    // pages, and OpenMP inside Tesseract would only fight them for the cores.
+    // Set here because OpenMP reads it when the helper loads Tesseract.
+    std::vector<QByteArray> environment{QByteArrayLiteral("OMP_THREAD_LIMIT=1")};
+    for (char **e = environ; *e; ++e) {
+        if (strncmp(*e, "OMP_THREAD_LIMIT=", 17) != 0)
+            environment.emplace_back(*e);
+    }
+    std::vector<char *> envp;
+    for (QByteArray &variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    const int error = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -322,8 +343,10 @@ QByteArray ExtractionProcess::readExactly(qint64 size, const std::atomic<bool> *
 }
 
 int ExtractionProcess::extract(const QString &path, int threads, const Containment::PieceSink &sink,
-                               const std::atomic<bool> *cancel)
+                               const std::atomic<bool> *cancel, QString *note)
 {
+    if (note)
+        note->clear();
     if (pid_ >= 0 && waitpid(pid_t(pid_), nullptr, WNOHANG) == pid_t(pid_)) {
         pid_ = -1; // ended between documents: start a new one
         close(toHelper_);
@@ -345,7 +368,7 @@ int ExtractionProcess::extract(const QString &path, int threads, const Containme
         const QByteArray header = readExactly(kFrameHeaderBytes, cancel);
         const quint8 kind = quint8(header.at(0));
         const quint32 size = qFromLittleEndian<quint32>(header.constData() + 1);
-        if (kind > Done || size > kMaxFrameBytes || (kind == Done && size != 4))
+        if (kind > Note || size > kMaxFrameBytes || (kind == Done && size != 4))
             fail(QStringLiteral("the reader crashed"), true);
         lastProgressMs_ = clock_.elapsed();
         const QByteArray payload = readExactly(size, cancel);
@@ -362,6 +385,10 @@ int ExtractionProcess::extract(const QString &path, int threads, const Containme
             throw ExtractionError(QString::fromUtf8(payload));
         case Progress:
             break;
+        case Note:
+            if (note)
+                *note = QString::fromUtf8(payload);
+            break;
         case Done:
             return qFromLittleEndian<qint32>(payload.constData());
         }
@@ -370,8 +397,8 @@ int ExtractionProcess::extract(const QString &path, int threads, const Containme
 
 #else // no POSIX processes: extraction stays in this process
 
-ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds)
-    : helperPath_(helperPath), timeLimit_(timeLimitSeconds)
+ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr)
+    : helperPath_(helperPath), timeLimit_(timeLimitSeconds), ocr_(ocr)
 {
 }
 ExtractionProcess::~ExtractionProcess() = default;

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include "helper_OCRSettings.h"
+
 // Text extraction in a helper process of our own (quodex-extract), so that a
 // document which crashes Poppler or libzip, or keeps them busy for hours (a
 // few kilobytes of PDF can), fails on its own instead of taking the program
@@ -50,10 +52,14 @@ using PieceSink = std::function<void(const QByteArray &utf8)>;
 // ExtractionError with the extractor's own reason, "the reader crashed",
 // "no progress for N s" or "took longer than N s", or "stopped" once
 // *cancel is set (the helper is killed at once; the next call starts another).
-int extract(const QString &path, int threads, const PieceSink &sink, const std::atomic<bool> *cancel = nullptr);
+// *note, when given, gets what the helper says of how the pages were read.
+// The helper reads with the Ocr::settings() of the time it was started:
+// a change starts another.
+int extract(const QString &path, int threads, const PieceSink &sink, const std::atomic<bool> *cancel = nullptr,
+            QString *note = nullptr);
 
 // The same, the pieces joined.
-QString extract(const QString &path, int threads = 1);
+QString extract(const QString &path, int threads = 1, QString *note = nullptr);
 
 // Starts up to count helpers now, for the first threads that extract to
 // take, so that a helper's own start-up (loading Qt and Poppler) overlaps
@@ -65,16 +71,17 @@ void warmUp(int count);
 // One helper process and the requests sent to it.
 class ExtractionProcess {
 public:
-    ExtractionProcess(const QString &helperPath, int timeLimitSeconds);
+    ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr = {});
     ~ExtractionProcess();
     ExtractionProcess(const ExtractionProcess &) = delete;
     ExtractionProcess &operator=(const ExtractionProcess &) = delete;
 
     const QString &helperPath() const { return helperPath_; }
     int timeLimitSeconds() const { return timeLimit_; }
+    const Ocr::Settings &ocr() const { return ocr_; }
 
     int extract(const QString &path, int threads, const Containment::PieceSink &sink,
-                const std::atomic<bool> *cancel);
+                const std::atomic<bool> *cancel, QString *note = nullptr);
     // Starts the helper if it is not running. Throws ExtractionError.
     void prestart();
 
@@ -89,6 +96,7 @@ private:
 
     QString helperPath_;
     int timeLimit_;
+    Ocr::Settings ocr_;
     qint64 pid_ = -1;
     int toHelper_ = -1;
     int fromHelper_ = -1;

@@ -11,6 +11,9 @@
 //            share of a paragraph list), so that neither side holds a whole
 //            document's text, and Progress frames say the reader is still
 //            moving, which is what the stall limit watches.
+// The helper's command-line arguments carry the OCR settings
+// (Ocr::helperArguments); its environment has OMP_THREAD_LIMIT=1, since
+// OpenMP reads it once, when Tesseract's library is loaded.
 namespace ExtractionProtocol {
 
 enum Frame : quint8 {
@@ -18,6 +21,7 @@ enum Frame : quint8 {
     Failed = 1,   // UTF-8 reason; the last frame
     Progress = 2, // empty: a page or part read
     Done = 3,     // i32 pages read (-1 when not a PDF); the last frame
+    Note = 4,     // UTF-8, how the pages were read ("pages 2-4 read by OCR (eng)"); before Done
 };
 
 constexpr quint32 kMaxPathBytes = 1 << 20;

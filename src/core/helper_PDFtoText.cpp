@@ -8,6 +8,7 @@
 #include <poppler-qt5.h>
 
 #include "ExtractionError.h"
+#include "helper_OCR.h"
 #include "helper_InputFile.h"
 #include "helper_PdfTextRules.h"
 
@@ -54,6 +55,8 @@ struct PdfPages::Open {
     QString path;
     std::unique_ptr<Poppler::Document> doc;
     int pageCount = 0;
+    // What OCR did to the document's pages, shared with its reopened copies.
+    std::shared_ptr<OcrRecord> ocr = std::make_shared<OcrRecord>();
 };
 
 PdfPages::PdfPages(const QString &pdf_path) : PdfPages(pdf_path, InputFile::open(pdf_path)) {}
@@ -73,13 +76,16 @@ PdfPages::PdfPages(const QString &pdf_path, int fd) : open_(new Open)
     }
 
     open_->doc.reset(Poppler::Document::load(&file));
-    const Poppler::Document *doc = open_->doc.get();
+    Poppler::Document *doc = open_->doc.get();
     if (!doc)
         throw ExtractionError(QStringLiteral("the file is not a readable PDF"));
     if (doc->isLocked())
         throw ExtractionError(QStringLiteral("the PDF is locked with a password"));
     if (!doc->okToCopy())
         throw ExtractionError(QStringLiteral("the PDF forbids copying its text"));
+    // For the pictures OCR reads: smooth edges, as a scanner gives them.
+    doc->setRenderHint(Poppler::Document::Antialiasing);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing);
     open_->pageCount = doc->numPages();
     if (open_->pageCount <= 0)
         throw ExtractionError(QStringLiteral("the PDF has no pages"));
@@ -97,7 +103,7 @@ QString PdfPages::pageText(int index) const
     std::unique_ptr<Poppler::Page> page(open_->doc->page(index));
     if (!page)
         throw ExtractionError(QStringLiteral("page %1 of the PDF cannot be read").arg(index + 1));
-    QString words = pageWords(*page);
+    QString words = Ocr::pageText(*page, index, pageWords(*page), *open_->ocr);
     if (!words.isEmpty() && !words.endsWith(QLatin1Char('\n')))
         words += QLatin1Char('\n');
     words += QLatin1Char('\f');
@@ -108,7 +114,14 @@ std::unique_ptr<PageReader> PdfPages::reopen() const
 {
     const int fd = open_->file.handle();
     // The very file this object reads, even if its name now leads elsewhere.
-    return std::unique_ptr<PageReader>(new PdfPages(open_->path, fd >= 0 ? InputFile::reopen(fd, open_->path) : -1));
+    std::unique_ptr<PdfPages> copy(new PdfPages(open_->path, fd >= 0 ? InputFile::reopen(fd, open_->path) : -1));
+    copy->open_->ocr = open_->ocr;
+    return copy;
+}
+
+QString PdfPages::note() const
+{
+    return open_->ocr->note();
 }
 
 void installPdfReader()

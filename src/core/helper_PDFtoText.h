@@ -29,6 +29,7 @@ public:
     int count() const override;
     QString pageText(int index) const override;
     std::unique_ptr<PageReader> reopen() const override;
+    QString note() const override;
 
 private:
     // fd: a descriptor to read and own, or -1 to open pdf_path by name.

@@ -38,6 +38,11 @@ public:
     // The same document opened again, for another thread. Throws ExtractionError.
     virtual std::unique_ptr<PageReader> reopen() const = 0;
 
+    // What the row of the document should say about how its pages were read
+    // (by OCR, or not at all), for the pages read so far by this reader and
+    // its reopened copies. Empty when nothing.
+    virtual QString note() const { return QString(); }
+
     // Whether a piece from pageText holds no words (a blank page).
     static bool isBlank(const QString &piece) { return piece.size() == 1; }
 };

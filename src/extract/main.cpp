@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QtEndian>
@@ -18,6 +19,7 @@
 #include "conversionengine.h"
 #include "helper_ExtractionProcess.h"
 #include "helper_ExtractionProtocol.h"
+#include "helper_OCRSettings.h"
 #include "helper_PDFtoText.h"
 
 #ifdef Q_OS_UNIX
@@ -105,8 +107,9 @@ int answerRequests()
 
         QByteArray failure;
         int pages = -1;
+        QString note;
         try {
-            pages = streamDocumentText(QString::fromUtf8(path), std::max(1, int(quint8(threads))), sendPiece);
+            pages = streamDocumentText(QString::fromUtf8(path), std::max(1, int(quint8(threads))), sendPiece, &note);
         } catch (...) {
             failure = failureReason(std::current_exception()).toUtf8();
             if (failure.isEmpty())
@@ -115,6 +118,10 @@ int answerRequests()
         if (!failure.isNull()) {
             writeFrame(ExtractionProtocol::Failed, failure.constData(), quint32(failure.size()));
         } else {
+            if (!note.isEmpty()) {
+                const QByteArray utf8 = note.toUtf8();
+                writeFrame(ExtractionProtocol::Note, utf8.constData(), quint32(utf8.size()));
+            }
             char done[4];
             qToLittleEndian<qint32>(pages, done);
             writeFrame(ExtractionProtocol::Done, done, sizeof done);
@@ -129,6 +136,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     Containment::setHelperPath(QString()); // the helper extracts itself
+    const std::optional<Ocr::Settings> ocr = Ocr::fromHelperArguments(app.arguments().mid(1));
+    if (!ocr)
+        return 1;
+    Ocr::setSettings(*ocr);
     installPdfReader();
 #ifdef Q_OS_UNIX
     return answerRequests();

@@ -65,6 +65,53 @@ bool writePdf(const QString &path, const QStringList &pageTexts)
     return writePdfPlaced(path, pages);
 }
 
+QImage scannedPicture(const QString &text, int dpi, int pointSize)
+{
+    const QSize size(qRound(8.27 * dpi), qRound(11.69 * dpi)); // A4
+    QImage image(size, QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font = fixtureFont();
+    font.setPointSize(pointSize);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    const int margin = dpi; // an inch
+    painter.drawText(QRect(margin, margin, size.width() - 2 * margin, size.height() - 2 * margin),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    painter.end();
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+bool writeMixedPdf(const QString &path, const QList<MixedPage> &pages)
+{
+    QPdfWriter writer(path);
+    writer.setCreator(QStringLiteral("Quodex tests"));
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    painter.setFont(fixtureFont());
+    const QRectF page = writer.pageLayout().fullRect(QPageLayout::Point);
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !writer.newPage())
+            return false;
+        if (pages.at(i).scanned) {
+            painter.drawImage(QRectF(QPointF(0, 0), page.size()), scannedPicture(pages.at(i).text));
+            continue;
+        }
+        qreal y = 72;
+        for (const QString &line : pages.at(i).text.split(QLatin1Char('\n'))) {
+            painter.drawText(QPointF(72, y), line);
+            y += 18;
+        }
+    }
+    return painter.end();
+}
+
 bool qpdfCopy(const QString &input, const QString &output, const QStringList &qpdfArguments)
 {
     QProcess qpdf;

@@ -4,6 +4,7 @@
 // time from text kept in the test sources; nothing is downloaded.
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,18 @@ struct PlacedText {
 };
 // A PDF with one page per list, each piece drawn where it says.
 bool writePdfPlaced(const QString &path, const QList<QList<PlacedText>> &pages);
+
+// A picture of a scanned A4 page: the text's lines drawn in black on white
+// at dpi, with a margin, in grey.
+QImage scannedPicture(const QString &text, int dpi = 300, int pointSize = 14);
+
+// A page of writeMixedPdf: its text drawn as text, or (scanned) only as a
+// picture of it, without a text layer.
+struct MixedPage {
+    QString text;
+    bool scanned = false;
+};
+bool writeMixedPdf(const QString &path, const QList<MixedPage> &pages);
 
 // A copy of a PDF with its encryption changed by qpdf, e.g.
 // {"--encrypt", "user", "owner", "256", "--"}.

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <mutex>
+
+#include <QImage>
+#include <QString>
+#include <QVector>
+
+namespace Poppler {
+class Page;
+}
+
+// OCR of scanned pages with Tesseract, for the PDF reader: a page whose
+// text layer has no words but that draws something is rendered at 300 dpi
+// in grey and read by this thread's Tesseract (one per thread, since one
+// instance is not to be shared). Ocr::settings() says when (helper_OCRSettings.h).
+
+// The pages of one document OCR read or could not read, shared by the
+// copies of a PdfPages that read its pages on several threads.
+class OcrRecord {
+public:
+    void pageRead(int index, const QString &languages);
+    void pageUnread();
+    QString note() const;
+
+private:
+    mutable std::mutex mutex_;
+    QVector<int> read_;
+    QString languages_;
+    int unread_ = 0;
+};
+
+namespace Ocr {
+
+// The text to give for a page: words, the words of its text layer, or the
+// page's OCR text when the mode asks for it, ending like every page's text
+// in "\n\f" (words does not end so yet).
+QString pageText(const Poppler::Page &page, int index, QString words, OcrRecord &record);
+
+// Whether a page rendered small in grey draws on a meaningful part of itself:
+// a blank page, or one with a stray dot or rule, is not a scanned page.
+bool drawsSomething(const QImage &grey);
+
+// The words of a grey picture of a page, in Tesseract's block and paragraph
+// order. False in *available when there is no data for languages.
+QString imageText(const QImage &grey, int dpi, const QString &languages, bool *available);
+
+// The languages OCR uses in this process: the settings' or the default.
+QString languages();
+
+} // namespace Ocr

@@ -1,0 +1,175 @@
+#include "helper_OCRSettings.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#ifndef QUODEX_TESSDATA_DIR
+#define QUODEX_TESSDATA_DIR "/usr/share/tesseract-ocr/5/tessdata"
+#endif
+
+namespace {
+
+std::mutex settingsMutex;
+Ocr::Settings current;
+
+const QString kDataSuffix = QStringLiteral(".traineddata");
+
+} // namespace
+
+std::optional<Ocr::Mode> Ocr::parseMode(const QString &name)
+{
+    if (name == QLatin1String("auto"))
+        return Mode::Auto;
+    if (name == QLatin1String("off"))
+        return Mode::Off;
+    if (name == QLatin1String("always"))
+        return Mode::Always;
+    return std::nullopt;
+}
+
+QString Ocr::modeName(Mode mode)
+{
+    switch (mode) {
+    case Mode::Off: return QStringLiteral("off");
+    case Mode::Auto: return QStringLiteral("auto");
+    case Mode::Always: return QStringLiteral("always");
+    }
+    return QString();
+}
+
+Ocr::Settings Ocr::settings()
+{
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    return current;
+}
+
+void Ocr::setSettings(const Settings &settings)
+{
+    std::lock_guard<std::mutex> lock(settingsMutex);
+    current = settings;
+}
+
+QStringList Ocr::helperArguments(const Settings &settings)
+{
+    QStringList arguments{QStringLiteral("--ocr"), modeName(settings.mode)};
+    if (!settings.languages.isEmpty())
+        arguments << QStringLiteral("--ocr-lang") << settings.languages;
+    return arguments;
+}
+
+std::optional<Ocr::Settings> Ocr::fromHelperArguments(const QStringList &arguments)
+{
+    Settings settings;
+    for (int a = 0; a < arguments.size(); a += 2) {
+        if (a + 1 == arguments.size())
+            return std::nullopt;
+        const QString &value = arguments.at(a + 1);
+        if (arguments.at(a) == QLatin1String("--ocr")) {
+            const std::optional<Mode> mode = parseMode(value);
+            if (!mode)
+                return std::nullopt;
+            settings.mode = *mode;
+        } else if (arguments.at(a) == QLatin1String("--ocr-lang")) {
+            settings.languages = value;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return settings;
+}
+
+QString Ocr::dataFolder()
+{
+    const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
+    if (!prefix.isEmpty() && QFileInfo(prefix).isDir())
+        return prefix;
+    return QStringLiteral(QUODEX_TESSDATA_DIR);
+}
+
+QStringList Ocr::installedLanguages(const QString &folder)
+{
+    QStringList languages;
+    const QStringList files = QDir(folder).entryList({QLatin1Char('*') + kDataSuffix}, QDir::Files | QDir::Readable);
+    for (const QString &file : files) {
+        const QString language = file.chopped(kDataSuffix.size());
+        if (!language.isEmpty() && language != QLatin1String("osd"))
+            languages << language;
+    }
+    languages.sort();
+    return languages;
+}
+
+QString Ocr::defaultLanguages(const QString &localeName, const QStringList &installed)
+{
+    // Tesseract names languages by ISO 639-2 code; the locale has ISO 639-1.
+    static const QHash<QString, QString> codes{
+        {"ar", "ara"}, {"bg", "bul"}, {"ca", "cat"}, {"cs", "ces"}, {"da", "dan"}, {"de", "deu"},
+        {"el", "ell"}, {"es", "spa"}, {"et", "est"}, {"eu", "eus"}, {"fi", "fin"}, {"fr", "fra"},
+        {"ga", "gle"}, {"gl", "glg"}, {"he", "heb"}, {"hi", "hin"}, {"hr", "hrv"}, {"hu", "hun"},
+        {"id", "ind"}, {"is", "isl"}, {"it", "ita"}, {"ja", "jpn"}, {"ko", "kor"}, {"lt", "lit"},
+        {"lv", "lav"}, {"nb", "nor"}, {"nl", "nld"}, {"nn", "nor"}, {"no", "nor"}, {"pl", "pol"},
+        {"pt", "por"}, {"ro", "ron"}, {"ru", "rus"}, {"sk", "slk"}, {"sl", "slv"}, {"sr", "srp"},
+        {"sv", "swe"}, {"th", "tha"}, {"tr", "tur"}, {"uk", "ukr"}, {"vi", "vie"},
+    };
+    const QString base = localeName.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+    const QString two = base.section(QLatin1Char('_'), 0, 0).toLower();
+    QString local = codes.value(two);
+    if (two == QLatin1String("zh"))
+        local = QRegularExpression(QStringLiteral("_(TW|HK|MO)$")).match(base).hasMatch() ? QStringLiteral("chi_tra")
+                                                                                           : QStringLiteral("chi_sim");
+    if (!local.isEmpty() && installed.contains(local))
+        return local + QStringLiteral("+eng");
+    return QStringLiteral("eng");
+}
+
+QString Ocr::languageProblem(const QString &languages, const QStringList &installed)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_]+$"));
+    const QStringList parts = languages.split(QLatin1Char('+'));
+    for (const QString &language : parts) {
+        if (!name.match(language).hasMatch())
+            return QStringLiteral("--ocr-lang needs language names joined by +, like deu+eng, not \"%1\"").arg(languages);
+    }
+    for (const QString &language : parts) {
+        if (!installed.contains(language))
+            return QStringLiteral("no OCR data for the language %1: install the package %2")
+                .arg(language, packageFor(language));
+    }
+    return QString();
+}
+
+QString Ocr::packageFor(const QString &language)
+{
+    return QStringLiteral("tesseract-ocr-") + language.toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+}
+
+QString Ocr::note(QVector<int> ocrPages, const QString &languages, int pagesUnread)
+{
+    QStringList parts;
+    if (!ocrPages.isEmpty()) {
+        std::sort(ocrPages.begin(), ocrPages.end());
+        ocrPages.erase(std::unique(ocrPages.begin(), ocrPages.end()), ocrPages.end());
+        QStringList ranges;
+        for (int i = 0; i < ocrPages.size();) {
+            int j = i;
+            while (j + 1 < ocrPages.size() && ocrPages[j + 1] == ocrPages[j] + 1)
+                ++j;
+            ranges << (j == i ? QString::number(ocrPages[i] + 1)
+                              : QStringLiteral("%1-%2").arg(ocrPages[i] + 1).arg(ocrPages[j] + 1));
+            i = j + 1;
+        }
+        parts << QStringLiteral("%1 %2 read by OCR (%3)")
+                     .arg(ocrPages.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages"),
+                          ranges.join(QStringLiteral(", ")), languages);
+    }
+    if (pagesUnread > 0)
+        parts << QStringLiteral("%1 %2 without text; OCR unavailable")
+                     .arg(pagesUnread)
+                     .arg(pagesUnread == 1 ? QStringLiteral("page") : QStringLiteral("pages"));
+    return parts.join(QStringLiteral("; "));
+}

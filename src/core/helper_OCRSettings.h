@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// What the OCR of scanned pages is asked to do, and the rules about its
+// language data, in Qt Core only: the converter checks its options with
+// them without loading Tesseract, which only the PDF reader links
+// (helper_OCR). The settings are the process's; the helper process gets
+// them as its command-line arguments (helperArguments).
+namespace Ocr {
+
+enum class Mode {
+    Off,    // the text layer only, as before there was OCR
+    Auto,   // pages without words that draw something are read by OCR
+    Always, // every page is read by OCR, for text layers that are garbage
+};
+std::optional<Mode> parseMode(const QString &name);
+QString modeName(Mode mode);
+
+struct Settings {
+    Mode mode = Mode::Auto;
+    QString languages; // "deu+eng"; empty: defaultLanguages of this system
+    bool operator==(const Settings &o) const { return mode == o.mode && languages == o.languages; }
+    bool operator!=(const Settings &o) const { return !(*this == o); }
+};
+Settings settings();
+void setSettings(const Settings &settings);
+
+// The helper's arguments for settings, and back; nullopt for arguments
+// that are not such a list.
+QStringList helperArguments(const Settings &settings);
+std::optional<Settings> fromHelperArguments(const QStringList &arguments);
+
+// Where the language data is: TESSDATA_PREFIX when it names a folder (as
+// Tesseract itself decides), else the folder the data packages install to.
+QString dataFolder();
+// The languages with data in folder, sorted ("osd" is not a language).
+QStringList installedLanguages(const QString &folder);
+
+// eng, after the language of the locale (a name like "de_DE") when its data
+// is among installed.
+QString defaultLanguages(const QString &localeName, const QStringList &installed);
+
+// Why languages ("deu+eng") cannot be used: empty when every one of them
+// is installed.
+QString languageProblem(const QString &languages, const QStringList &installed);
+// The Debian package with a language's data.
+QString packageFor(const QString &language);
+
+// What a row says about a PDF's pages: pages read by OCR (0-based, any
+// order) in ranges, and pages without text that OCR could not read.
+// Empty when there is nothing to say.
+QString note(QVector<int> ocrPages, const QString &languages, int pagesUnread);
+
+} // namespace Ocr
