@@ -118,6 +118,27 @@ private slots:
                          }));
     }
 
+    // A scanned page that cannot be read for want of OCR data is created
+    // empty, and its details say so instead of nothing.
+    void createdWithANote()
+    {
+        const QString scan = path(QStringLiteral("scan.pdf"));
+        QVERIFY(Fixtures::writeMixedPdf(scan, {{QStringLiteral("A scanned letter"), true}}));
+        QTemporaryDir noData;
+        const QByteArray old = qgetenv("TESSDATA_PREFIX");
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(noData.path()));
+        WorkThread worker({scan});
+        QStringList details;
+        connect(&worker, &WorkThread::resultDetails, this,
+                [&](const QString &, const QString &output, const QString &note) { details << output << note; });
+        runToEnd(worker);
+        if (old.isNull())
+            qunsetenv("TESSDATA_PREFIX");
+        else
+            qputenv("TESSDATA_PREFIX", old);
+        QCOMPARE(details, (QStringList{path("txt/scan.txt"), "1 page without text; OCR unavailable"}));
+    }
+
     // mystop() reached from the third document's processed signal, i.e. while
     // that document is still being handled.
     void stopDuringTheThirdOfFive()

@@ -311,8 +311,10 @@ void MainWindow::addResultRow(const QStringList &row)
         if (details) {
             // Each cell names in full what it shortens: the document, the
             // written file, or why there is none.
-            const QString &detail = c == 0 ? details->input : details->output.isEmpty() ? details->reason
-                                                                                       : details->output;
+            const QString detail = c == 0                   ? details->input
+                : details->output.isEmpty()                  ? details->reason
+                : details->reason.isEmpty()                  ? details->output
+                                                             : details->output + QLatin1Char('\n') + details->reason;
             item->setToolTip(detail);
             if (c == 0) {
                 item->setData(InputPathRole, details->input);
@@ -338,7 +340,11 @@ void MainWindow::showRowDetails(int row)
         QMessageBox::warning(this, QStringLiteral("Quodex"),
                              input + QLatin1Char('\n') + first->data(ReasonRole).toString());
     else
-        QMessageBox::information(this, QStringLiteral("Quodex"), input + QLatin1Char('\n') + output);
+    {
+        const QString note = first->data(ReasonRole).toString();
+        QMessageBox::information(this, QStringLiteral("Quodex"),
+                                 input + QLatin1Char('\n') + output + (note.isEmpty() ? QString() : QLatin1Char('\n') + note));
+    }
 }
 
 void MainWindow::threadFinished()

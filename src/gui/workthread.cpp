@@ -54,7 +54,10 @@ void WorkThread::run()
             result.created ? QStringLiteral("Created") : QStringLiteral("Failed"),
         };
         emit processed(path);
-        emit resultDetails(path, result.created ? result.output : QString(), result.reason);
+        // A created document's note (pages read by OCR, or left empty
+        // without it) travels where a failure's reason would.
+        emit resultDetails(path, result.created ? result.output : QString(),
+                           result.created ? result.note : result.reason);
         emit results(row);
     }
     QMutexLocker lock(&engineMutex);

@@ -41,7 +41,8 @@ signals:
     void processed(const QString &filename);
     // Sent just before results, with what the row's names leave out: the
     // document's path as listed, the written file's full path (empty when
-    // it failed) and why it failed (empty when created).
+    // it failed) and why it failed, or for a created document its note
+    // ("pages 2-4 read by OCR (eng)"; mostly empty).
     void resultDetails(const QString &input, const QString &output, const QString &reason);
     void results(const QStringList &row);
 
