@@ -209,6 +209,7 @@ struct ConversionEngine::State {
     size_t nextToStart = 0;
     size_t nextToTake = 0;
     int active = 0; // documents started and not done
+    size_t writtenAhead = 0; // documents written ahead and not yet taken
     qint64 buffered = 0;
     std::atomic<bool> cancelled{false};
     std::vector<std::shared_ptr<SharedPdf>> sharing; // PDFs with ranges left
@@ -218,7 +219,9 @@ struct ConversionEngine::State {
 
     bool canStart() const
     {
-        return nextToStart < docs.size() && nextToStart <= nextToTake + size_t(lookAhead)
+        // A document already written ahead holds nothing but its row: it
+        // does not count against the look-ahead.
+        return nextToStart < docs.size() && nextToStart <= nextToTake + size_t(lookAhead) + writtenAhead
             && (buffered < options.bufferedBytes || nextToStart == nextToTake);
     }
 
@@ -452,6 +455,7 @@ struct ConversionEngine::State {
             doc.text = std::move(text);
             doc.error = std::move(error);
             doc.written = std::move(written);
+            writtenAhead += doc.written ? 1 : 0;
             doc.streamed = std::move(streamed);
             if (pages)
                 doc.pages = *pages;
@@ -549,6 +553,7 @@ ConversionResult ConversionEngine::convertNext()
     std::unique_lock<std::mutex> lock(d->mutex);
     d->docDone.wait(lock, [&doc] { return doc.stage == Doc::Done; });
     std::optional<ConversionResult> written = std::move(doc.written);
+    d->writtenAhead -= written ? 1 : 0;
     std::unique_ptr<StreamedText> streamed = std::move(doc.streamed);
     QString text = std::move(doc.text);
     std::exception_ptr error = std::move(doc.error);
