@@ -201,7 +201,9 @@ private slots:
     {
         QFETCH(QImage, picture);
         QFETCH(bool, draws);
-        QCOMPARE(Ocr::drawsSomething(picture), draws);
+        const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+        const Ocr::GreyPicture view{grey.width(), grey.height(), int(grey.bytesPerLine()), grey.constBits()};
+        QCOMPARE(Ocr::drawsSomething(view), draws);
     }
 
     // In this process: a PDF of two scanned pages reads as their words.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QFile>
+#include <QImage>
 #include <QLocale>
 #include <poppler-qt5.h>
 #include <tesseract/baseapi.h>
@@ -22,6 +23,14 @@ QImage renderGrey(const Poppler::Page &page, int dpi)
     if (image.isNull())
         return image;
     return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// A view of a grey image, for as long as the image lives.
+Ocr::GreyPicture pictureOf(const QImage &grey)
+{
+    if (grey.isNull() || grey.format() != QImage::Format_Grayscale8)
+        return {};
+    return {grey.width(), grey.height(), int(grey.bytesPerLine()), grey.constBits()};
 }
 
 // This thread's Tesseract, kept from page to page: loading a language's
@@ -85,29 +94,29 @@ QString Ocr::languages()
     return fallback;
 }
 
-bool Ocr::drawsSomething(const QImage &grey)
+bool Ocr::drawsSomething(const GreyPicture &grey)
 {
-    if (grey.isNull() || grey.format() != QImage::Format_Grayscale8)
+    if (grey.isNull())
         return false;
     // Text lines of a scan come out as grey smears at thumbnail size; a
     // thousandth of the page (a few words' worth) is enough to be worth
     // reading, and a page number or a thin rule is less.
     qint64 marked = 0;
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar *line = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
+    for (int y = 0; y < grey.height; ++y) {
+        const uchar *line = grey.bits + qint64(y) * grey.bytesPerLine;
+        for (int x = 0; x < grey.width; ++x)
             marked += line[x] < 200 ? 1 : 0;
     }
-    return marked * 1000 >= qint64(grey.width()) * grey.height();
+    return marked * 1000 >= qint64(grey.width) * grey.height;
 }
 
-QString Ocr::imageText(const QImage &grey, int dpi, const QString &languages, bool *available)
+QString Ocr::imageText(const GreyPicture &grey, int dpi, const QString &languages, bool *available)
 {
     tesseract::TessBaseAPI *api = engineFor(languages);
     *available = api != nullptr;
     if (!api || grey.isNull())
         return QString();
-    api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    api->SetImage(grey.bits, grey.width, grey.height, 1, grey.bytesPerLine);
     api->SetSourceResolution(dpi);
     const std::unique_ptr<char[]> text(api->GetUTF8Text());
     api->Clear();
@@ -124,7 +133,7 @@ QString Ocr::pageText(const Poppler::Page &page, int index, QString words, OcrRe
     if (mode == Mode::Off || (mode == Mode::Auto && !words.isEmpty()))
         return words;
     // The one check an empty page costs when it is not a scan.
-    if (mode == Mode::Auto && !drawsSomething(renderGrey(page, kCheckDpi)))
+    if (mode == Mode::Auto && !drawsSomething(pictureOf(renderGrey(page, kCheckDpi))))
         return words;
     const QString langs = languages();
     bool available = false;
@@ -133,7 +142,8 @@ QString Ocr::pageText(const Poppler::Page &page, int index, QString words, OcrRe
             record.pageUnread();
         return words;
     }
-    QString read = imageText(renderGrey(page, kOcrDpi), kOcrDpi, langs, &available);
+    const QImage picture = renderGrey(page, kOcrDpi);
+    QString read = imageText(pictureOf(picture), kOcrDpi, langs, &available);
     record.pageRead(index, langs);
     return read;
 }

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include <QImage>
 #include <QString>
 #include <QVector>
+#include <QtGlobal>
 
 namespace Poppler {
 class Page;
@@ -32,6 +32,17 @@ private:
 
 namespace Ocr {
 
+// A grey picture of a page, one byte a pixel, as Poppler renders it (kept
+// as plain bytes so that no Qt Gui type is part of the reader's interface).
+struct GreyPicture {
+    int width = 0;
+    int height = 0;
+    int bytesPerLine = 0;
+    const uchar *bits = nullptr; // null: no picture
+
+    bool isNull() const { return bits == nullptr; }
+};
+
 // The text to give for a page: words, the words of its text layer, or the
 // page's OCR text when the mode asks for it, ending like every page's text
 // in "\n\f" (words does not end so yet).
@@ -39,11 +50,11 @@ QString pageText(const Poppler::Page &page, int index, QString words, OcrRecord 
 
 // Whether a page rendered small in grey draws on a meaningful part of itself:
 // a blank page, or one with a stray dot or rule, is not a scanned page.
-bool drawsSomething(const QImage &grey);
+bool drawsSomething(const GreyPicture &grey);
 
 // The words of a grey picture of a page, in Tesseract's block and paragraph
 // order. False in *available when there is no data for languages.
-QString imageText(const QImage &grey, int dpi, const QString &languages, bool *available);
+QString imageText(const GreyPicture &grey, int dpi, const QString &languages, bool *available);
 
 // The languages OCR uses in this process: the settings' or the default.
 QString languages();
