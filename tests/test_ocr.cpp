@@ -56,20 +56,10 @@ private:
 
     CliProcess::Outcome runCli(const QStringList &arguments, const QString &tessdata = QString())
     {
-        QProcess cli;
-        cli.setWorkingDirectory(dir.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!tessdata.isNull())
             env.insert(QStringLiteral("TESSDATA_PREFIX"), tessdata);
-        cli.setProcessEnvironment(env);
-        cli.start(QStringLiteral(QUODEX_CLI_PATH), arguments);
-        CliProcess::Outcome outcome;
-        if (!cli.waitForFinished(-1) || cli.exitStatus() != QProcess::NormalExit)
-            return outcome;
-        outcome.exitCode = cli.exitCode();
-        outcome.out = cli.readAllStandardOutput();
-        outcome.err = cli.readAllStandardError();
-        return outcome;
+        return CliProcess::run(arguments, dir.path(), {}, env);
     }
 
 private slots:

@@ -17,11 +17,14 @@ struct Outcome {
 };
 
 // Runs the converter built with the tests to its end, its standard input
-// fed from input.
-inline Outcome run(const QStringList &arguments, const QString &workingDirectory, const QByteArray &input = {})
+// fed from input, in environment (the test's own when empty).
+inline Outcome run(const QStringList &arguments, const QString &workingDirectory, const QByteArray &input = {},
+                   const QProcessEnvironment &environment = QProcessEnvironment())
 {
     QProcess cli;
     cli.setWorkingDirectory(workingDirectory);
+    if (!environment.isEmpty())
+        cli.setProcessEnvironment(environment);
     cli.start(QStringLiteral(QUODEX_CLI_PATH), arguments);
     cli.write(input);
     cli.closeWriteChannel();
