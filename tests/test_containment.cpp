@@ -2,8 +2,12 @@
 // come back unchanged, and a reader that crashes or never finishes fails that
 // one document, after which the next is converted by a fresh helper.
 
+#include <cstdio>
+#include <thread>
+
 #include <QtTest>
 
+#include "ExtractionError.h"
 #include "conversion.h"
 #include "fixtures.h"
 #include "helper_ExtractionProcess.h"
@@ -112,6 +116,107 @@ private slots:
             const ConversionResult r = convertDocument(path(names[i]));
             QCOMPARE(r.created ? Fixtures::readFile(r.output) : r.reason.toUtf8(), inProcess[i]);
         }
+    }
+
+    // A long PDF is read by several helpers, each opening it by name: a
+    // helper that joins reads only the very file the first one opened, and
+    // that one goes on reading what it opened.
+    void joiningHelperReadsTheSameFile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason"); // of the joining helper; empty: it reads
+        QTest::newRow("unchanged") << "none" << QString();
+        QTest::newRow("replaced by rename") << "rename" << QStringLiteral("the file was replaced while it was read");
+        QTest::newRow("rewritten in place") << "rewrite" << QStringLiteral("the file was replaced while it was read");
+        QTest::newRow("removed") << "remove" << QStringLiteral("cannot open the file: no such file or directory");
+    }
+    void joiningHelperReadsTheSameFile()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        QStringList before, after;
+        for (int p = 1; p <= 12; ++p) {
+            before << QStringLiteral("Original page %1").arg(p);
+            after << QStringLiteral("Replacement text of page %1").arg(p);
+        }
+        const QString file = path(QStringLiteral("shared.pdf"));
+        const QString other = path(QStringLiteral("other.pdf"));
+        QVERIFY(Fixtures::writePdf(file, before));
+        QVERIFY(Fixtures::writePdf(other, after));
+        Containment::setHelperPath(realHelper());
+
+        const Containment::OpenPdf first = Containment::openPdf(file);
+        QCOMPARE(first.pages, 12);
+        if (change == QLatin1String("rename"))
+            QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()) == 0);
+        else if (change == QLatin1String("rewrite"))
+            QVERIFY(Fixtures::writeFile(file, Fixtures::readFile(other)));
+        else if (change == QLatin1String("remove"))
+            QVERIFY(QFile::remove(file));
+
+        QString joined;
+        QByteArray joinedText;
+        int joinedPages = 0;
+        std::thread([&] { // another thread, so another helper
+            try {
+                joinedPages = Containment::openPdf(file, &first.identity).pages;
+                Containment::readPages(6, 12, [&](int, const QByteArray &utf8) { joinedText += utf8; });
+            } catch (const ExtractionError &e) {
+                joined = QString::fromUtf8(e.what());
+            }
+        }).join();
+        QCOMPARE(joined, reason);
+        QCOMPARE(joinedPages, reason.isEmpty() ? 12 : 0);
+        if (reason.isEmpty())
+            QVERIFY2(joinedText.startsWith("Original page 7\n\f"), joinedText.constData());
+
+        if (change == QLatin1String("rewrite"))
+            return; // rewritten under the first helper: what it reads now is not ours to say
+        QByteArray firstText;
+        QList<int> pagesSeen;
+        Containment::readPages(0, 6, [&](int page, const QByteArray &utf8) {
+            pagesSeen << page;
+            firstText += utf8;
+        });
+        QCOMPARE(pagesSeen, QList<int>({0, 1, 2, 3, 4, 5}));
+        QVERIFY2(firstText.startsWith("Original page 1\n\f") && firstText.endsWith("Original page 6\n\f"),
+                 firstText.constData());
+        Containment::closePdf();
+    }
+
+    // A document whose text could not be taken (the disk filled up) leaves
+    // nothing of its answer behind for the next document of the same helper.
+    void abandonedAnswerIsNotTheNextOne_data()
+    {
+        QTest::addColumn<bool>("inRanges");
+        QTest::newRow("whole document") << false;
+        QTest::newRow("page range") << true;
+    }
+    void abandonedAnswerIsNotTheNextOne()
+    {
+        QFETCH(bool, inRanges);
+        const QString pdf = path(QStringLiteral("first.pdf"));
+        const QString docx = path(QStringLiteral("second.docx"));
+        QVERIFY(Fixtures::writePdf(pdf, {QStringLiteral("first page"), QStringLiteral("second page"), QStringLiteral("third")}));
+        QVERIFY(Fixtures::writeDocx(docx, {QStringLiteral("The second document")}));
+        const QString expected = extractDocumentText(docx);
+        const QString expectedPdf = extractDocumentText(pdf);
+        Containment::setHelperPath(realHelper());
+
+        QString reason;
+        try {
+            if (inRanges) {
+                Containment::openPdf(pdf);
+                Containment::readPages(0, 3, [](int, const QByteArray &) { throw ExtractionError(QStringLiteral("disk full")); });
+            } else {
+                Containment::extract(pdf, 1, [](const QByteArray &) { throw ExtractionError(QStringLiteral("disk full")); });
+            }
+        } catch (const ExtractionError &e) {
+            reason = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(reason, QStringLiteral("disk full"));
+        QCOMPARE(Containment::extract(docx), expected);
+        QCOMPARE(Containment::extract(pdf), expectedPdf);
     }
 
     void failingReaderFailsOneDocument_data()

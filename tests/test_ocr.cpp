@@ -229,22 +229,25 @@ private slots:
     {
         QTest::addColumn<QString>("jobs");
         QTest::addColumn<int>("pages");
-        QTest::addColumn<int>("scanned");
+        QTest::addColumn<QList<int>>("scanned");
         QTest::addColumn<QByteArray>("note");
-        QTest::newRow("text, scan, text") << "-j1" << 3 << 1 << QByteArray("page 2 read by OCR (eng)");
-        QTest::newRow("two threads") << "-j2" << 3 << 1 << QByteArray("page 2 read by OCR (eng)");
-        // Long enough for the pages to be shared out in ranges.
-        QTest::newRow("shared in ranges") << "-j2" << 9 << 6 << QByteArray("page 7 read by OCR (eng)");
+        QTest::newRow("text, scan, text") << "-j1" << 3 << QList<int>{1} << QByteArray("page 2 read by OCR (eng)");
+        QTest::newRow("two threads") << "-j2" << 3 << QList<int>{1} << QByteArray("page 2 read by OCR (eng)");
+        // Long enough for the pages to be shared out in ranges, among helpers
+        // whose shares of the note add up.
+        QTest::newRow("shared in ranges") << "-j2" << 9 << QList<int>{6} << QByteArray("page 7 read by OCR (eng)");
+        QTest::newRow("scans in two ranges") << "-j2" << 9 << QList<int>{1, 7}
+                                             << QByteArray("pages 2, 8 read by OCR (eng)");
     }
     void mixedPdfKeepsItsTextPages()
     {
         QFETCH(QString, jobs);
         QFETCH(int, pages);
-        QFETCH(int, scanned);
+        QFETCH(QList<int>, scanned);
         QFETCH(QByteArray, note);
         QList<Fixtures::MixedPage> layout;
         for (int p = 0; p < pages; ++p) {
-            layout << (p == scanned ? Fixtures::MixedPage{kLetter, true}
+            layout << (scanned.contains(p) ? Fixtures::MixedPage{kLetter, true}
                                     : Fixtures::MixedPage{QStringLiteral("Page %1 of the contract\nsigned in Berlin").arg(p + 1), false});
         }
         const QString file = path(QStringLiteral("mixed.pdf"));
@@ -264,11 +267,13 @@ private slots:
         QCOMPARE(read.size(), pages + 1);
         QCOMPARE(plain.size(), pages + 1);
         for (int p = 0; p <= pages; ++p) {
-            if (p != scanned)
+            if (!scanned.contains(p))
                 QCOMPARE(read.at(p), plain.at(p));
         }
-        QCOMPARE(plain.at(scanned), QByteArray(""));
-        QVERIFY2(wordsFound(kLetter, QString::fromUtf8(read.at(scanned))) >= 0.9, read.at(scanned).constData());
+        for (const int p : qAsConst(scanned)) {
+            QCOMPARE(plain.at(p), QByteArray(""));
+            QVERIFY2(wordsFound(kLetter, QString::fromUtf8(read.at(p))) >= 0.9, read.at(p).constData());
+        }
     }
 
     void alwaysReadsEveryPage()

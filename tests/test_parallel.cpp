@@ -253,6 +253,21 @@ private slots:
             else
                 QCOMPARE(extractDocumentTextParallel(file, threads), text);
         }
+        // Ranges read by helper processes, the text streamed to the file:
+        // the limit is this process's, counted over every helper's pages.
+        const ConversionResult inProcess = convertDocument(file);
+        QCOMPARE(inProcess.created, !fails);
+        const QByteArray written = inProcess.created ? Fixtures::readFile(inProcess.output) : QByteArray();
+        QVERIFY(QFile::remove(inProcess.output) || fails);
+        contain(true);
+        ConversionEngine::Options options;
+        options.threads = 3;
+        ConversionEngine engine({file, file}, options);
+        for (int i = 0; i < 2; ++i) {
+            const ConversionResult streamed = engine.convertNext();
+            QCOMPARE(streamed.reason, inProcess.reason);
+            QCOMPARE(streamed.created ? Fixtures::readFile(streamed.output) : QByteArray(), written);
+        }
     }
 
     void manyDocumentsSameResultsAsOneThread_data()

@@ -45,7 +45,8 @@ struct SharedPdf {
     }
 
     const size_t doc;
-    // The reader that opened it: helpers reopen its very file.
+    // The reader that opened it: helpers reopen its very file. Null when
+    // the pages are read by helper processes (see Remote).
     const std::shared_ptr<const PageReader> origin;
     const int pageCount;
     int rangePages = 1;
@@ -72,6 +73,18 @@ struct SharedPdf {
     std::vector<char> read;     // guarded by flushMutex
     int flushed = 0;            // pages handed to the stream; guarded by flushMutex
     std::exception_ptr streamError;
+
+    // Read by the helper processes of the threads that help, each opening
+    // the file again, which must still be the one the first helper opened;
+    // the text goes, in page order, into the output's temporary file.
+    struct Remote {
+        QString path;
+        InputFile::Identity identity;
+        std::unique_ptr<StreamedText> output;
+        std::unique_ptr<PdfTextStream> stream;
+        Ocr::Tally tally; // guarded by the engine's mutex
+    };
+    std::unique_ptr<Remote> remote;
 
     void want(int last)
     {
@@ -312,10 +325,9 @@ struct ConversionEngine::State {
         readRanges(*pdf, *pages);
     }
 
-    // Read by this thread's helper process, which shares the pages of a PDF
-    // among threads of its own once no other document is left to keep the
-    // other threads busy; the text goes to the output's temporary file as
-    // it comes.
+    // Read by this thread's helper process, the text going to the output's
+    // temporary file as it comes; a PDF's page ranges are read by the
+    // helper of any thread with nothing else to do.
     void extractStreamed(size_t i, const QString &path)
     {
         auto text = std::make_unique<StreamedText>(docs[i].output);
@@ -324,12 +336,23 @@ struct ConversionEngine::State {
         std::exception_ptr error;
         try {
             InputFile::check(path);
-            const int share = documentKind(path) == DocumentKind::Pdf && nothingLeftToStart() ? threads : 1;
-            pages = Containment::extract(path, share, [&text](const QByteArray &piece) { text->add(piece); }, &cancelled,
+            if (documentKind(path) == DocumentKind::Pdf) {
+                extractRemotePdf(i, path, std::move(text));
+                return;
+            }
+            pages = Containment::extract(path, 1, [&text](const QByteArray &piece) { text->add(piece); }, &cancelled,
                                          &note);
         } catch (...) {
             error = std::current_exception();
         }
+        streamedDone(i, std::move(text), pages, note, std::move(error));
+    }
+
+    // A document streamed into its temporary file is read: renamed now when
+    // it may be written ahead, else handed to convertNext.
+    void streamedDone(size_t i, std::unique_ptr<StreamedText> text, int pages, const QString &note,
+                      std::exception_ptr error)
+    {
         if (error)
             text.reset(); // its temporary file goes now
         std::optional<ConversionResult> written;
@@ -340,9 +363,102 @@ struct ConversionEngine::State {
         markDone(i, QString(), std::move(error), std::move(written), std::move(text), pages, note);
     }
 
+    // A PDF opened in this thread's helper, whose page ranges any thread
+    // with nothing else to do reads with its own helper.
+    void extractRemotePdf(size_t i, const QString &path, std::unique_ptr<StreamedText> text)
+    {
+        std::shared_ptr<SharedPdf> pdf;
+        try {
+            const Containment::OpenPdf open = Containment::openPdf(path, nullptr, &cancelled);
+            auto remote = std::make_unique<SharedPdf::Remote>();
+            remote->path = path;
+            remote->identity = open.identity;
+            remote->output = std::move(text);
+            StreamedText *output = remote->output.get();
+            remote->stream = std::make_unique<PdfTextStream>([output](const QString &piece) { output->add(piece.toUtf8()); });
+            pdf = std::make_shared<SharedPdf>(i, nullptr, open.pages, threads, remote->stream.get());
+            pdf->remote = std::move(remote);
+        } catch (...) {
+            closeHelperPdf();
+            streamedDone(i, nullptr, -1, QString(), std::current_exception());
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            docs[i].pages = pdf->pageCount;
+            if (pdf->ranges > 1)
+                sharing.push_back(pdf);
+        }
+        if (pdf->ranges > 1)
+            workChanged.notify_all();
+        readRemoteRanges(*pdf);
+    }
+
+    static void closeHelperPdf()
+    {
+        try {
+            Containment::closePdf();
+        } catch (const ExtractionError &) {
+            // the helper is gone, and the PDF with it
+        }
+    }
+
+    // The pages [*first, *end) of the next range nobody has claimed; false
+    // when every range is claimed.
+    bool claimRange(SharedPdf &pdf, int *first, int *end)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (pdf.nextRange == pdf.ranges)
+            return false;
+        *first = pdf.nextRange++ * pdf.rangePages;
+        *end = std::min(*first + pdf.rangePages, pdf.pageCount);
+        return true;
+    }
+
+    void readRemoteRanges(SharedPdf &pdf)
+    {
+        int first, end;
+        while (claimRange(pdf, &first, &end)) {
+            if (!cancelled && first <= pdf.lastWanted) {
+                int next = first;
+                Ocr::Tally tally;
+                try {
+                    Containment::readPages(first, end, [&](int p, const QByteArray &utf8) {
+                        acceptPage(pdf, p, QString::fromUtf8(utf8));
+                        next = p + 1;
+                    }, &cancelled, &tally);
+                } catch (...) {
+                    if (next < end) {
+                        pdf.errors[size_t(next)] = std::current_exception();
+                        pdf.want(next);
+                        pdf.pageRead(next);
+                    }
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                pdf.remote->tally.add(tally);
+            }
+            rangeDone(pdf);
+        }
+        closeHelperPdf();
+    }
+
     // Another thread's share of a PDF, from a Poppler document of its own.
     void help(SharedPdf &pdf)
     {
+        if (pdf.remote) {
+            try {
+                Containment::openPdf(pdf.remote->path, &pdf.remote->identity, &cancelled);
+            } catch (...) {
+                // Replaced, or no longer readable: the first helper has the
+                // very file open, and it and the others read the rest.
+                closeHelperPdf();
+                std::lock_guard<std::mutex> lock(mutex);
+                pdf.helperFailed = true;
+                return;
+            }
+            readRemoteRanges(pdf);
+            return;
+        }
         std::unique_ptr<PageReader> pages;
         try {
             pages = pdf.origin->reopen();
@@ -357,16 +473,8 @@ struct ConversionEngine::State {
 
     void readRanges(SharedPdf &pdf, const PageReader &pages)
     {
-        for (;;) {
-            int range;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (pdf.nextRange == pdf.ranges)
-                    return;
-                range = pdf.nextRange++;
-            }
-            const int first = range * pdf.rangePages;
-            const int end = std::min(first + pdf.rangePages, pdf.pageCount);
+        int first, end;
+        while (claimRange(pdf, &first, &end)) {
             for (int p = first; p < end && !cancelled && p <= pdf.lastWanted; ++p)
                 readPage(pdf, pages, p);
             rangeDone(pdf);
@@ -376,19 +484,25 @@ struct ConversionEngine::State {
     static void readPage(SharedPdf &pdf, const PageReader &pages, int p)
     {
         try {
-            QString piece = pages.pageText(p);
-            const qint64 total = pdf.bytes += TextLimit::utf8Size(piece);
-            pdf.pieces[size_t(p)] = std::move(piece);
-            // The join names the page where the limit is passed; reading
-            // further would only fill the memory.
-            if (total > TextLimit::maxBytes())
-                pdf.want(-1);
+            acceptPage(pdf, p, pages.pageText(p));
         } catch (...) {
             pdf.errors[size_t(p)] = std::current_exception();
             pdf.want(p);
+            pdf.pageRead(p);
         }
-        pdf.pageRead(p);
         ReaderProgress::tick();
+    }
+
+    // Page p's piece, read.
+    static void acceptPage(SharedPdf &pdf, int p, QString piece)
+    {
+        const qint64 total = pdf.bytes += TextLimit::utf8Size(piece);
+        pdf.pieces[size_t(p)] = std::move(piece);
+        // The join names the page where the limit is passed; reading
+        // further would only fill the memory.
+        if (total > TextLimit::maxBytes())
+            pdf.want(-1);
+        pdf.pageRead(p);
     }
 
     void rangeDone(SharedPdf &pdf)
@@ -400,6 +514,26 @@ struct ConversionEngine::State {
             sharing.erase(std::remove_if(sharing.begin(), sharing.end(),
                                          [&pdf](const std::shared_ptr<SharedPdf> &s) { return s.get() == &pdf; }),
                           sharing.end());
+        }
+        if (pdf.remote) {
+            std::exception_ptr error;
+            if (cancelled)
+                pdf.remote->output.reset();
+            else
+                try {
+                    pdf.join();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            QString note;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                note = pdf.remote->tally.note();
+            }
+            pdf.errors.clear();
+            pdf.pieces.clear();
+            streamedDone(pdf.doc, std::move(pdf.remote->output), pdf.pageCount, note, std::move(error));
+            return;
         }
         if (cancelled) {
             finish(pdf.doc, QString(), nullptr);

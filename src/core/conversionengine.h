@@ -14,8 +14,12 @@
 // by the caller's thread inside convertNext, one document at a time, so a
 // caller that stops taking documents leaves nothing written for the rest.
 // A PDF with many pages is shared out in page ranges: each thread that helps
-// opens its own Poppler document from its own file handle, and the pages are
-// joined in page order into the text the sequential path gives.
+// opens its own Poppler document from its own file handle (or, with helper
+// processes, its helper opens the same file again), and the pages are joined
+// in page order into the text the sequential path gives. A thread takes a
+// range of a PDF already started only when it may not start a document of
+// its own, so a long PDF no longer leaves the other threads idle once the
+// look-ahead is full.
 //
 // With one thread nothing runs in the background: convertNext converts the
 // document in the calling thread, exactly as convertDocument does.

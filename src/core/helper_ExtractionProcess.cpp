@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -147,16 +148,43 @@ void Containment::warmUp(int count)
     }
 }
 
-int Containment::extract(const QString &path, int threads, const PieceSink &sink, const std::atomic<bool> *cancel,
-                         QString *note)
+namespace {
+
+// This thread's helper, for the settings of now.
+ExtractionProcess &threadHelper()
 {
     thread_local std::unique_ptr<ExtractionProcess> helper;
-    const QString program = helperPath();
-    const int limit = timeLimitSeconds();
+    const QString program = Containment::helperPath();
+    const int limit = Containment::timeLimitSeconds();
     const Ocr::Settings ocr = Ocr::settings();
     if (!helper || helper->helperPath() != program || helper->timeLimitSeconds() != limit || helper->ocr() != ocr)
         helper = takeHelper(program, limit, ocr);
-    return helper->extract(path, threads, sink, cancel, note);
+    return *helper;
+}
+
+} // namespace
+
+int Containment::extract(const QString &path, int threads, const PieceSink &sink, const std::atomic<bool> *cancel,
+                         QString *note)
+{
+    return threadHelper().extract(path, threads, sink, cancel, note);
+}
+
+Containment::OpenPdf Containment::openPdf(const QString &path, const InputFile::Identity *expected,
+                                          const std::atomic<bool> *cancel)
+{
+    return threadHelper().openPdf(path, expected, cancel);
+}
+
+void Containment::readPages(int first, int end, const PageSink &sink, const std::atomic<bool> *cancel,
+                            Ocr::Tally *tally)
+{
+    threadHelper().readPages(first, end, sink, cancel, tally);
+}
+
+void Containment::closePdf()
+{
+    threadHelper().closePdf();
 }
 
 QString Containment::extract(const QString &path, int threads, QString *note)
@@ -342,11 +370,8 @@ QByteArray ExtractionProcess::readExactly(qint64 size, const std::atomic<bool> *
     return data;
 }
 
-int ExtractionProcess::extract(const QString &path, int threads, const Containment::PieceSink &sink,
-                               const std::atomic<bool> *cancel, QString *note)
+void ExtractionProcess::send(const QByteArray &request)
 {
-    if (note)
-        note->clear();
     if (pid_ >= 0 && waitpid(pid_t(pid_), nullptr, WNOHANG) == pid_t(pid_)) {
         pid_ = -1; // ended between documents: start a new one
         close(toHelper_);
@@ -356,43 +381,144 @@ int ExtractionProcess::extract(const QString &path, int threads, const Containme
         start();
     clock_.start();
     lastProgressMs_ = 0;
+    writeAll(request);
+}
 
-    const QByteArray name = path.toUtf8();
-    QByteArray request(4, Qt::Uninitialized);
-    qToLittleEndian<quint32>(quint32(name.size()), request.data());
-    writeAll(request + name + char(quint8(std::clamp(threads, 1, 255))));
-
+void ExtractionProcess::receive(const std::atomic<bool> *cancel,
+                                const std::function<void(quint8 kind, const QByteArray &)> &handler)
+{
     using namespace ExtractionProtocol;
     qint64 received = 0;
     for (;;) {
         const QByteArray header = readExactly(kFrameHeaderBytes, cancel);
         const quint8 kind = quint8(header.at(0));
         const quint32 size = qFromLittleEndian<quint32>(header.constData() + 1);
-        if (kind > Note || size > kMaxFrameBytes || (kind == Done && size != 4))
+        if (kind > kLastFrame || size > kMaxFrameBytes || (kind == Done && size != 4)
+            || (kind == Opened && size != 4 + kFileIdentityBytes))
             fail(QStringLiteral("the reader crashed"), true);
         lastProgressMs_ = clock_.elapsed();
         const QByteArray payload = readExactly(size, cancel);
         lastProgressMs_ = clock_.elapsed();
-        switch (kind) {
-        case Piece:
+        if (kind == Piece) {
             // The helper holds to the limit; a helper gone wrong must not fill the disk.
             received += payload.size();
             if (received > TextLimit::maxBytes())
                 fail(QStringLiteral("the text is larger than %1").arg(TextLimit::sizeText(TextLimit::maxBytes())), true);
-            sink(payload);
-            break;
-        case Failed:
-            throw ExtractionError(QString::fromUtf8(payload));
-        case Progress:
-            break;
-        case Note:
-            if (note)
-                *note = QString::fromUtf8(payload);
-            break;
-        case Done:
-            return qFromLittleEndian<qint32>(payload.constData());
         }
+        try {
+            handler(kind, payload);
+        } catch (...) {
+            // The rest of the answer is still on its way: a helper left in
+            // the middle of one would give it as the answer to the next request.
+            stop(true);
+            throw;
+        }
+        if (kind == Failed)
+            throw ExtractionError(QString::fromUtf8(payload));
+        if (kind == Done || kind == Opened)
+            return;
     }
+}
+
+namespace {
+
+QByteArray pathRequest(ExtractionProtocol::Request kind, const QString &path)
+{
+    const QByteArray name = path.toUtf8();
+    QByteArray request(5, Qt::Uninitialized);
+    request[0] = char(kind);
+    qToLittleEndian<quint32>(quint32(name.size()), request.data() + 1);
+    return request + name;
+}
+
+} // namespace
+
+int ExtractionProcess::extract(const QString &path, int threads, const Containment::PieceSink &sink,
+                               const std::atomic<bool> *cancel, QString *note)
+{
+    if (note)
+        note->clear();
+    send(pathRequest(ExtractionProtocol::Whole, path) + char(quint8(std::clamp(threads, 1, 255))));
+    int pages = -1;
+    receive(cancel, [&](quint8 kind, const QByteArray &payload) {
+        using namespace ExtractionProtocol;
+        if (kind == Piece)
+            sink(payload);
+        else if (kind == Note && note)
+            *note = QString::fromUtf8(payload);
+        else if (kind == Done)
+            pages = qFromLittleEndian<qint32>(payload.constData());
+        else if (kind == Opened || kind == PageDone || kind == OcrTally)
+            fail(QStringLiteral("the reader crashed"), true);
+    });
+    return pages;
+}
+
+Containment::OpenPdf ExtractionProcess::openPdf(const QString &path, const InputFile::Identity *expected,
+                                                const std::atomic<bool> *cancel)
+{
+    using namespace ExtractionProtocol;
+    QByteArray request = pathRequest(ExtractionProtocol::Open, path) + char(expected ? 1 : 0);
+    if (expected) {
+        char id[kFileIdentityBytes];
+        qToLittleEndian<quint64>(expected->device, id);
+        qToLittleEndian<quint64>(expected->inode, id + 8);
+        qToLittleEndian<qint64>(expected->size, id + 16);
+        qToLittleEndian<qint64>(expected->modifiedNs, id + 24);
+        request.append(id, sizeof id);
+    }
+    send(request);
+    Containment::OpenPdf open;
+    receive(cancel, [&](quint8 kind, const QByteArray &payload) {
+        if (kind == Opened) {
+            const char *at = payload.constData();
+            open.pages = qFromLittleEndian<qint32>(at);
+            open.identity = {qFromLittleEndian<quint64>(at + 4), qFromLittleEndian<quint64>(at + 12),
+                             qFromLittleEndian<qint64>(at + 20), qFromLittleEndian<qint64>(at + 28)};
+        } else if (kind != Failed && kind != Progress) {
+            fail(QStringLiteral("the reader crashed"), true);
+        }
+    });
+    if (open.pages <= 0)
+        fail(QStringLiteral("the reader crashed"), true);
+    return open;
+}
+
+void ExtractionProcess::readPages(int first, int end, const Containment::PageSink &sink,
+                                  const std::atomic<bool> *cancel, Ocr::Tally *tally)
+{
+    using namespace ExtractionProtocol;
+    QByteArray request(9, Qt::Uninitialized);
+    request[0] = char(Read);
+    qToLittleEndian<qint32>(first, request.data() + 1);
+    qToLittleEndian<qint32>(end, request.data() + 5);
+    send(request);
+    int page = first;
+    QByteArray text;
+    receive(cancel, [&](quint8 kind, const QByteArray &payload) {
+        if (kind == Piece) {
+            text += payload;
+        } else if (kind == PageDone) {
+            if (page >= end)
+                fail(QStringLiteral("the reader crashed"), true);
+            sink(page++, text);
+            text.clear();
+        } else if (kind == OcrTally) {
+            if (tally)
+                tally->add(Ocr::Tally::fromBytes(payload));
+        } else if (kind == Done) {
+            if (page != end)
+                fail(QStringLiteral("the reader crashed"), true);
+        } else if (kind != Failed && kind != Progress) {
+            fail(QStringLiteral("the reader crashed"), true);
+        }
+    });
+}
+
+void ExtractionProcess::closePdf()
+{
+    if (pid_ >= 0)
+        writeAll(QByteArray(1, char(ExtractionProtocol::Close)));
 }
 
 #else // no POSIX processes: extraction stays in this process
@@ -404,10 +530,24 @@ ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSec
 ExtractionProcess::~ExtractionProcess() = default;
 void ExtractionProcess::prestart() {}
 
-int ExtractionProcess::extract(const QString &, int, const Containment::PieceSink &, const std::atomic<bool> *)
+int ExtractionProcess::extract(const QString &, int, const Containment::PieceSink &, const std::atomic<bool> *,
+                               QString *)
 {
     // Never reached: Containment::active() is false here.
     throw ExtractionError(QStringLiteral("this system has no helper processes"));
 }
+
+Containment::OpenPdf ExtractionProcess::openPdf(const QString &, const InputFile::Identity *,
+                                                const std::atomic<bool> *)
+{
+    throw ExtractionError(QStringLiteral("this system has no helper processes"));
+}
+
+void ExtractionProcess::readPages(int, int, const Containment::PageSink &, const std::atomic<bool> *, Ocr::Tally *)
+{
+    throw ExtractionError(QStringLiteral("this system has no helper processes"));
+}
+
+void ExtractionProcess::closePdf() {}
 
 #endif

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include "helper_InputFile.h"
 #include "helper_OCRSettings.h"
 
 // Text extraction in a helper process of our own (quodex-extract), so that a
@@ -61,6 +62,33 @@ int extract(const QString &path, int threads, const PieceSink &sink, const std::
 // The same, the pieces joined.
 QString extract(const QString &path, int threads = 1, QString *note = nullptr);
 
+// A PDF open in this thread's helper, for its pages to be read in ranges,
+// some by this helper, some by other threads' helpers.
+struct OpenPdf {
+    int pages = 0;
+    InputFile::Identity identity;
+};
+
+// path opened in this thread's helper, which keeps it open until closePdf
+// or the next request of another kind. With expected, the file must still
+// be the one another helper opened: if not, "the file was replaced while it
+// was read". Throws ExtractionError as extract does.
+OpenPdf openPdf(const QString &path, const InputFile::Identity *expected = nullptr,
+                const std::atomic<bool> *cancel = nullptr);
+
+// Receives one page's own piece of text (PageReader::pageText) in UTF-8.
+using PageSink = std::function<void(int page, const QByteArray &utf8)>;
+
+// Pages first to end - 1 of the PDF this thread's helper has open, each to
+// sink as it is read. Throws ExtractionError for the first page that could
+// not be read, after the pages before it; *tally, when given, gets what OCR
+// did to the pages read, whether or not a page failed.
+void readPages(int first, int end, const PageSink &sink, const std::atomic<bool> *cancel = nullptr,
+               Ocr::Tally *tally = nullptr);
+
+// Lets go of the PDF this thread's helper has open.
+void closePdf();
+
 // Starts up to count helpers now, for the first threads that extract to
 // take, so that a helper's own start-up (loading Qt and Poppler) overlaps
 // the caller's work before the first document.
@@ -82,6 +110,11 @@ public:
 
     int extract(const QString &path, int threads, const Containment::PieceSink &sink,
                 const std::atomic<bool> *cancel, QString *note = nullptr);
+    Containment::OpenPdf openPdf(const QString &path, const InputFile::Identity *expected,
+                                 const std::atomic<bool> *cancel);
+    void readPages(int first, int end, const Containment::PageSink &sink, const std::atomic<bool> *cancel,
+                   Ocr::Tally *tally);
+    void closePdf();
     // Starts the helper if it is not running. Throws ExtractionError.
     void prestart();
 
@@ -91,6 +124,13 @@ private:
     void stop(bool kill);
     [[noreturn]] void fail(const QString &reason, bool kill);
     void writeAll(const QByteArray &bytes);
+    // A request sent to a running helper (started as needed), with the clock
+    // started for the stall limit.
+    void send(const QByteArray &request);
+    // Frames of the answer to handler until the last one (Done, Failed or
+    // Opened); a Failed frame throws its reason, after handler has seen it.
+    // A frame of a kind the request cannot have, or past its size, ends the helper.
+    void receive(const std::atomic<bool> *cancel, const std::function<void(quint8 kind, const QByteArray &)> &handler);
     // size bytes, waiting at most until the stall or the whole deadline.
     QByteArray readExactly(qint64 size, const std::atomic<bool> *cancel);
 

@@ -3,29 +3,55 @@
 #include <QtGlobal>
 
 // The exchange between ExtractionProcess and quodex-extract, all integers
-// little-endian:
-//   request: u32 size, then the path in UTF-8, then u8 threads (how many
-//            threads may share the pages of a long PDF: 1 reads it alone);
-//   answer:  frames of u8 kind, u32 size and that many bytes, until Done or
-//            Failed: the text comes in pieces as it is read (a page, a
-//            share of a paragraph list), so that neither side holds a whole
-//            document's text, and Progress frames say the reader is still
-//            moving, which is what the stall limit watches.
+// little-endian. Each request starts with a u8 Request kind:
+//   Whole:  u32 size, then the path in UTF-8, then u8 threads (how many
+//           threads may share the pages of a long PDF: 1 reads it alone);
+//           the document's text as it is read.
+//   Open:   u32 size, the path, then u8 1 and a FileIdentity (u64 device,
+//           inode, size, modification time in ns) that the file must still
+//           have, or u8 0 for none; the PDF stays open in the helper for
+//           Read requests, and the answer is one Opened frame (or Failed).
+//           Several helpers read pages of one long PDF this way, each with
+//           its own copy, and a copy whose file is no longer the one the
+//           first helper opened fails instead of mixing two documents.
+//   Read:   i32 first page, i32 end page (past the last one to read), of
+//           the PDF last opened; each page's own piece of text (see
+//           PageReader::pageText) in Piece frames and then a PageDone frame,
+//           then an OcrTally frame, then Done (i32 pages read), or Failed
+//           for the page after the last PageDone.
+//   Close:  the PDF last opened is let go of; no answer.
+// Answers are frames of u8 Frame kind, u32 size and that many bytes, until
+// Done or Failed: the text comes in pieces as it is read (a page, a share of
+// a paragraph list), so that neither side holds a whole document's text, and
+// Progress frames say the reader is still moving, which is what the stall
+// limit watches.
 // The helper's command-line arguments carry the OCR settings
 // (Ocr::helperArguments); its environment has OMP_THREAD_LIMIT=1, since
 // OpenMP reads it once, when Tesseract's library is loaded.
 namespace ExtractionProtocol {
 
+enum Request : quint8 {
+    Whole = 0,
+    Open = 1,
+    Read = 2,
+    Close = 3,
+};
+
 enum Frame : quint8 {
-    Piece = 0,    // UTF-8 text, the next piece of the document's text
+    Piece = 0,    // UTF-8 text, the next piece of the document's (or the page's) text
     Failed = 1,   // UTF-8 reason; the last frame
     Progress = 2, // empty: a page or part read
     Done = 3,     // i32 pages read (-1 when not a PDF); the last frame
     Note = 4,     // UTF-8, how the pages were read ("pages 2-4 read by OCR (eng)"); before Done
+    Opened = 5,   // i32 pages, then the FileIdentity of what was opened; the last frame
+    PageDone = 6, // empty: the page's pieces are all sent
+    OcrTally = 7, // Ocr::Tally of the pages of this Read (Ocr::Tally::toBytes)
 };
+constexpr quint8 kLastFrame = OcrTally;
 
 constexpr quint32 kMaxPathBytes = 1 << 20;
 constexpr quint32 kMaxFrameBytes = 64u << 20;
 constexpr int kFrameHeaderBytes = 5;
+constexpr int kFileIdentityBytes = 32;
 
 } // namespace ExtractionProtocol

@@ -72,6 +72,19 @@ void InputFile::close(int fd)
     ::close(fd);
 }
 
+InputFile::Identity InputFile::identity(int fd)
+{
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return Identity();
+#ifdef Q_OS_MACOS
+    const qint64 modifiedNs = qint64(st.st_mtimespec.tv_sec) * 1000000000 + st.st_mtimespec.tv_nsec;
+#else
+    const qint64 modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#endif
+    return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), modifiedNs};
+}
+
 void InputFile::check(const QString &path)
 {
     ::close(open(path));
@@ -83,6 +96,7 @@ void InputFile::check(const QString &path)
 
 int InputFile::open(const QString &) { return -1; }
 int InputFile::reopen(int, const QString &) { return -1; }
+InputFile::Identity InputFile::identity(int) { return Identity(); }
 void InputFile::close(int) {}
 
 void InputFile::check(const QString &path)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -172,4 +173,34 @@ QString Ocr::note(QVector<int> ocrPages, const QString &languages, int pagesUnre
                      .arg(pagesUnread)
                      .arg(pagesUnread == 1 ? QStringLiteral("page") : QStringLiteral("pages"));
     return parts.join(QStringLiteral("; "));
+}
+
+void Ocr::Tally::add(const Tally &other)
+{
+    read += other.read;
+    if (!other.languages.isEmpty())
+        languages = other.languages;
+    unread += other.unread;
+}
+
+QByteArray Ocr::Tally::toBytes() const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_0);
+    out << read << languages << qint32(unread);
+    return bytes;
+}
+
+Ocr::Tally Ocr::Tally::fromBytes(const QByteArray &bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_0);
+    Tally tally;
+    qint32 unread = 0;
+    in >> tally.read >> tally.languages >> unread;
+    if (in.status() != QDataStream::Ok)
+        return Tally();
+    tally.unread = unread;
+    return tally;
 }

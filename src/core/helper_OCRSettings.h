@@ -56,4 +56,17 @@ QString packageFor(const QString &language);
 // Empty when there is nothing to say.
 QString note(QVector<int> ocrPages, const QString &languages, int pagesUnread);
 
+// What OCR did to some pages of a document: what note() is made of, kept
+// apart so that the shares of pages read by several helpers add up.
+struct Tally {
+    QVector<int> read; // pages read by OCR, 0-based
+    QString languages;
+    int unread = 0;
+
+    void add(const Tally &other);
+    QString note() const { return Ocr::note(read, languages, unread); }
+    QByteArray toBytes() const;
+    static Tally fromBytes(const QByteArray &bytes); // an empty tally for bytes not from toBytes
+};
+
 } // namespace Ocr

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "helper_InputFile.h"
+#include "helper_OCRSettings.h"
 #include "helper_TextLimit.h"
 
 // A document read page by page: what the engine needs of a PDF to share its
@@ -42,6 +44,14 @@ public:
     // (by OCR, or not at all), for the pages read so far by this reader and
     // its reopened copies. Empty when nothing.
     virtual QString note() const { return QString(); }
+
+    // What OCR did to the pages read since the last call, by this reader
+    // and its reopened copies; for a helper that reads some of the pages
+    // while other helpers read the rest.
+    virtual Ocr::Tally takeOcrTally() const { return Ocr::Tally(); }
+
+    // The file read, as it was opened.
+    virtual InputFile::Identity identity() const { return InputFile::Identity(); }
 
     // Whether a piece from pageText holds no words (a blank page).
     static bool isBlank(const QString &piece) { return piece.size() == 1; }

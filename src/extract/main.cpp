@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -19,8 +20,10 @@
 #include "conversionengine.h"
 #include "helper_ExtractionProcess.h"
 #include "helper_ExtractionProtocol.h"
+#include "helper_InputFile.h"
 #include "helper_OCRSettings.h"
 #include "helper_PDFtoText.h"
+#include "helper_PageReader.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -86,6 +89,98 @@ void sendProgress()
     writeFrame(ExtractionProtocol::Progress, nullptr, 0);
 }
 
+void sendFailed(const std::exception_ptr &error)
+{
+    QByteArray failure = failureReason(error).toUtf8();
+    if (failure.isEmpty())
+        failure = QByteArrayLiteral("unexpected error");
+    writeFrame(ExtractionProtocol::Failed, failure.constData(), quint32(failure.size()));
+}
+
+void sendDone(int pages)
+{
+    char done[4];
+    qToLittleEndian<qint32>(pages, done);
+    writeFrame(ExtractionProtocol::Done, done, sizeof done);
+}
+
+// A document's whole text, shared among up to threads threads of this helper.
+void answerWhole(const QString &path, int threads)
+{
+    int pages = -1;
+    QString note;
+    try {
+        pages = streamDocumentText(path, threads, sendPiece, &note);
+    } catch (...) {
+        sendFailed(std::current_exception());
+        return;
+    }
+    if (!note.isEmpty()) {
+        const QByteArray utf8 = note.toUtf8();
+        writeFrame(ExtractionProtocol::Note, utf8.constData(), quint32(utf8.size()));
+    }
+    sendDone(pages);
+}
+
+void putIdentity(const InputFile::Identity &id, char *at)
+{
+    qToLittleEndian<quint64>(id.device, at);
+    qToLittleEndian<quint64>(id.inode, at + 8);
+    qToLittleEndian<qint64>(id.size, at + 16);
+    qToLittleEndian<qint64>(id.modifiedNs, at + 24);
+}
+
+InputFile::Identity getIdentity(const char *at)
+{
+    return {qFromLittleEndian<quint64>(at), qFromLittleEndian<quint64>(at + 8), qFromLittleEndian<qint64>(at + 16),
+            qFromLittleEndian<qint64>(at + 24)};
+}
+
+// The PDF kept open for Read requests; expected, when given, is what the
+// first helper to open it saw.
+void answerOpen(std::unique_ptr<PageReader> &open, const QString &path, const InputFile::Identity *expected)
+{
+    open.reset();
+    try {
+        std::unique_ptr<PageReader> pages = PdfReader::open(path);
+        if (expected && pages->identity() != *expected)
+            throw ExtractionError(QStringLiteral("the file was replaced while it was read"));
+        open = std::move(pages);
+    } catch (...) {
+        sendFailed(std::current_exception());
+        return;
+    }
+    char opened[4 + ExtractionProtocol::kFileIdentityBytes];
+    qToLittleEndian<qint32>(open->count(), opened);
+    putIdentity(open->identity(), opened + 4);
+    writeFrame(ExtractionProtocol::Opened, opened, sizeof opened);
+}
+
+void answerRead(const PageReader *open, int first, int end)
+{
+    int read = 0;
+    std::exception_ptr error;
+    try {
+        if (!open || first < 0 || end > open->count() || first > end)
+            throw ExtractionError(QStringLiteral("no such pages open"));
+        for (int p = first; p < end; ++p) {
+            sendPiece(open->pageText(p));
+            writeFrame(ExtractionProtocol::PageDone, nullptr, 0); // progress, too
+            ++read;
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (open) {
+        const QByteArray tally = open->takeOcrTally().toBytes();
+        writeFrame(ExtractionProtocol::OcrTally, tally.constData(), quint32(tally.size()));
+    }
+    if (error)
+        sendFailed(error);
+    else
+        sendDone(read);
+}
+
 int answerRequests()
 {
 #ifdef Q_OS_LINUX
@@ -93,38 +188,48 @@ int answerRequests()
     prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
     ReaderProgress::setHook(sendProgress);
+    std::unique_ptr<PageReader> open; // for Read requests
     for (;;) {
-        char header[4];
-        if (!readFully(0, header, sizeof header))
+        char kind = 0;
+        if (!readFully(0, &kind, 1))
             return 0;
-        const quint32 size = qFromLittleEndian<quint32>(header);
-        if (size > ExtractionProtocol::kMaxPathBytes)
-            return 1;
-        QByteArray path(int(size), Qt::Uninitialized);
-        char threads = 1;
-        if (!readFully(0, path.data(), size) || !readFully(0, &threads, 1))
-            return 1;
-
-        QByteArray failure;
-        int pages = -1;
-        QString note;
-        try {
-            pages = streamDocumentText(QString::fromUtf8(path), std::max(1, int(quint8(threads))), sendPiece, &note);
-        } catch (...) {
-            failure = failureReason(std::current_exception()).toUtf8();
-            if (failure.isEmpty())
-                failure = QByteArrayLiteral("unexpected error");
-        }
-        if (!failure.isNull()) {
-            writeFrame(ExtractionProtocol::Failed, failure.constData(), quint32(failure.size()));
-        } else {
-            if (!note.isEmpty()) {
-                const QByteArray utf8 = note.toUtf8();
-                writeFrame(ExtractionProtocol::Note, utf8.constData(), quint32(utf8.size()));
+        switch (quint8(kind)) {
+        case ExtractionProtocol::Whole:
+        case ExtractionProtocol::Open: {
+            char header[4];
+            if (!readFully(0, header, sizeof header))
+                return 1;
+            const quint32 size = qFromLittleEndian<quint32>(header);
+            if (size > ExtractionProtocol::kMaxPathBytes)
+                return 1;
+            QByteArray path(int(size), Qt::Uninitialized);
+            char option = 1;
+            if (!readFully(0, path.data(), size) || !readFully(0, &option, 1))
+                return 1;
+            if (quint8(kind) == ExtractionProtocol::Whole) {
+                open.reset();
+                answerWhole(QString::fromUtf8(path), std::max(1, int(quint8(option))));
+                break;
             }
-            char done[4];
-            qToLittleEndian<qint32>(pages, done);
-            writeFrame(ExtractionProtocol::Done, done, sizeof done);
+            char id[ExtractionProtocol::kFileIdentityBytes];
+            if (option && !readFully(0, id, sizeof id))
+                return 1;
+            const InputFile::Identity expected = getIdentity(id);
+            answerOpen(open, QString::fromUtf8(path), option ? &expected : nullptr);
+            break;
+        }
+        case ExtractionProtocol::Read: {
+            char range[8];
+            if (!readFully(0, range, sizeof range))
+                return 1;
+            answerRead(open.get(), qFromLittleEndian<qint32>(range), qFromLittleEndian<qint32>(range + 4));
+            break;
+        }
+        case ExtractionProtocol::Close:
+            open.reset();
+            break;
+        default:
+            return 1;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "helper_OCR.h"
 
 #include <memory>
+#include <utility>
 
 #include <QFile>
 #include <QImage>
@@ -68,20 +69,26 @@ tesseract::TessBaseAPI *engineFor(const QString &languages)
 void OcrRecord::pageRead(int index, const QString &languages)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    read_.append(index);
-    languages_ = languages;
+    tally_.read.append(index);
+    tally_.languages = languages;
 }
 
 void OcrRecord::pageUnread()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    ++unread_;
+    ++tally_.unread;
 }
 
 QString OcrRecord::note() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return Ocr::note(read_, languages_, unread_);
+    return tally_.note();
+}
+
+Ocr::Tally OcrRecord::take()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(tally_, Ocr::Tally());
 }
 
 QString Ocr::languages()

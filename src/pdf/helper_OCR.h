@@ -6,6 +6,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include "helper_OCRSettings.h"
+
 namespace Poppler {
 class Page;
 }
@@ -22,12 +24,12 @@ public:
     void pageRead(int index, const QString &languages);
     void pageUnread();
     QString note() const;
+    // What was recorded since the last take, and a fresh start.
+    Ocr::Tally take();
 
 private:
     mutable std::mutex mutex_;
-    QVector<int> read_;
-    QString languages_;
-    int unread_ = 0;
+    Ocr::Tally tally_;
 };
 
 namespace Ocr {

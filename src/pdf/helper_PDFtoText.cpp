@@ -124,6 +124,16 @@ QString PdfPages::note() const
     return open_->ocr->note();
 }
 
+Ocr::Tally PdfPages::takeOcrTally() const
+{
+    return open_->ocr->take();
+}
+
+InputFile::Identity PdfPages::identity() const
+{
+    return InputFile::identity(open_->file.handle());
+}
+
 void installPdfReader()
 {
     PdfReader::install([](const QString &path) -> std::unique_ptr<PageReader> {

@@ -30,6 +30,8 @@ public:
     QString pageText(int index) const override;
     std::unique_ptr<PageReader> reopen() const override;
     QString note() const override;
+    Ocr::Tally takeOcrTally() const override;
+    InputFile::Identity identity() const override;
 
 private:
     // fd: a descriptor to read and own, or -1 to open pdf_path by name.
