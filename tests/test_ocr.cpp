@@ -290,6 +290,34 @@ private slots:
         QVERIFY(wordsFound(kLetter, QString::fromUtf8(pages.at(1))) >= 0.9);
     }
 
+    // Tesseract is loaded only for a page that needs it, from a module
+    // beside the programs: a copy of the programs without it still converts
+    // a PDF with text and says of a scan that OCR is unavailable.
+    void missingModuleGivesTheNote()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("Tesseract is linked into the reader on this system");
+#endif
+        const QString bin = path(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        const QString built = QFileInfo(QStringLiteral(QUODEX_CLI_PATH)).absolutePath();
+        for (const QString &program : {QStringLiteral("quodex-convert"), QStringLiteral("quodex-extract")})
+            QVERIFY(QFile::copy(built + QLatin1Char('/') + program, bin + QLatin1Char('/') + program));
+        QVERIFY(QFileInfo::exists(built + QStringLiteral("/quodex-ocr.so")));
+        QVERIFY(Fixtures::writeMixedPdf(path(QStringLiteral("nomodule.pdf")), {{kLetter, true}, {kReport, false}}));
+        QProcess cli;
+        cli.setWorkingDirectory(dir.path());
+        cli.start(bin + QStringLiteral("/quodex-convert"), {QStringLiteral("nomodule.pdf")});
+        QVERIFY(cli.waitForFinished(-1));
+        QCOMPARE(cli.exitCode(), 0);
+        QCOMPARE(cli.readAllStandardOutput(),
+                 QByteArray("nomodule.pdf\ttxt/nomodule.txt\tCreated\t1 page without text; OCR unavailable\n"));
+        const QList<QByteArray> pages = Fixtures::readFile(path(QStringLiteral("txt/nomodule.txt"))).split('\f');
+        QCOMPARE(pages.size(), 3);
+        QCOMPARE(pages.at(0), QByteArray());
+        QVERIFY(wordsFound(kReport, QString::fromUtf8(pages.at(1))) >= 0.9);
+    }
+
     // No language data: the scans stay empty and the row says so; the text
     // page is still written.
     void missingDataGivesTheNote()

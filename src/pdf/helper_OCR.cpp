@@ -1,15 +1,22 @@
 #include "helper_OCR.h"
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLocale>
 #include <poppler-qt5.h>
-#include <tesseract/baseapi.h>
 
 #include "helper_OCRSettings.h"
+#include "ocr_tesseract.h"
+
+#ifdef QUODEX_OCR_MODULE
+#include <dlfcn.h>
+#endif
 
 namespace {
 
@@ -34,34 +41,101 @@ Ocr::GreyPicture pictureOf(const QImage &grey)
     return {grey.width(), grey.height(), int(grey.bytesPerLine()), grey.constBits()};
 }
 
+// Tesseract's calls, from the module loaded the first time a page needs
+// them (see ocr_tesseract.h); all null when it cannot be loaded.
+struct Module {
+    decltype(&quodex_ocr_open) open = nullptr;
+    decltype(&quodex_ocr_read) read = nullptr;
+    decltype(&quodex_ocr_free) free = nullptr;
+    decltype(&quodex_ocr_close) close = nullptr;
+};
+
+// Set from static initialisers (the tests'): constructed on first use.
+struct ModulePath {
+    std::mutex mutex;
+    QString path;
+};
+ModulePath &modulePath()
+{
+    static ModulePath chosen;
+    return chosen;
+}
+
+#ifdef QUODEX_OCR_MODULE
+Module loadModule()
+{
+    QStringList candidates;
+    {
+        std::lock_guard<std::mutex> lock(modulePath().mutex);
+        if (!modulePath().path.isEmpty())
+            candidates << modulePath().path;
+    }
+    if (candidates.isEmpty() && QCoreApplication::instance()) {
+        // Beside the program in the build tree, in the library folder once installed.
+        const QString dir = QCoreApplication::applicationDirPath();
+        candidates << dir + QStringLiteral("/" QUODEX_OCR_MODULE)
+                   << dir + QStringLiteral("/" QUODEX_OCR_MODULE_FROM_BINDIR "/" QUODEX_OCR_MODULE);
+    }
+    for (const QString &candidate : qAsConst(candidates)) {
+        if (!QFileInfo(candidate).isFile())
+            continue;
+        void *handle = dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            continue;
+        Module m;
+        m.open = reinterpret_cast<decltype(m.open)>(dlsym(handle, "quodex_ocr_open"));
+        m.read = reinterpret_cast<decltype(m.read)>(dlsym(handle, "quodex_ocr_read"));
+        m.free = reinterpret_cast<decltype(m.free)>(dlsym(handle, "quodex_ocr_free"));
+        m.close = reinterpret_cast<decltype(m.close)>(dlsym(handle, "quodex_ocr_close"));
+        if (m.open && m.read && m.free && m.close)
+            return m; // kept loaded for the life of the process
+        dlclose(handle);
+    }
+    return Module();
+}
+#else
+Module loadModule()
+{
+    return {quodex_ocr_open, quodex_ocr_read, quodex_ocr_free, quodex_ocr_close};
+}
+#endif
+
+const Module &module()
+{
+    static const Module loaded = loadModule();
+    return loaded;
+}
+
 // This thread's Tesseract, kept from page to page: loading a language's
 // model costs far more than reading a page.
 struct Engine {
-    std::unique_ptr<tesseract::TessBaseAPI> api;
+    void *api = nullptr;
     QString languages;
     QString folder;
-    bool ready = false;
+    bool tried = false;
+
+    void reset()
+    {
+        if (api)
+            module().close(api);
+        api = nullptr;
+    }
+    ~Engine() { reset(); }
 };
 
-tesseract::TessBaseAPI *engineFor(const QString &languages)
+void *engineFor(const QString &languages)
 {
     thread_local Engine engine;
     const QString folder = Ocr::dataFolder();
-    if (engine.languages != languages || engine.folder != folder || (!engine.ready && !engine.api)) {
+    if (engine.languages != languages || engine.folder != folder || !engine.tried) {
+        engine.reset();
         engine.languages = languages;
         engine.folder = folder;
-        engine.api = std::make_unique<tesseract::TessBaseAPI>();
-        const QByteArray path = QFile::encodeName(folder);
-        engine.ready = engine.api->Init(path.constData(), languages.toUtf8().constData(), tesseract::OEM_LSTM_ONLY) == 0;
-        if (engine.ready) {
-            // The layout analysis of the command line's default, not the
-            // library's single block: columns and headings stay apart.
-            engine.api->SetPageSegMode(tesseract::PSM_AUTO);
-        } else {
-            engine.api->End(); // a failed language stays failed for this thread
-        }
+        engine.tried = true; // a failed language stays failed for this thread
+        if (module().open)
+            engine.api = module().open(QFile::encodeName(folder).constData(), languages.toUtf8().constData());
     }
-    return engine.ready ? engine.api.get() : nullptr;
+    return engine.api;
 }
 
 } // namespace
@@ -119,16 +193,15 @@ bool Ocr::drawsSomething(const GreyPicture &grey)
 
 QString Ocr::imageText(const GreyPicture &grey, int dpi, const QString &languages, bool *available)
 {
-    tesseract::TessBaseAPI *api = engineFor(languages);
+    void *api = engineFor(languages);
     *available = api != nullptr;
     if (!api || grey.isNull())
         return QString();
-    api->SetImage(grey.bits, grey.width, grey.height, 1, grey.bytesPerLine);
-    api->SetSourceResolution(dpi);
-    const std::unique_ptr<char[]> text(api->GetUTF8Text());
-    api->Clear();
+    char *text = module().read(api, grey.bits, grey.width, grey.height, grey.bytesPerLine, dpi);
     // Words in lines, a blank line after each paragraph; the page's own end follows.
-    QString words = text ? QString::fromUtf8(text.get()) : QString();
+    QString words = text ? QString::fromUtf8(text) : QString();
+    if (text)
+        module().free(text);
     while (!words.isEmpty() && words.back().isSpace())
         words.chop(1);
     return words;
@@ -153,4 +226,10 @@ QString Ocr::pageText(const Poppler::Page &page, int index, QString words, OcrRe
     QString read = imageText(pictureOf(picture), kOcrDpi, langs, &available);
     record.pageRead(index, langs);
     return read;
+}
+
+void Ocr::setModulePath(const QString &path)
+{
+    std::lock_guard<std::mutex> lock(modulePath().mutex);
+    modulePath().path = path;
 }

@@ -61,4 +61,9 @@ QString imageText(const GreyPicture &grey, int dpi, const QString &languages, bo
 // The languages OCR uses in this process: the settings' or the default.
 QString languages();
 
+// Where the Tesseract module is (see ocr_tesseract.h), for programs that do
+// not live beside it (the tests); call before any page is read. By default
+// it is looked for beside the program, then in the installed library folder.
+void setModulePath(const QString &path);
+
 } // namespace Ocr

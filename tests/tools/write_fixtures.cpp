@@ -93,6 +93,7 @@ int main(int argc, char **argv)
         && Fixtures::writePdf(at("long-page.pdf"), {longPage.join(QLatin1Char('\n'))})
         && Fixtures::writeLockedPdf(at("locked.pdf"), {QStringLiteral("secret")})
         && Fixtures::writeCopyForbiddenPdf(at("copy-forbidden.pdf"), {QStringLiteral("no copying")})
+        && Fixtures::writeMixedPdf(at("scanned.pdf"), {{QStringLiteral("Hello, world."), true}})
         && Fixtures::writeDocx(at("paragraphs.docx"),
                                {QStringLiteral("A"), QString(), QStringLiteral("B"), QStringLiteral("Grüße & <tags>")})
         && Fixtures::writeDocxXml(at("rich.docx"), kRichBody, rich)
