@@ -141,6 +141,7 @@ int main(int argc, char *argv[])
         return 1;
     Ocr::setSettings(*ocr);
     installPdfReader();
+    holdPopplerTables();
 #ifdef Q_OS_UNIX
     return answerRequests();
 #else
