@@ -61,9 +61,12 @@ int extract(const QString &path, int threads, const PieceSink &sink, const std::
 // The same, the pieces joined.
 QString extract(const QString &path, int threads = 1, QString *note = nullptr);
 
-// Starts up to count helpers now, for the first threads that extract to
-// take, so that a helper's own start-up (loading Qt and Poppler) overlaps
-// the caller's work before the first document.
+// Starts the helper zygote now, on Linux and when called on the main
+// thread: one helper that loads Qt and Poppler once and then forks every
+// helper the threads want, each ready at once (helper_HelperLaunch.h).
+// Elsewhere, up to count helpers for the first threads that extract to take.
+// Either way a helper's start-up overlaps the caller's work before the first
+// document.
 void warmUp(int count);
 
 } // namespace Containment
@@ -82,11 +85,14 @@ public:
 
     int extract(const QString &path, int threads, const Containment::PieceSink &sink,
                 const std::atomic<bool> *cancel, QString *note = nullptr);
-    // Starts the helper if it is not running. Throws ExtractionError.
+    // Starts the helper if it is not running (any more). Throws ExtractionError.
     void prestart();
 
 private:
+    // A helper forked from the zygote when there is one, else spawned.
     void start();
+    // Whether the helper ended by itself since the last document.
+    bool ended();
     // Ends the helper: asks it to finish, or kills it at once.
     void stop(bool kill);
     [[noreturn]] void fail(const QString &reason, bool kill);
@@ -98,6 +104,8 @@ private:
     int timeLimit_;
     Ocr::Settings ocr_;
     qint64 pid_ = -1;
+    // Forked from the zygote: not this process's child, so no waitpid.
+    bool forked_ = false;
     int toHelper_ = -1;
     int fromHelper_ = -1;
     // The document in hand: its start and its latest progress, in ms of clock_.

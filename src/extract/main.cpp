@@ -2,7 +2,8 @@
 // each document to, so that a document crashing or stalling the PDF or DOCX
 // library fails alone. It reads requests on standard input and answers on
 // standard output until its input closes (helper_ExtractionProtocol.h); it is
-// not meant to be run by hand.
+// not meant to be run by hand. Started with --zygote it forks such helpers
+// ready-made instead (zygote.h).
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "helper_ExtractionProtocol.h"
 #include "helper_OCRSettings.h"
 #include "helper_PDFtoText.h"
+#include "zygote.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -134,6 +136,9 @@ int answerRequests()
 
 int main(int argc, char *argv[])
 {
+    // As a zygote it returns only in the helpers it forks, which go on here
+    // as if started with their own arguments.
+    Zygote::serveIfAsked(argc, argv);
     QCoreApplication app(argc, argv);
     Containment::setHelperPath(QString()); // the helper extracts itself
     const std::optional<Ocr::Settings> ocr = Ocr::fromHelperArguments(app.arguments().mid(1));

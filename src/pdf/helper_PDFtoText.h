@@ -16,7 +16,7 @@ void installPdfReader();
 // process, its page read once. Poppler builds its global tables (fonts,
 // encodings, the data folders' maps) with the first document open and drops
 // them with the last: without one held, every document builds them anew.
-// For the helper process.
+// For the helper process, and the zygote that forks helpers ready-made.
 void holdPopplerTables();
 
 // The text of every page of a PDF, in page order. Throws ExtractionError.
