@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
+#include <poll.h>
 #include <sys/prctl.h>
 #endif
 
@@ -134,8 +135,24 @@ int answerRequests()
 } // namespace
 #endif
 
+#ifdef Q_OS_LINUX
+// Dies with the program that started it, from now on; a program that died
+// before, while this one was loading, shows as the end of the pipe or socket
+// on standard input, which it alone holds the other end of.
+static bool dieWithTheProgram()
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pollfd input = {0, POLLIN, 0};
+    return !(poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)));
+}
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_LINUX
+    if (!dieWithTheProgram())
+        return 0;
+#endif
     // As a zygote it returns only in the helpers it forks, which go on here
     // as if started with their own arguments.
     Zygote::serveIfAsked(argc, argv);

@@ -117,9 +117,8 @@ void Zygote::serveIfAsked(int &argc, char **&argv)
 {
     if (argc != 2 || strcmp(argv[1], kArgument) != 0)
         return;
-    // Dies with the program that started it, and its helpers with it: their
-    // own PR_SET_PDEATHSIG names the zygote, the one parent they have.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // main has made it die with the program that started it; its helpers die
+    // with it: their own PR_SET_PDEATHSIG names the zygote, their one parent.
     char helperName[17] = {};
     prctl(PR_GET_NAME, helperName);
     prctl(PR_SET_NAME, "quodex-zygote");
