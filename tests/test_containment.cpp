@@ -217,7 +217,7 @@ private slots:
     void helpersComeFromTheZygoteOrAreSpawned_data()
     {
         QTest::addColumn<QByteArray>("zygote"); // what the program does as a zygote; empty: the real one's work
-        QTest::addColumn<bool>("warmUp");
+        QTest::addColumn<bool>("started");
         QTest::addColumn<bool>("killZygote");
         QTest::addColumn<bool>("forked");
         QTest::newRow("no zygote started") << QByteArray() << false << false << false;
@@ -231,7 +231,7 @@ private slots:
     void helpersComeFromTheZygoteOrAreSpawned()
     {
         QFETCH(QByteArray, zygote);
-        QFETCH(bool, warmUp);
+        QFETCH(bool, started);
         QFETCH(bool, killZygote);
         QFETCH(bool, forked);
         QVERIFY(Fixtures::writePdf(path(QStringLiteral("a.pdf")), {QStringLiteral("Grüße, page one"), QStringLiteral("two")}));
@@ -254,8 +254,8 @@ private slots:
         Containment::setHelperPath(helper);
         Containment::setTimeLimitSeconds(2); // also how long an answer from the zygote is waited for
         const qint64 self = QCoreApplication::applicationPid();
-        if (warmUp)
-            Containment::warmUp(1);
+        if (started)
+            QVERIFY(Containment::startZygote());
         if (killZygote) {
             QTRY_VERIFY_WITH_TIMEOUT(helpersOf(self).zygote > 0, 30000);
             const qint64 pid = helpersOf(self).zygote;
@@ -315,7 +315,7 @@ private slots:
         QVERIFY(Fixtures::writeMixedPdf(scan, {{QStringLiteral("Dear Sir, the parcel arrived on Monday."), true}}));
         Containment::setHelperPath(helperNamed(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
         Ocr::setSettings({Ocr::Mode(zygoteMode), QStringLiteral("eng")});
-        Containment::warmUp(1);
+        Containment::startZygote();
         Ocr::setSettings({Ocr::Mode(helperMode), QStringLiteral("eng")});
         QString said = QStringLiteral("stale");
         const QString text = Containment::extract(scan, 1, &said);
@@ -410,7 +410,7 @@ private slots:
         Containment::setTimeLimitSeconds(24 * 3600);
         const qint64 self = QCoreApplication::applicationPid();
         if (zygote)
-            Containment::warmUp(1);
+            Containment::startZygote();
         const Helpers before = helpersOf(self);
         WorkThread worker({path(QStringLiteral("stop/first.pdf")), path(QStringLiteral("stop/slow.pdf")),
                            path(QStringLiteral("stop/third.docx"))});
@@ -439,44 +439,55 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 30000);
     }
 
-    // The converter's helpers are forked from its zygote, hold none of each
-    // other's pipes, and die with it however it ends: here killed while
-    // both read documents Poppler would take hours over.
+    // The converter's helpers are forked from its zygote when several
+    // threads read (one document, or one thread, gets a helper of its own),
+    // hold none of each other's pipes, and die with it however it ends: here
+    // killed while they read documents Poppler would take hours over.
     void helpersEndWithTheConverter_data()
     {
-        QTest::addColumn<QString>("jobs");
-        QTest::addColumn<int>("helpers");
-        QTest::newRow("-j 1") << QStringLiteral("1") << 1;
-        QTest::newRow("-j 2") << QStringLiteral("2") << 2;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("forked");
+        QTest::addColumn<int>("spawned");
+        QTest::newRow("-j 2, two documents") << QStringList{"-j", "2", "one.pdf", "two.pdf"} << 2 << 0;
+        QTest::newRow("-j 2, a folder") << QStringList{"-j", "2", "."} << 2 << 0;
+        QTest::newRow("-j 1") << QStringList{"-j", "1", "one.pdf", "two.pdf"} << 0 << 1;
+        QTest::newRow("-j 2, one document") << QStringList{"-j", "2", "one.pdf"} << 0 << 1;
     }
     void helpersEndWithTheConverter()
     {
-        QFETCH(QString, jobs);
-        QFETCH(int, helpers);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, forked);
+        QFETCH(int, spawned);
         QVERIFY(QDir().mkpath(path(QStringLiteral("killed"))));
         QVERIFY(Fixtures::writeFile(path(QStringLiteral("killed/one.pdf")), amplifyingPdf(8)));
         QVERIFY(Fixtures::writeFile(path(QStringLiteral("killed/two.pdf")), amplifyingPdf(8)));
         QProcess cli;
         cli.setWorkingDirectory(path(QStringLiteral("killed")));
-        cli.start(QStringLiteral(QUODEX_CLI_PATH), {"-j", jobs, "--time-limit", "3600", "one.pdf", "two.pdf"});
+        cli.start(QStringLiteral(QUODEX_CLI_PATH), QStringList{"--time-limit", "3600"} + arguments);
         QVERIFY(cli.waitForStarted());
         const qint64 client = cli.processId();
-        QTRY_VERIFY_WITH_TIMEOUT(helpersOf(client).forked.size() == helpers, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(helpersOf(client).forked.size() + helpersOf(client).spawned.size() == forked + spawned,
+                                 60000);
         const Helpers tree = helpersOf(client);
-        QCOMPARE(tree.spawned, QList<qint64>());
+        QCOMPARE(tree.forked.size(), forked);
+        QCOMPARE(tree.spawned.size(), spawned);
+        QCOMPARE(tree.zygote > 0, forked > 0);
         QSet<QString> pipes;
-        for (const qint64 pid : tree.forked) {
+        for (const qint64 pid : tree.forked + tree.spawned) {
             QCOMPARE(strayDescriptors(pid, tmp.path()), QString());
             const QMap<int, QString> held = descriptors(pid);
             pipes << held[0] << held[1];
         }
-        QCOMPARE(pipes.size(), 2 * helpers);
-        QCOMPARE(descriptors(tree.zygote).keys(), QList<int>({0, 1, 2}));
+        QCOMPARE(pipes.size(), 2 * (forked + spawned));
+        if (tree.zygote > 0)
+            QCOMPARE(descriptors(tree.zygote).keys(), QList<int>({0, 1, 2}));
 
         cli.kill();
         QVERIFY(cli.waitForFinished());
-        for (const qint64 pid : QList<qint64>{tree.zygote} + tree.forked)
-            QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 30000);
+        for (const qint64 pid : QList<qint64>{tree.zygote} + tree.forked + tree.spawned) {
+            if (pid > 0)
+                QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 30000);
+        }
     }
 
     // A real document Poppler would spend hours on, through the real helper;

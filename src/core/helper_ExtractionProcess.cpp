@@ -133,12 +133,6 @@ void Containment::warmUp(int count)
     const QString program = helperPath();
     const int limit = timeLimitSeconds();
     const Ocr::Settings ocr = Ocr::settings();
-#ifdef QUODEX_CONTAINED
-    // With a zygote each helper is a fork of it, made when a thread wants
-    // one: nothing to start ahead.
-    if (HelperLaunch::startZygote(program))
-        return;
-#endif
     WarmHelpers &pool = warmHelpers();
     std::lock_guard<std::mutex> lock(pool.mutex);
     while (int(pool.ready.size()) < count) {
@@ -150,6 +144,15 @@ void Containment::warmUp(int count)
         }
         pool.ready.push_back(std::move(helper));
     }
+}
+
+bool Containment::startZygote()
+{
+#ifdef QUODEX_CONTAINED
+    return active() && HelperLaunch::startZygote(helperPath());
+#else
+    return false;
+#endif
 }
 
 int Containment::extract(const QString &path, int threads, const PieceSink &sink, const std::atomic<bool> *cancel,

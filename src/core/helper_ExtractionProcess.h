@@ -61,13 +61,19 @@ int extract(const QString &path, int threads, const PieceSink &sink, const std::
 // The same, the pieces joined.
 QString extract(const QString &path, int threads = 1, QString *note = nullptr);
 
-// Starts the helper zygote now, on Linux and when called on the main
-// thread: one helper that loads Qt and Poppler once and then forks every
-// helper the threads want, each ready at once (helper_HelperLaunch.h).
-// Elsewhere, up to count helpers for the first threads that extract to take.
-// Either way a helper's start-up overlaps the caller's work before the first
-// document.
+// Starts up to count helpers now, for the first threads that extract to
+// take, so that a helper's own start-up (loading Qt and Poppler) overlaps
+// the caller's work before the first document.
 void warmUp(int count);
+
+// Starts the helper zygote now, on Linux and when called on the main thread:
+// one helper that loads Qt and Poppler once and then forks every helper the
+// threads want, each ready within a few milliseconds (helper_HelperLaunch.h).
+// For a program that will want more than one helper (several threads, runs
+// after runs, helpers replaced after a crash); the fork costs a lone
+// document more than a helper of its own (warmUp). False when no zygote
+// could be started: helpers are then spawned, as without one.
+bool startZygote();
 
 } // namespace Containment
 

@@ -27,6 +27,6 @@ int main(int argc, char *argv[])
     auto setup = setupMain<MainWindow>(argc, argv, options);
     // The helper zygote loads while the documents are chosen, on the main
     // thread so that it lasts as long as the window.
-    Containment::warmUp(1);
+    Containment::startZygote();
     return setup.app->exec();
 }
