@@ -230,6 +230,9 @@ private slots:
     }
     void helpersComeFromTheZygoteOrAreSpawned()
     {
+#ifndef Q_OS_LINUX
+        QSKIP("the zygote, and the /proc this test reads, are Linux's");
+#endif
         QFETCH(QByteArray, zygote);
         QFETCH(bool, started);
         QFETCH(bool, killZygote);
@@ -308,6 +311,9 @@ private slots:
     }
     void forkedHelpersReadWithTheirOwnOcrSettings()
     {
+#ifndef Q_OS_LINUX
+        QSKIP("the zygote, and the /proc this test reads, are Linux's");
+#endif
         QFETCH(int, zygoteMode);
         QFETCH(int, helperMode);
         QFETCH(QString, note);
@@ -315,7 +321,7 @@ private slots:
         QVERIFY(Fixtures::writeMixedPdf(scan, {{QStringLiteral("Dear Sir, the parcel arrived on Monday."), true}}));
         Containment::setHelperPath(helperNamed(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
         Ocr::setSettings({Ocr::Mode(zygoteMode), QStringLiteral("eng")});
-        Containment::startZygote();
+        QVERIFY(Containment::startZygote());
         Ocr::setSettings({Ocr::Mode(helperMode), QStringLiteral("eng")});
         QString said = QStringLiteral("stale");
         const QString text = Containment::extract(scan, 1, &said);
@@ -401,6 +407,10 @@ private slots:
     void stopAbandonsReadsAhead()
     {
         QFETCH(bool, zygote);
+#ifndef Q_OS_LINUX
+        if (zygote)
+            QSKIP("the zygote, and the /proc this test reads, are Linux's");
+#endif
         QVERIFY(QDir().mkpath(path(QStringLiteral("stop"))));
         QVERIFY(Fixtures::writePdf(path(QStringLiteral("stop/first.pdf")), {QStringLiteral("first")}));
         QVERIFY(Fixtures::writeFile(path(QStringLiteral("stop/slow.pdf")), amplifyingPdf(8)));
@@ -410,7 +420,7 @@ private slots:
         Containment::setTimeLimitSeconds(24 * 3600);
         const qint64 self = QCoreApplication::applicationPid();
         if (zygote)
-            Containment::startZygote();
+            QVERIFY(Containment::startZygote());
         const Helpers before = helpersOf(self);
         WorkThread worker({path(QStringLiteral("stop/first.pdf")), path(QStringLiteral("stop/slow.pdf")),
                            path(QStringLiteral("stop/third.docx"))});
@@ -455,6 +465,9 @@ private slots:
     }
     void helpersEndWithTheConverter()
     {
+#ifndef Q_OS_LINUX
+        QSKIP("the zygote, and the /proc this test reads, are Linux's");
+#endif
         QFETCH(QStringList, arguments);
         QFETCH(int, forked);
         QFETCH(int, spawned);
