@@ -136,9 +136,10 @@ int answerRequests()
 #endif
 
 #ifdef Q_OS_LINUX
-// Dies with the program that started it, from now on; a program that died
-// before, while this one was loading, shows as the end of the pipe or socket
-// on standard input, which it alone holds the other end of.
+// Makes this process die with the program that started it, from now on.
+// False when the program is gone already (it died while this one loaded):
+// that shows as the end of the pipe or socket on standard input, whose other
+// end the program alone holds.
 static bool dieWithTheProgram()
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
