@@ -2,8 +2,12 @@
 // come back unchanged, and a reader that crashes or never finishes fails that
 // one document, after which the next is converted by a fresh helper.
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <thread>
+
+#include <unistd.h>
 
 #include <QtTest>
 
@@ -11,6 +15,7 @@
 #include "conversion.h"
 #include "fixtures.h"
 #include "helper_ExtractionProcess.h"
+#include "helper_OCRSettings.h"
 #include "workthread.h"
 
 namespace {
@@ -61,6 +66,87 @@ QByteArray amplifyingPdf(int levels)
     return pdf;
 }
 
+// The processes below one process, as /proc shows them: the helpers that
+// read for it and how each came to exist. Processes that have ended (gone,
+// or zombies no one reaps) are left out.
+struct Helpers {
+    qint64 zygote = -1;    // its child serving as the zygote
+    QList<qint64> forked;  // the zygote's children
+    QList<qint64> spawned; // its own children running the helper program
+};
+
+QByteArray procFile(qint64 pid, const char *name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+Helpers helpersOf(qint64 client)
+{
+    const QString program = QFileInfo(realHelper()).canonicalFilePath();
+    QMultiMap<qint64, qint64> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        const QByteArray stat = procFile(pid, "stat");
+        // pid (name) state parent ...: the name may hold spaces and parentheses.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (number && fields.size() > 1 && fields[0] != "Z")
+            children.insert(fields[1].toLongLong(), pid);
+    }
+    Helpers helpers;
+    for (const qint64 child : children.values(client)) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath() != program)
+            continue;
+        if (procFile(child, "cmdline").endsWith(QByteArray("\0--zygote\0", 10)))
+            helpers.zygote = child;
+        else
+            helpers.spawned << child;
+    }
+    if (helpers.zygote > 0)
+        helpers.forked = children.values(helpers.zygote);
+    return helpers;
+}
+
+bool running(qint64 pid)
+{
+    const QByteArray stat = procFile(pid, "stat");
+    return !stat.isEmpty() && stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// What each descriptor of a process leads to ("pipe:[4711]", "/dev/null").
+QMap<int, QString> descriptors(qint64 pid)
+{
+    QMap<int, QString> open;
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString &fd : QDir(folder).entryList(QDir::Files | QDir::System)) {
+        char target[4096];
+        const ssize_t n = readlink(QFile::encodeName(folder + QLatin1Char('/') + fd).constData(), target, sizeof target);
+        open[fd.toInt()] = QString::fromLocal8Bit(target, int(std::max<ssize_t>(n, 0)));
+    }
+    return open;
+}
+
+// Why a helper's descriptors are not what it should hold: its two pipes, and
+// /dev/null for the libraries' complaints; beyond those only Qt's own event
+// descriptor and the documents it reads. Empty when they are.
+QString strayDescriptors(qint64 pid, const QString &documents)
+{
+    const QMap<int, QString> open = descriptors(pid);
+    QStringList stray;
+    for (auto it = open.cbegin(); it != open.cend(); ++it) {
+        const bool expected = it.key() == 0 || it.key() == 1 ? it.value().startsWith(QLatin1String("pipe:"))
+                              : it.key() == 2                ? it.value() == QLatin1String("/dev/null")
+                                                             : it.value() == QLatin1String("anon_inode:[eventfd]")
+                                                                   || it.value().startsWith(documents);
+        if (!expected)
+            stray << QStringLiteral("%1 -> %2").arg(it.key()).arg(it.value());
+    }
+    if (!open.contains(0) || !open.contains(1))
+        stray << QStringLiteral("no pipes on 0 and 1");
+    return stray.join(QLatin1String(", "));
+}
+
 } // namespace
 
 class Containment_ : public QObject {
@@ -70,9 +156,17 @@ private:
     QTemporaryDir tmp;
     QString path(const QString &name) const { return tmp.filePath(name); }
 
-    QString standIn(const QByteArray &script)
+    // The real helper under a name of its own: a fresh helper for this
+    // thread, and a zygote apart from any other test's.
+    QString helperNamed(const QString &name)
     {
-        const QString file = path(QStringLiteral("stand-in.sh"));
+        const QString link = path(name);
+        return QFileInfo(link).isSymLink() || QFile::link(realHelper(), link) ? link : QString();
+    }
+
+    QString standIn(const QByteArray &script, const QString &name = QStringLiteral("stand-in.sh"))
+    {
+        const QString file = path(name);
         if (!Fixtures::writeFile(file, "#!/bin/sh\n" + script + "\n"))
             return QString();
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -92,6 +186,7 @@ private slots:
     {
         Containment::setHelperPath(QString());
         Containment::setTimeLimitSeconds(Containment::kDefaultTimeLimitSeconds);
+        Ocr::setSettings({});
     }
 
     // The helper's answers are the in-process ones, text and reasons alike,
@@ -219,6 +314,126 @@ private slots:
         QCOMPARE(Containment::extract(pdf), expectedPdf);
     }
 
+    // Helpers forked from the zygote give the spawned ones' results and hold
+    // nothing of the program's or of each other's; a zygote that is missing,
+    // dies or does not do its work leaves the helpers spawned as before. A
+    // helper that crashes between documents is replaced the same way.
+    void helpersComeFromTheZygoteOrAreSpawned_data()
+    {
+        QTest::addColumn<QByteArray>("zygote"); // what the program does as a zygote; empty: the real one's work
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<bool>("killZygote");
+        QTest::addColumn<bool>("forked");
+        QTest::newRow("no zygote started") << QByteArray() << false << false << false;
+        QTest::newRow("forked from the zygote") << QByteArray() << true << false << true;
+        QTest::newRow("the zygote killed") << QByteArray() << true << true << false;
+        QTest::newRow("the zygote exits at once") << QByteArray("exit 0") << true << false << false;
+        QTest::newRow("the zygote answers garbage")
+            << QByteArray("printf 'garbage!' >&0; exec sleep 600") << true << false << false;
+        QTest::newRow("the zygote never answers") << QByteArray("exec sleep 600") << true << false << false;
+    }
+    void helpersComeFromTheZygoteOrAreSpawned()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the zygote, and the /proc this test reads, are Linux's");
+#endif
+        QFETCH(QByteArray, zygote);
+        QFETCH(bool, started);
+        QFETCH(bool, killZygote);
+        QFETCH(bool, forked);
+        QVERIFY(Fixtures::writePdf(path(QStringLiteral("a.pdf")), {QStringLiteral("Grüße, page one"), QStringLiteral("two")}));
+        QVERIFY(Fixtures::writeDocx(path(QStringLiteral("b.docx")), {QStringLiteral("A"), QString(), QStringLiteral("B")}));
+        QVERIFY(Fixtures::writeCopyForbiddenPdf(path(QStringLiteral("c.pdf")), {QStringLiteral("secret")}));
+        const QStringList names = {"a.pdf", "b.docx", "c.pdf"};
+        QStringList inProcess;
+        for (const QString &name : names) {
+            const ConversionResult r = convertDocument(path(name));
+            inProcess << (r.created ? Fixtures::readFile(r.output) : r.reason.toUtf8());
+        }
+
+        const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString helper = zygote.isEmpty()
+            ? helperNamed(row)
+            : standIn("if [ \"$1\" = --zygote ]; then " + zygote + "; fi\nexec '" + QFile::encodeName(realHelper())
+                          + "' \"$@\"",
+                      row + QStringLiteral(".sh"));
+        QVERIFY(!helper.isEmpty());
+        Containment::setHelperPath(helper);
+        Containment::setTimeLimitSeconds(2); // also how long an answer from the zygote is waited for
+        const qint64 self = QCoreApplication::applicationPid();
+        if (started)
+            QVERIFY(Containment::startZygote());
+        if (killZygote) {
+            QTRY_VERIFY_WITH_TIMEOUT(helpersOf(self).zygote > 0, 30000);
+            const qint64 pid = helpersOf(self).zygote;
+            QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 30000);
+        }
+
+        qint64 previous = -1;
+        for (const bool replaced : {false, true}) {
+            for (int i = 0; i < names.size(); ++i) {
+                const ConversionResult r = convertDocument(path(names[i]));
+                QCOMPARE(r.created ? Fixtures::readFile(r.output) : r.reason.toUtf8(), inProcess[i]);
+            }
+            const Helpers helpers = helpersOf(self);
+            const QList<qint64> reading = forked ? helpers.forked : helpers.spawned;
+            QCOMPARE(reading.size(), 1);
+            QCOMPARE((forked ? helpers.spawned : helpers.forked).size(), 0);
+            QVERIFY(reading[0] != previous);
+            QCOMPARE(strayDescriptors(reading[0], tmp.path()), QString());
+            QVERIFY(procFile(reading[0], "environ").split('\0').contains("OMP_THREAD_LIMIT=1"));
+            if (forked) {
+                // The zygote holds its socket and /dev/null, on one thread,
+                // so that a fork copies nothing else.
+                const QMap<int, QString> held = descriptors(helpers.zygote);
+                QCOMPARE(held.keys(), QList<int>({0, 1, 2}));
+                QVERIFY2(held[0].startsWith(QLatin1String("socket:")), qPrintable(held[0]));
+                QCOMPARE(held[1], QStringLiteral("/dev/null"));
+                QCOMPARE(held[2], QStringLiteral("/dev/null"));
+                QCOMPARE(QDir(QStringLiteral("/proc/%1/task").arg(helpers.zygote)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+            }
+            if (!replaced) {
+                // The helper crashes while idle: the next documents are read by another.
+                previous = reading[0];
+                QCOMPARE(::kill(pid_t(previous), SIGKILL), 0);
+                QTRY_VERIFY_WITH_TIMEOUT(!running(previous), 30000);
+            }
+        }
+    }
+
+    // A zygote serves helpers of any OCR settings: each gets those of the
+    // time it is forked, not those the zygote started with.
+    void forkedHelpersReadWithTheirOwnOcrSettings_data()
+    {
+        QTest::addColumn<int>("zygoteMode");
+        QTest::addColumn<int>("helperMode");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("zygote auto, helper off") << int(Ocr::Mode::Auto) << int(Ocr::Mode::Off) << QString();
+        QTest::newRow("zygote off, helper auto")
+            << int(Ocr::Mode::Off) << int(Ocr::Mode::Auto) << QStringLiteral("page 1 read by OCR (eng)");
+    }
+    void forkedHelpersReadWithTheirOwnOcrSettings()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the zygote, and the /proc this test reads, are Linux's");
+#endif
+        QFETCH(int, zygoteMode);
+        QFETCH(int, helperMode);
+        QFETCH(QString, note);
+        const QString scan = path(QStringLiteral("scan.pdf"));
+        QVERIFY(Fixtures::writeMixedPdf(scan, {{QStringLiteral("Dear Sir, the parcel arrived on Monday."), true}}));
+        Containment::setHelperPath(helperNamed(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        Ocr::setSettings({Ocr::Mode(zygoteMode), QStringLiteral("eng")});
+        QVERIFY(Containment::startZygote());
+        Ocr::setSettings({Ocr::Mode(helperMode), QStringLiteral("eng")});
+        QString said = QStringLiteral("stale");
+        const QString text = Containment::extract(scan, 1, &said);
+        QCOMPARE(said, note);
+        QCOMPARE(text.contains(QLatin1String("parcel")), !note.isEmpty());
+        QCOMPARE(helpersOf(QCoreApplication::applicationPid()).forked.size(), 1);
+    }
+
     void failingReaderFailsOneDocument_data()
     {
         QTest::addColumn<QByteArray>("script");
@@ -286,15 +501,31 @@ private slots:
     // Stop ends the run after the document in hand; a document being read
     // ahead meanwhile (here one Poppler would take hours over, with no
     // limit in sight) is abandoned at once, its helper killed, and nothing
-    // of it is written.
+    // of it is written. The same whether the helpers were spawned or forked.
+    void stopAbandonsReadsAhead_data()
+    {
+        QTest::addColumn<bool>("zygote");
+        QTest::newRow("spawned helpers") << false;
+        QTest::newRow("helpers forked from the zygote") << true;
+    }
     void stopAbandonsReadsAhead()
     {
+        QFETCH(bool, zygote);
+#ifndef Q_OS_LINUX
+        if (zygote)
+            QSKIP("the zygote, and the /proc this test reads, are Linux's");
+#endif
         QVERIFY(QDir().mkpath(path(QStringLiteral("stop"))));
         QVERIFY(Fixtures::writePdf(path(QStringLiteral("stop/first.pdf")), {QStringLiteral("first")}));
         QVERIFY(Fixtures::writeFile(path(QStringLiteral("stop/slow.pdf")), amplifyingPdf(8)));
         QVERIFY(Fixtures::writeDocx(path(QStringLiteral("stop/third.docx")), {QStringLiteral("third")}));
-        Containment::setHelperPath(realHelper());
+        QFile::remove(path(QStringLiteral("stop/txt/first.txt")));
+        Containment::setHelperPath(zygote ? helperNamed(QStringLiteral("stop-helper")) : realHelper());
         Containment::setTimeLimitSeconds(24 * 3600);
+        const qint64 self = QCoreApplication::applicationPid();
+        if (zygote)
+            QVERIFY(Containment::startZygote());
+        const Helpers before = helpersOf(self);
         WorkThread worker({path(QStringLiteral("stop/first.pdf")), path(QStringLiteral("stop/slow.pdf")),
                            path(QStringLiteral("stop/third.docx"))});
         worker.setThreads(2);
@@ -302,12 +533,78 @@ private slots:
         connect(&worker, &WorkThread::results, this, [&rows](const QStringList &row) { rows << row.join(QLatin1Char('|')); });
         // In the worker's thread, right after the first document: the
         // second is being read by then.
-        connect(&worker, &WorkThread::processed, &worker, [&worker] { worker.mystop(); }, Qt::DirectConnection);
+        Helpers during;
+        connect(&worker, &WorkThread::processed, &worker, [&] {
+            during = helpersOf(self);
+            worker.mystop();
+        }, Qt::DirectConnection);
         worker.start();
         QVERIFY(worker.wait(240 * 1000)); // a guard against hanging, not a measure
         QCoreApplication::sendPostedEvents();
         QCOMPARE(rows, QStringList({"first.pdf|first.txt|Created"}));
         QCOMPARE(QDir(path(QStringLiteral("stop/txt"))).entryList(QDir::Files | QDir::Hidden), QStringList({"first.txt"}));
+        // The run's helpers, the one killed among them, are gone with it.
+        QList<qint64> run = zygote ? during.forked : during.spawned;
+        for (const qint64 pid : before.spawned + before.forked)
+            run.removeAll(pid);
+        QVERIFY(!run.isEmpty());
+        QCOMPARE((zygote ? during.spawned : during.forked).size(), (zygote ? before.spawned : before.forked).size());
+        for (const qint64 pid : run)
+            QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 30000);
+    }
+
+    // The converter's helpers are forked from its zygote when several
+    // threads read (one document, or one thread, gets a helper of its own),
+    // hold none of each other's pipes, and die with it however it ends: here
+    // killed while they read documents Poppler would take hours over.
+    void helpersEndWithTheConverter_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("forked");
+        QTest::addColumn<int>("spawned");
+        QTest::newRow("-j 2, two documents") << QStringList{"-j", "2", "one.pdf", "two.pdf"} << 2 << 0;
+        QTest::newRow("-j 2, a folder") << QStringList{"-j", "2", "."} << 2 << 0;
+        QTest::newRow("-j 1") << QStringList{"-j", "1", "one.pdf", "two.pdf"} << 0 << 1;
+        QTest::newRow("-j 2, one document") << QStringList{"-j", "2", "one.pdf"} << 0 << 1;
+    }
+    void helpersEndWithTheConverter()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the zygote, and the /proc this test reads, are Linux's");
+#endif
+        QFETCH(QStringList, arguments);
+        QFETCH(int, forked);
+        QFETCH(int, spawned);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("killed"))));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("killed/one.pdf")), amplifyingPdf(8)));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("killed/two.pdf")), amplifyingPdf(8)));
+        QProcess cli;
+        cli.setWorkingDirectory(path(QStringLiteral("killed")));
+        cli.start(QStringLiteral(QUODEX_CLI_PATH), QStringList{"--time-limit", "3600"} + arguments);
+        QVERIFY(cli.waitForStarted());
+        const qint64 client = cli.processId();
+        QTRY_VERIFY_WITH_TIMEOUT(helpersOf(client).forked.size() + helpersOf(client).spawned.size() == forked + spawned,
+                                 60000);
+        const Helpers tree = helpersOf(client);
+        QCOMPARE(tree.forked.size(), forked);
+        QCOMPARE(tree.spawned.size(), spawned);
+        QCOMPARE(tree.zygote > 0, forked > 0);
+        QSet<QString> pipes;
+        for (const qint64 pid : tree.forked + tree.spawned) {
+            QCOMPARE(strayDescriptors(pid, tmp.path()), QString());
+            const QMap<int, QString> held = descriptors(pid);
+            pipes << held[0] << held[1];
+        }
+        QCOMPARE(pipes.size(), 2 * (forked + spawned));
+        if (tree.zygote > 0)
+            QCOMPARE(descriptors(tree.zygote).keys(), QList<int>({0, 1, 2}));
+
+        cli.kill();
+        QVERIFY(cli.waitForFinished());
+        for (const qint64 pid : QList<qint64>{tree.zygote} + tree.forked + tree.spawned) {
+            if (pid > 0)
+                QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 30000);
+        }
     }
 
     // A real document Poppler would spend hours on, through the real helper;

@@ -205,8 +205,13 @@ int main(int argc, char *argv[])
     // crashing one would end it: better no run at all.
     if (const QString problem = Containment::helperProblem(); !problem.isEmpty())
         return cannotStart(problem.toUtf8());
-    // The first helper loads while the arguments are gathered and scanned.
-    Containment::warmUp(1);
+    // The first helper loads while the arguments are gathered and scanned:
+    // the zygote when several threads will want helpers, each then a fork
+    // of it, else a helper of its own for the one thread.
+    const bool oneDocument = options.toStdout
+        || (options.paths.size() == 1 && !options.filesFrom && QFileInfo(QFile::decodeName(options.paths.front())).isFile());
+    if (options.threads < 2 || oneDocument || !Containment::startZygote())
+        Containment::warmUp(1);
     if (options.toStdout)
         return convertToStdout(options.paths.front(), options.threads);
 

@@ -17,6 +17,7 @@
 
 #include "ExtractionError.h"
 #include "helper_ExtractionProtocol.h"
+#include "helper_HelperLaunch.h"
 #include "helper_TextLimit.h"
 
 #ifdef Q_OS_UNIX
@@ -25,10 +26,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-extern char **environ;
 #define QUODEX_CONTAINED 1
 #endif
 
@@ -148,6 +147,15 @@ void Containment::warmUp(int count)
     }
 }
 
+bool Containment::startZygote()
+{
+#ifdef QUODEX_CONTAINED
+    return active() && HelperLaunch::startZygote(helperPath());
+#else
+    return false;
+#endif
+}
+
 namespace {
 
 // This thread's helper, for the settings of now.
@@ -209,6 +217,10 @@ ExtractionProcess::~ExtractionProcess()
 
 void ExtractionProcess::start()
 {
+    const QStringList arguments = Ocr::helperArguments(ocr_);
+    // The zygote's answer is waited for no longer than a document's first
+    // word, and never long: spawning is the way out.
+    const int zygoteWaitMs = int(std::min<qint64>(qint64(timeLimit_) * 1000, 10 * 1000));
     // Close-on-exec, so that no other child inherits the helper's pipes.
     // (pipe then fcntl: macOS has no pipe2.)
     const auto cloexecPipe = [](int fds[2]) {
@@ -218,59 +230,82 @@ void ExtractionProcess::start()
         fcntl(fds[1], F_SETFD, FD_CLOEXEC);
         return true;
     };
-    int in[2], out[2];
-    if (!cloexecPipe(in))
-        throw ExtractionError(QStringLiteral("cannot start the reader: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-    if (!cloexecPipe(out)) {
-        const int error = errno;
+    // Fresh pipes for a spawned helper: a zygote that failed may still have
+    // forked one with the first pair, which ends once they are closed.
+    for (const bool fromZygote : {true, false}) {
+        int in[2], out[2];
+        if (!cloexecPipe(in))
+            throw ExtractionError(QStringLiteral("cannot start the reader: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        if (!cloexecPipe(out)) {
+            const int error = errno;
+            close(in[0]);
+            close(in[1]);
+            throw ExtractionError(QStringLiteral("cannot start the reader: %1").arg(QString::fromLocal8Bit(strerror(error))));
+        }
+        const qint64 pid = fromZygote ? HelperLaunch::forkFromZygote(helperPath_, arguments, in[0], out[1], zygoteWaitMs)
+                                      : HelperLaunch::spawn(helperPath_, arguments, in[0], out[1]);
         close(in[0]);
-        close(in[1]);
-        throw ExtractionError(QStringLiteral("cannot start the reader: %1").arg(QString::fromLocal8Bit(strerror(error))));
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    // Whatever the libraries print stays out of the program's own output.
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const QByteArray program = QFile::encodeName(helperPath_);
-    std::vector<QByteArray> arguments{program};
-    for (const QString &argument : Ocr::helperArguments(ocr_))
-        arguments.push_back(argument.toUtf8());
-    std::vector<char *> argv;
-    for (QByteArray &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    // One thread per page read: the helper's threads already share the
-    // pages, and OpenMP inside Tesseract would only fight them for the cores.
-    // Set here because OpenMP reads it when the helper loads Tesseract.
-    std::vector<QByteArray> environment{QByteArrayLiteral("OMP_THREAD_LIMIT=1")};
-    for (char **e = environ; *e; ++e) {
-        if (strncmp(*e, "OMP_THREAD_LIMIT=", 17) != 0)
-            environment.emplace_back(*e);
-    }
-    std::vector<char *> envp;
-    for (QByteArray &variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    if (error != 0) {
+        close(out[1]);
+        if (pid > 0) {
+            pid_ = pid;
+            forked_ = fromZygote;
+            toHelper_ = in[1];
+            fromHelper_ = out[0];
+            return;
+        }
         close(in[1]);
         close(out[0]);
-        throw ExtractionError(QStringLiteral("cannot start the reader %1: %2")
-                                  .arg(helperPath_, QString::fromLocal8Bit(strerror(error))));
+        if (!fromZygote)
+            throw ExtractionError(QStringLiteral("cannot start the reader %1: %2")
+                                      .arg(helperPath_, QString::fromLocal8Bit(strerror(int(-pid)))));
     }
-    pid_ = pid;
-    toHelper_ = in[1];
-    fromHelper_ = out[0];
+}
+
+namespace {
+
+// Whether the helper writing to fd has ended, waiting up to ms for it; what
+// it still writes is dropped (for no longer than ms either, so that a helper
+// still pouring out text is killed at once). A forked helper's end shows
+// only this way.
+bool outputEnds(int fd, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        pollfd ready = {fd, POLLIN, 0};
+        const int n = poll(&ready, 1, int(std::max<qint64>(0, ms - clock.elapsed())));
+        if (n < 0 && errno != EINTR)
+            return true;
+        if (n == 0)
+            return false;
+        if (n > 0) {
+            char discard[4096];
+            const ssize_t got = read(fd, discard, sizeof discard);
+            if (got == 0 || (got < 0 && errno != EINTR))
+                return true;
+        }
+        if (clock.elapsed() >= ms)
+            return false;
+    }
+}
+
+} // namespace
+
+bool ExtractionProcess::ended()
+{
+    if (forked_)
+        return outputEnds(fromHelper_, 0);
+    return waitpid(pid_t(pid_), nullptr, WNOHANG) == pid_t(pid_);
 }
 
 void ExtractionProcess::prestart()
 {
+    if (pid_ >= 0 && ended()) {
+        pid_ = -1; // ended between documents: start a new one
+        close(toHelper_);
+        close(fromHelper_);
+        toHelper_ = fromHelper_ = -1;
+    }
     if (pid_ < 0)
         start();
 }
@@ -280,10 +315,23 @@ void ExtractionProcess::stop(bool kill)
     if (pid_ < 0)
         return;
     close(toHelper_); // end of requests: an idle helper exits
-    close(fromHelper_);
-    toHelper_ = fromHelper_ = -1;
+    toHelper_ = -1;
     const pid_t pid = pid_t(pid_);
     pid_ = -1;
+    if (forked_) {
+        // The zygote reaps it. Its output ending is its end, and also says
+        // that its pid, which could otherwise be another's by now, is still
+        // its own when it is killed.
+        if (!outputEnds(fromHelper_, kill ? 0 : 1000)) {
+            ::kill(pid, SIGKILL);
+            outputEnds(fromHelper_, 1000);
+        }
+        close(fromHelper_);
+        fromHelper_ = -1;
+        return;
+    }
+    close(fromHelper_);
+    fromHelper_ = -1;
     if (!kill) {
         // Still up to a second, but looked at every millisecond: an idle
         // helper ends within one, and every run waits for its helpers.
@@ -372,13 +420,7 @@ QByteArray ExtractionProcess::readExactly(qint64 size, const std::atomic<bool> *
 
 void ExtractionProcess::send(const QByteArray &request)
 {
-    if (pid_ >= 0 && waitpid(pid_t(pid_), nullptr, WNOHANG) == pid_t(pid_)) {
-        pid_ = -1; // ended between documents: start a new one
-        close(toHelper_);
-        close(fromHelper_);
-    }
-    if (pid_ < 0)
-        start();
+    prestart(); // a helper that ended between documents is replaced
     clock_.start();
     lastProgressMs_ = 0;
     writeAll(request);

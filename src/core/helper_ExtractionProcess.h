@@ -94,6 +94,15 @@ void closePdf();
 // the caller's work before the first document.
 void warmUp(int count);
 
+// Starts the helper zygote now, on Linux and when called on the main thread:
+// one helper that loads Qt and Poppler once and then forks every helper the
+// threads want, each ready within a few milliseconds (helper_HelperLaunch.h).
+// For a program that will want more than one helper (several threads, runs
+// after runs, helpers replaced after a crash); the fork costs a lone
+// document more than a helper of its own (warmUp). False when no zygote
+// could be started: helpers are then spawned, as without one.
+bool startZygote();
+
 } // namespace Containment
 
 // One helper process and the requests sent to it.
@@ -115,11 +124,14 @@ public:
     void readPages(int first, int end, const Containment::PageSink &sink, const std::atomic<bool> *cancel,
                    Ocr::Tally *tally);
     void closePdf();
-    // Starts the helper if it is not running. Throws ExtractionError.
+    // Starts the helper if it is not running (any more). Throws ExtractionError.
     void prestart();
 
 private:
+    // A helper forked from the zygote when there is one, else spawned.
     void start();
+    // Whether the helper ended by itself since the last document.
+    bool ended();
     // Ends the helper: asks it to finish, or kills it at once.
     void stop(bool kill);
     [[noreturn]] void fail(const QString &reason, bool kill);
@@ -138,6 +150,8 @@ private:
     int timeLimit_;
     Ocr::Settings ocr_;
     qint64 pid_ = -1;
+    // Forked from the zygote: not this process's child, so no waitpid.
+    bool forked_ = false;
     int toHelper_ = -1;
     int fromHelper_ = -1;
     // The document in hand: its start and its latest progress, in ms of clock_.

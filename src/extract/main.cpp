@@ -2,7 +2,8 @@
 // each document to, so that a document crashing or stalling the PDF or DOCX
 // library fails alone. It reads requests on standard input and answers on
 // standard output until its input closes (helper_ExtractionProtocol.h); it is
-// not meant to be run by hand.
+// not meant to be run by hand. Started with --zygote it forks such helpers
+// ready-made instead (zygote.h).
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "helper_OCRSettings.h"
 #include "helper_PDFtoText.h"
 #include "helper_PageReader.h"
+#include "zygote.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #ifdef Q_OS_LINUX
+#include <poll.h>
 #include <sys/prctl.h>
 #endif
 
@@ -237,8 +240,28 @@ int answerRequests()
 } // namespace
 #endif
 
+#ifdef Q_OS_LINUX
+// Makes this process die with the program that started it, from now on.
+// False when the program is gone already (it died while this one loaded):
+// that shows as the end of the pipe or socket on standard input, whose other
+// end the program alone holds.
+static bool dieWithTheProgram()
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    pollfd input = {0, POLLIN, 0};
+    return !(poll(&input, 1, 0) == 1 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)));
+}
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_LINUX
+    if (!dieWithTheProgram())
+        return 0;
+#endif
+    // As a zygote it returns only in the helpers it forks, which go on here
+    // as if started with their own arguments.
+    Zygote::serveIfAsked(argc, argv);
     QCoreApplication app(argc, argv);
     Containment::setHelperPath(QString()); // the helper extracts itself
     const std::optional<Ocr::Settings> ocr = Ocr::fromHelperArguments(app.arguments().mid(1));
@@ -246,6 +269,7 @@ int main(int argc, char *argv[])
         return 1;
     Ocr::setSettings(*ocr);
     installPdfReader();
+    holdPopplerTables();
 #ifdef Q_OS_UNIX
     return answerRequests();
 #else

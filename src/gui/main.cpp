@@ -1,5 +1,6 @@
 #include <QtGlobal>
 
+#include "helper_ExtractionProcess.h"
 #include "helper_PDFtoText.h"
 #include "helper_SetupMain.h"
 #include "mainwindow.h"
@@ -24,5 +25,8 @@ int main(int argc, char *argv[])
         "This application converts files (in PDF and DOCX format) into plain text files.");
 
     auto setup = setupMain<MainWindow>(argc, argv, options);
+    // The helper zygote loads while the documents are chosen, on the main
+    // thread so that it lasts as long as the window.
+    Containment::startZygote();
     return setup.app->exec();
 }

@@ -141,6 +141,40 @@ void installPdfReader()
     });
 }
 
+void holdPopplerTables()
+{
+    static const std::unique_ptr<Poppler::Document> held = [] {
+        silencePoppler();
+        const QByteArray content = "BT /F1 12 Tf 72 720 Td (warm) Tj ET";
+        const QList<QByteArray> objects = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+            " /Resources << /Font << /F1 5 0 R >> >> >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        };
+        QByteArray pdf = "%PDF-1.4\n";
+        QByteArray xref = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+        for (int n = 0; n < objects.size(); ++n) {
+            xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+            pdf += QByteArray::number(n + 1) + " 0 obj\n" + objects[n] + "\nendobj\n";
+        }
+        const int xrefAt = pdf.size();
+        pdf += xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+               + QByteArray::number(xrefAt) + "\n%%EOF\n";
+        std::unique_ptr<Poppler::Document> doc(Poppler::Document::loadFromData(pdf));
+        if (doc) {
+            // The tables built on a first page read (font metrics, the text
+            // rules' own) are built now too.
+            if (const std::unique_ptr<Poppler::Page> page(doc->page(0)); page)
+                pageWords(*page);
+        }
+        return doc;
+    }();
+    Q_UNUSED(held);
+}
+
 QString convert_pdf_to_txt(const QString &pdf_path)
 {
     return PdfReader::readAll(PdfPages(pdf_path));

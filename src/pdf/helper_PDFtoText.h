@@ -12,6 +12,13 @@
 // Makes PdfReader::open read with PdfPages. Call once, before any thread reads.
 void installPdfReader();
 
+// Keeps a one-page document, made in memory, open for the rest of the
+// process, its page read once. Poppler builds its global tables (fonts,
+// encodings, the data folders' maps) with the first document open and drops
+// them with the last: without one held, every document builds them anew.
+// For the helper process, and the zygote that forks helpers ready-made.
+void holdPopplerTables();
+
 // The text of every page of a PDF, in page order. Throws ExtractionError.
 QString convert_pdf_to_txt(const QString &pdf_path);
 
