@@ -55,8 +55,8 @@ qint64 HelperLaunch::spawn(const QString &program, const QStringList &arguments,
     argv.push_back(nullptr);
     // One thread per page read: the helper's threads already share the
     // pages, and OpenMP inside Tesseract would only fight them for the cores.
-    // Set here because OpenMP reads it when the helper loads Tesseract (in a
-    // zygote, once for all the helpers forked from it).
+    // Set here because OpenMP reads it from the environment when a helper
+    // loads Tesseract (its OCR module), which forked helpers inherit.
     std::vector<QByteArray> environment{QByteArrayLiteral("OMP_THREAD_LIMIT=1")};
     for (char **e = environ; *e; ++e) {
         if (strncmp(*e, "OMP_THREAD_LIMIT=", 17) != 0)
