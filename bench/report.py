@@ -61,7 +61,7 @@ def machine():
 
 def versions():
     pkgs = ["poppler-utils", "libpoppler-qt5-1", "mupdf-tools", "python3-pdfminer", "pandoc", "docx2txt",
-            "python3-docx", "libxml2-utils", "qpdf", "hyperfine", "libreoffice-writer-nogui"]
+            "python3-docx", "libxml2-utils", "qpdf", "time", "libreoffice-writer-nogui"]
     out = []
     for p in pkgs:
         v = sh("dpkg-query", "-W", "-f=${Version}", p)
@@ -148,6 +148,7 @@ def main():
         r["seconds"] = float(r["seconds"])
         r["stddev"] = float(r["stddev"])
         r["rss_kb"] = int(r["rss_kb"] or 0)
+        r["cpu_s"] = float(r["cpu_s"] or 0)
         r["score"] = None
         if r["pred"]:
             r["score"] = quality.score_dirs(os.path.join(args.truth, r["workload"]), r["pred"],
@@ -162,10 +163,12 @@ def main():
     w("- machine: %s" % machine())
     w("- quodex-convert: `%s`, commit %s" % (args.convert, args.commit))
     w("- tools: %s" % versions())
-    w("- timing: median of %d hyperfine runs after one measured run (which also gives the peak RSS"
-      " and the scored text); a command whose measured run took %g s or more is timed by that run alone"
+    w("- timing: one measured run of each command (which also gives the peak RSS and the scored text), then"
+      " the commands of a table timed in turn, round after round, %d rounds: the median and standard deviation"
+      " of those; a command whose measured run took %g s or more is timed by that run alone"
       % (args.runs, args.slow))
-    w("- load average (1, 5, 15 min) at the start: %s; at the end: %s" % (args.load or "?", load()))
+    w("- load average (1, 5, 15 min) at the start: %s; at the end: %s; each table gives its own, before and"
+      " after its rounds" % (args.load or "?", load()))
     w("- whole bench/run: %d min %02d s" % divmod(args.seconds, 60))
     w("- × quodex-convert: the tool's wall time divided by quodex-convert's (2.00: it takes twice as long);"
       " quality columns: the mean over the documents, the worst one in brackets")
@@ -178,8 +181,10 @@ def main():
         base = by.get((wl, "quodex"))
         w("## %s: %s" % (title, describe(wl, args.corpus, args.truth)))
         w("")
-        w("| tool | wall time (s) | × quodex-convert | peak RSS (MiB) | Levenshtein ratio, mean (min) | word F1, mean (min) | notes |")
-        w("|---|---:|---:|---:|---:|---:|---|")
+        w("load average before and after the rounds: %s" % wrows[0]["load"])
+        w("")
+        w("| tool | wall time (s) | × quodex-convert | CPU (s) | peak RSS (MiB) | Levenshtein ratio, mean (min) | word F1, mean (min) | notes |")
+        w("|---|---:|---:|---:|---:|---:|---:|---|")
         for r in wrows:
             ratio = "%.2f" % (r["seconds"] / base["seconds"]) if base and base["seconds"] > 0 else "—"
             notes = []
@@ -190,12 +195,14 @@ def main():
                 notes.append("%d of %d outputs missing" % (r["score"]["missing"], r["score"]["count"]))
             if r["status"] != "0" and not r["slug"].startswith("quodex"):
                 notes.append("exit status %s" % r["status"])
+            if r.get("exits") and r["exits"] != r["status"]:
+                notes.append("exit status %s in the timed runs" % r["exits"])
             if not r["pred"]:
                 notes.append("no text: parse only")
             timing = "%.3f ± %.3f" % (r["seconds"], r["stddev"]) if int(r["runs"]) > 1 else "%.2f (1 run)" % r["seconds"]
-            w("| %s | %s | %s | %.1f | %s | %s | %s |" % (
-                r["label"].replace("|", "\\|"), timing, ratio, r["rss_kb"] / 1024, mean_min(r["score"], "lev"), mean_min(r["score"], "f1"),
-                "; ".join(notes)))
+            w("| %s | %s | %s | %.2f | %.1f | %s | %s | %s |" % (
+                r["label"].replace("|", "\\|"), timing, ratio, r["cpu_s"], r["rss_kb"] / 1024,
+                mean_min(r["score"], "lev"), mean_min(r["score"], "f1"), "; ".join(notes)))
         w("")
 
     for wl, title in WORKLOADS:
