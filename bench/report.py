@@ -11,6 +11,7 @@ import argparse
 import csv
 import datetime
 import glob
+import json
 import os
 import platform
 import subprocess
@@ -132,6 +133,35 @@ def describe(wl, corpus, truth):
     return "%d file%s%s, %.1f MB, %d words of true text" % (len(files), "" if len(files) == 1 else "s", extra, size, words)
 
 
+def median(values):
+    v = sorted(values)
+    return v[len(v) // 2] if len(v) % 2 else (v[len(v) // 2 - 1] + v[len(v) // 2]) / 2
+
+
+def memory(logs):
+    """The memory runs on the book: per command, the median of each figure
+    over the runs, and the processes of the first run."""
+    out = {}
+    for slug in ("quodex", "pdftotext"):
+        runs = []
+        for path in sorted(glob.glob(os.path.join(logs, "memory-%s-*.json" % slug))):
+            try:
+                with open(path) as f:
+                    r = json.load(f)
+            except (OSError, ValueError):
+                continue
+            if r.get("exit") == 0:
+                runs.append(r)
+        if runs:
+            m = {k: median([r[k] for r in runs]) for k in ("sum_hwm_kb", "peak_rss_kb", "peak_pss_kb", "maxrss_kb", "seconds")}
+            m["range"] = (min(r["sum_hwm_kb"] for r in runs), max(r["sum_hwm_kb"] for r in runs))
+            m["runs"] = len(runs)
+            m["processes"] = runs[0]["processes"]
+            m["command"] = runs[0]["command"]
+            out[slug] = m
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser()
     for a in ("--results", "--logs", "--truth", "--corpus", "--mode", "--commit", "--convert"):
@@ -154,6 +184,7 @@ def main():
             r["score"] = quality.score_dirs(os.path.join(args.truth, r["workload"]), r["pred"],
                                             with_lev=r["workload"] in WITH_LEV)
     by = {(r["workload"], r["slug"]): r for r in rows}
+    mem = memory(args.logs)
 
     out = []
     w = out.append
@@ -203,6 +234,28 @@ def main():
             w("| %s | %s | %s | %.2f | %.1f | %s | %s | %s |" % (
                 r["label"].replace("|", "\\|"), timing, ratio, r["cpu_s"], r["rss_kb"] / 1024,
                 mean_min(r["score"], "lev"), mean_min(r["score"], "f1"), "; ".join(notes)))
+        w("")
+
+    if mem:
+        w("## Peak memory on the book, every process of the command together")
+        w("")
+        w("`memory/treepeak.py`, median of %d runs each: the sum of each process's own peak RSS (the target's"
+          " figure; an upper bound, as if all peaked at once), the largest sum of RSS and of PSS seen at one"
+          " moment (samples of /proc), and the largest single process (what `time -v` gives)."
+          % max(m["runs"] for m in mem.values()))
+        w("")
+        w("| command | processes | sum of peak RSS (MiB) | RSS at once (MiB) | PSS at once (MiB) | largest process (MiB) |")
+        w("|---|---|---:|---:|---:|---:|")
+        for slug, m in mem.items():
+            names = {}
+            for p in m["processes"]:
+                names[p["comm"]] = names.get(p["comm"], []) + ["%.1f" % (p["hwm_kb"] / 1024)]
+            procs = ", ".join("%s (%s)" % (n, " + ".join(v)) for n, v in names.items())
+            w("| %s | %s | %.1f (%.1f–%.1f) | %.1f | %.1f | %.1f |" % (
+                " ".join(os.path.basename(c) if c.startswith("/") else c for c in m["command"][:-1]) + " book.pdf"
+                if slug == "quodex" else "pdftotext book.pdf OUT",
+                procs, m["sum_hwm_kb"] / 1024, m["range"][0] / 1024, m["range"][1] / 1024,
+                m["peak_rss_kb"] / 1024, m["peak_pss_kb"] / 1024, m["maxrss_kb"] / 1024))
         w("")
 
     for wl, title in WORKLOADS:
@@ -255,10 +308,11 @@ def main():
     x = ratio("docx", "pandoc", "quodex")
     if x is not None:
         t("DOCX folder", "≥ 50× faster than the pandoc loop", "%.1f× faster" % x, x >= 50)
-    a, b = by.get(("book", "quodex")), by.get(("book", "pdftotext"))
-    if a and b and b["rss_kb"]:
-        t("peak memory, 1,000-page PDF", "≤ 2× pdftotext's", "%.2f× (%.0f vs %.0f MiB)" % (
-            a["rss_kb"] / b["rss_kb"], a["rss_kb"] / 1024, b["rss_kb"] / 1024), a["rss_kb"] <= 2 * b["rss_kb"])
+    a, b = mem.get("quodex"), mem.get("pdftotext")
+    if a and b and b["sum_hwm_kb"]:
+        t("peak memory, 1,000-page PDF, every process together", "≤ 2× pdftotext's", "%.2f× (%.0f vs %.0f MiB)" % (
+            a["sum_hwm_kb"] / b["sum_hwm_kb"], a["sum_hwm_kb"] / 1024, b["sum_hwm_kb"] / 1024),
+          a["sum_hwm_kb"] <= 2 * b["sum_hwm_kb"])
     a, b = by.get(("pdf", "quodex")), by.get(("pdf", "pdftotext"))
     if a and b and a["score"] and b["score"]:
         worse = []
