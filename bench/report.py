@@ -22,9 +22,11 @@ import quality  # noqa: E402
 
 WORKLOADS = [
     ("pdf", "PDF folder"),
+    ("realpdf", "Real PDF folder"),
     ("book", "The book (one long PDF)"),
     ("docx", "DOCX folder"),
     ("bigdocx", "The long DOCX"),
+    ("realdocx", "Real DOCX folder"),
 ]
 # Levenshtein over a whole book would take hours in Python; those get word F1 only.
 WITH_LEV = {"pdf", "docx"}
@@ -116,21 +118,27 @@ def same_files(a, b):
     return True
 
 
+def pages_of(files):
+    pages = 0
+    for f in files:
+        n = sh("qpdf", "--show-npages", f)
+        pages += int(n) if n.isdigit() else 0
+    return pages
+
+
 def describe(wl, corpus, truth):
     files = sorted(glob.glob(os.path.join(corpus, wl, "*.pdf")) + glob.glob(os.path.join(corpus, wl, "*.docx")))
     size = sum(os.path.getsize(f) for f in files) / 1e6
+    pages = pages_of(files)
+    extra = ", %d page%s" % (pages, "" if pages == 1 else "s") if any(f.endswith(".pdf") for f in files) else ""
+    head = "%d file%s%s, %.1f MB" % (len(files), "" if len(files) == 1 else "s", extra, size)
+    if not os.path.isdir(os.path.join(truth, wl)):
+        return head + ", no true text"
     words = 0
     for t in glob.glob(os.path.join(truth, wl, "*.txt")):
         with open(t, encoding="utf-8") as f:
             words += len(quality._WORD.findall(f.read()))
-    extra = ""
-    if wl in ("pdf", "book"):
-        pages = 0
-        for f in files:
-            n = sh("qpdf", "--show-npages", f)
-            pages += int(n) if n.isdigit() else 0
-        extra = ", %d pages" % pages
-    return "%d file%s%s, %.1f MB, %d words of true text" % (len(files), "" if len(files) == 1 else "s", extra, size, words)
+    return "%s, %d words of true text" % (head, words)
 
 
 def median(values):
@@ -170,7 +178,9 @@ def main():
     ap.add_argument("--slow", type=float, default=0)
     ap.add_argument("--seconds", type=int, default=0)
     ap.add_argument("--load", default="", help="load averages when the run started")
+    ap.add_argument("--real", default="", help="the folder the real documents were copied from")
     args = ap.parse_args()
+    cores = os.cpu_count() or 0
 
     with open(args.results, newline="") as f:
         rows = list(csv.DictReader(f, delimiter="\t"))
@@ -180,11 +190,16 @@ def main():
         r["rss_kb"] = int(r["rss_kb"] or 0)
         r["cpu_s"] = float(r["cpu_s"] or 0)
         r["score"] = None
-        if r["pred"]:
-            r["score"] = quality.score_dirs(os.path.join(args.truth, r["workload"]), r["pred"],
-                                            with_lev=r["workload"] in WITH_LEV)
+        truth = os.path.join(args.truth, r["workload"])
+        if r["pred"] and os.path.isdir(truth):
+            r["score"] = quality.score_dirs(truth, r["pred"], with_lev=r["workload"] in WITH_LEV)
     by = {(r["workload"], r["slug"]): r for r in rows}
     mem = memory(args.logs)
+    try:
+        with open(os.path.join(args.logs, "skipped.txt"), encoding="utf-8") as f:
+            skipped = [l.strip() for l in f if l.strip()]
+    except OSError:
+        skipped = []
 
     out = []
     w = out.append
@@ -195,14 +210,17 @@ def main():
     w("- quodex-convert: `%s`, commit %s" % (args.convert, args.commit))
     w("- tools: %s" % versions())
     w("- timing: one measured run of each command (which also gives the peak RSS and the scored text), then"
-      " the commands of a table timed in turn, round after round, %d rounds: the median and standard deviation"
-      " of those; a command whose measured run took %g s or more is timed by that run alone"
-      % (args.runs, args.slow))
+      " the commands of a table timed in turn, round after round, %d rounds:"
+      " the median and standard deviation of those; a command whose measured run took %g s or more is timed"
+      " by that run alone" % (args.runs, args.slow))
     w("- load average (1, 5, 15 min) at the start: %s; at the end: %s; each table gives its own, before and"
       " after its rounds" % (args.load or "?", load()))
     w("- whole bench/run: %d min %02d s" % divmod(args.seconds, 60))
+    w("- real documents: %s" % ("copied from `%s`" % args.real if args.real else "none"))
+    for s_ in skipped:
+        w("- skipped: %s" % s_)
     w("- × quodex-convert: the tool's wall time divided by quodex-convert's (2.00: it takes twice as long);"
-      " quality columns: the mean over the documents, the worst one in brackets")
+      " quality columns: the mean over the documents, the worst one in brackets; \"—\" where there is no true text")
     w("")
 
     for wl, title in WORKLOADS:
@@ -212,6 +230,9 @@ def main():
         base = by.get((wl, "quodex"))
         w("## %s: %s" % (title, describe(wl, args.corpus, args.truth)))
         w("")
+        if wl == "realpdf":
+            w("quodex-convert with `--ocr off`: the other tools read no scanned pages either.")
+            w("")
         w("load average before and after the rounds: %s" % wrows[0]["load"])
         w("")
         w("| tool | wall time (s) | × quodex-convert | CPU (s) | peak RSS (MiB) | Levenshtein ratio, mean (min) | word F1, mean (min) | notes |")
@@ -228,9 +249,10 @@ def main():
                 notes.append("exit status %s" % r["status"])
             if r.get("exits") and r["exits"] != r["status"]:
                 notes.append("exit status %s in the timed runs" % r["exits"])
-            if not r["pred"]:
+            if not r["pred"] and r["slug"] == "floor":
                 notes.append("no text: parse only")
-            timing = "%.3f ± %.3f" % (r["seconds"], r["stddev"]) if int(r["runs"]) > 1 else "%.2f (1 run)" % r["seconds"]
+            timing = ("%.3f ± %.3f" % (r["seconds"], r["stddev"]) if int(r["runs"]) > 1
+                      else "%.2f (1 run)" % r["seconds"])
             w("| %s | %s | %s | %.2f | %.1f | %s | %s | %s |" % (
                 r["label"].replace("|", "\\|"), timing, ratio, r["cpu_s"], r["rss_kb"] / 1024,
                 mean_min(r["score"], "lev"), mean_min(r["score"], "f1"), "; ".join(notes)))
@@ -279,6 +301,10 @@ def main():
             w("| %s | %d | %s |" % (k, count, " | ".join(cells)))
         w("")
 
+    def ratio(wl, ours, theirs):
+        a, b = by.get((wl, ours)), by.get((wl, theirs))
+        return a["seconds"] / b["seconds"] if a and b and b["seconds"] > 0 else None
+
     w("## Targets")
     w("")
     w("| work | target | measured | |")
@@ -286,10 +312,6 @@ def main():
 
     def t(work, target, value, ok):
         w("| %s | %s | %s | %s |" % (work, target, value, "met" if ok else "**missed**"))
-
-    def ratio(wl, ours, theirs):
-        a, b = by.get((wl, ours)), by.get((wl, theirs))
-        return a["seconds"] / b["seconds"] if a and b and b["seconds"] > 0 else None
 
     for wl, work, theirs, target, limit in [
             ("pdf", "PDF folder", "pdftotext", "≤ 0.35× the pdftotext loop", 0.35),
@@ -330,13 +352,14 @@ def main():
         a = by.get((wl, "quodex"))
         if a and a["score"]:
             t("quality, " + work, "word F1 1.00", "min %.4f" % a["score"]["f1_min"], a["score"]["f1_min"] >= 1.0)
-    for wl in ("pdf", "book", "docx", "bigdocx"):
+    for wl in ("pdf", "realpdf", "book", "docx", "bigdocx", "realdocx"):
         a, b = by.get((wl, "quodex")), by.get((wl, "quodex-j1"))
         if a and b and a["pred"] and b["pred"]:
             same = same_files(a["pred"], b["pred"])
-            t("%s: `-j %d` output" % (dict(WORKLOADS)[wl], os.cpu_count() or 0), "byte-identical to `-j 1`",
+            t("%s: `-j %d` output" % (dict(WORKLOADS)[wl], cores), "byte-identical to `-j 1`",
               "identical" if same else "differs", same)
     w("")
+
     sys.stdout.write("\n".join(out) + "\n")
 
 
