@@ -27,6 +27,7 @@ WORKLOADS = [
     ("docx", "DOCX folder"),
     ("bigdocx", "The long DOCX"),
     ("realdocx", "Real DOCX folder"),
+    ("onepdf", "One small PDF, the whole process"),
 ]
 # Levenshtein over a whole book would take hours in Python; those get word F1 only.
 WITH_LEV = {"pdf", "docx"}
@@ -131,6 +132,8 @@ def describe(wl, corpus, truth):
     size = sum(os.path.getsize(f) for f in files) / 1e6
     pages = pages_of(files)
     extra = ", %d page%s" % (pages, "" if pages == 1 else "s") if any(f.endswith(".pdf") for f in files) else ""
+    if wl == "onepdf" and files:
+        return "`%s`%s, %.1f kB" % (os.path.basename(files[0]), extra, size * 1e3)
     head = "%d file%s%s, %.1f MB" % (len(files), "" if len(files) == 1 else "s", extra, size)
     if not os.path.isdir(os.path.join(truth, wl)):
         return head + ", no true text"
@@ -175,6 +178,7 @@ def main():
     for a in ("--results", "--logs", "--truth", "--corpus", "--mode", "--commit", "--convert"):
         ap.add_argument(a, required=True)
     ap.add_argument("--runs", type=int, default=0)
+    ap.add_argument("--one-runs", type=int, default=0)
     ap.add_argument("--slow", type=float, default=0)
     ap.add_argument("--seconds", type=int, default=0)
     ap.add_argument("--load", default="", help="load averages when the run started")
@@ -210,9 +214,9 @@ def main():
     w("- quodex-convert: `%s`, commit %s" % (args.convert, args.commit))
     w("- tools: %s" % versions())
     w("- timing: one measured run of each command (which also gives the peak RSS and the scored text), then"
-      " the commands of a table timed in turn, round after round, %d rounds:"
+      " the commands of a table timed in turn, round after round, %d rounds (%d for the one small PDF):"
       " the median and standard deviation of those; a command whose measured run took %g s or more is timed"
-      " by that run alone" % (args.runs, args.slow))
+      " by that run alone" % (args.runs, args.one_runs, args.slow))
     w("- load average (1, 5, 15 min) at the start: %s; at the end: %s; each table gives its own, before and"
       " after its rounds" % (args.load or "?", load()))
     w("- whole bench/run: %d min %02d s" % divmod(args.seconds, 60))
@@ -251,7 +255,8 @@ def main():
                 notes.append("exit status %s in the timed runs" % r["exits"])
             if not r["pred"] and r["slug"] == "floor":
                 notes.append("no text: parse only")
-            timing = ("%.3f ± %.3f" % (r["seconds"], r["stddev"]) if int(r["runs"]) > 1
+            digits = 4 if wl == "onepdf" else 3
+            timing = ("%.*f ± %.*f" % (digits, r["seconds"], digits, r["stddev"]) if int(r["runs"]) > 1
                       else "%.2f (1 run)" % r["seconds"])
             w("| %s | %s | %s | %.2f | %.1f | %s | %s | %s |" % (
                 r["label"].replace("|", "\\|"), timing, ratio, r["cpu_s"], r["rss_kb"] / 1024,
