@@ -28,6 +28,7 @@ WORKLOADS = [
     ("bigdocx", "The long DOCX"),
     ("realdocx", "Real DOCX folder"),
     ("onepdf", "One small PDF, the whole process"),
+    ("window", "The window on the real PDF folder"),
 ]
 # Levenshtein over a whole book would take hours in Python; those get word F1 only.
 WITH_LEV = {"pdf", "docx"}
@@ -128,7 +129,8 @@ def pages_of(files):
 
 
 def describe(wl, corpus, truth):
-    files = sorted(glob.glob(os.path.join(corpus, wl, "*.pdf")) + glob.glob(os.path.join(corpus, wl, "*.docx")))
+    folder = "realpdf" if wl == "window" else wl
+    files = sorted(glob.glob(os.path.join(corpus, folder, "*.pdf")) + glob.glob(os.path.join(corpus, folder, "*.docx")))
     size = sum(os.path.getsize(f) for f in files) / 1e6
     pages = pages_of(files)
     extra = ", %d page%s" % (pages, "" if pages == 1 else "s") if any(f.endswith(".pdf") for f in files) else ""
@@ -216,7 +218,7 @@ def main():
     w("- timing: one measured run of each command (which also gives the peak RSS and the scored text), then"
       " the commands of a table timed in turn, round after round, %d rounds (%d for the one small PDF):"
       " the median and standard deviation of those; a command whose measured run took %g s or more is timed"
-      " by that run alone" % (args.runs, args.one_runs, args.slow))
+      " by that run alone (the window's two rows always go the rounds)" % (args.runs, args.one_runs, args.slow))
     w("- load average (1, 5, 15 min) at the start: %s; at the end: %s; each table gives its own, before and"
       " after its rounds" % (args.load or "?", load()))
     w("- whole bench/run: %d min %02d s" % divmod(args.seconds, 60))
@@ -237,6 +239,11 @@ def main():
         if wl == "realpdf":
             w("quodex-convert with `--ocr off`: the other tools read no scanned pages either.")
             w("")
+        if wl == "window":
+            w("`bench_window` (`bench/window/windowrun.cpp`): the program's window, offscreen, the folder dropped"
+              " on its list, Start clicked, the clock stopped when the end notice shows. quodex-convert as the"
+              " window converts: OCR as the default (auto), so the scanned pages are read by both.")
+            w("")
         w("load average before and after the rounds: %s" % wrows[0]["load"])
         w("")
         w("| tool | wall time (s) | × quodex-convert | CPU (s) | peak RSS (MiB) | Levenshtein ratio, mean (min) | word F1, mean (min) | notes |")
@@ -247,6 +254,12 @@ def main():
             if r["slug"].startswith("quodex"):
                 c, fl = quodex_counts(args.logs, wl, r["slug"])
                 notes.append("%d created, %d failed" % (c, fl))
+            if r["slug"] == "window":
+                try:
+                    with open(os.path.join(args.logs, "window-window.out"), encoding="utf-8") as f:
+                        notes.append(f.read().strip().split("\t")[-1])
+                except OSError:
+                    pass
             if r["score"] and r["score"]["missing"]:
                 notes.append("%d of %d outputs missing" % (r["score"]["missing"], r["score"]["count"]))
             if r["status"] != "0" and not r["slug"].startswith("quodex"):
