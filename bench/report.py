@@ -323,7 +323,7 @@ def main():
         a, b = by.get((wl, ours)), by.get((wl, theirs))
         return a["seconds"] / b["seconds"] if a and b and b["seconds"] > 0 else None
 
-    w("## Targets")
+    w("## Other targets and checks (generated corpus)")
     w("")
     w("| work | target | measured | |")
     w("|---|---|---:|---|")
@@ -335,7 +335,6 @@ def main():
             ("pdf", "PDF folder", "pdftotext", "≤ 0.35× the pdftotext loop", 0.35),
             ("pdf", "PDF folder", "pdftotext-xargs", "≤ 0.7× `xargs -P` pdftotext", 0.7),
             ("pdf", "PDF folder", "mutool", "≤ 0.8× the mutool loop", 0.8),
-            ("book", "1,000-page PDF", "pdftotext", "≤ 0.6× pdftotext", 0.6),
             ("docx", "DOCX folder", "python-docx", "≤ 0.5× python-docx", 0.5),
             ("bigdocx", "500-page DOCX", "floor", "≤ 2× the unzip + streaming-XML floor", 2.0)]:
         x = ratio(wl, "quodex", theirs)
@@ -348,11 +347,6 @@ def main():
     x = ratio("docx", "pandoc", "quodex")
     if x is not None:
         t("DOCX folder", "≥ 50× faster than the pandoc loop", "%.1f× faster" % x, x >= 50)
-    a, b = mem.get("quodex"), mem.get("pdftotext")
-    if a and b and b["sum_hwm_kb"]:
-        t("peak memory, 1,000-page PDF, every process together", "≤ 2× pdftotext's", "%.2f× (%.0f vs %.0f MiB)" % (
-            a["sum_hwm_kb"] / b["sum_hwm_kb"], a["sum_hwm_kb"] / 1024, b["sum_hwm_kb"] / 1024),
-          a["sum_hwm_kb"] <= 2 * b["sum_hwm_kb"])
     a, b = by.get(("pdf", "quodex")), by.get(("pdf", "pdftotext"))
     if a and b and a["score"] and b["score"]:
         worse = []
@@ -378,6 +372,63 @@ def main():
               "identical" if same else "differs", same)
     w("")
 
+    # The targets, each a ratio measured within this run.
+    w("## Targets")
+    w("")
+    w("`-j %d`: quodex-convert's default, every core of this machine. \"missed by X %%\": the measured ratio is"
+      " X %% above the limit." % cores)
+    w("")
+    w("| work | target | measured | |")
+    w("|---|---|---|---|")
+
+    def target(work, goal, x, limit, detail=""):
+        if x is None:
+            w("| %s | %s | not measured%s | — |" % (work, goal, " (%s)" % detail if detail else ""))
+            return
+        over = (x / limit - 1) * 100
+        verdict = "met" if x <= limit else "**missed** by %.*f %%" % (1 if over < 10 else 0, over)
+        w("| %s | %s | %.*f×%s | %s |" % (work, goal, 3 if abs(x - limit) < 0.01 else 2, x,
+                                         " (%s)" % detail if detail else "", verdict))
+
+    q = by.get(("realpdf", "quodex"))
+    peers = [by[k] for k in (("realpdf", "pdftotext-xargs"), ("realpdf", "mutool")) if k in by]
+    faster = min(peers, key=lambda r: r["seconds"]) if peers else None
+    target("real PDF folder, -j %d" % cores, "≤ 0.75× the faster of `xargs -P %d pdftotext` and the mutool loop" % cores,
+           q["seconds"] / faster["seconds"] if q and faster else None, 0.75,
+           "%.2f s against %s, %.2f s" % (q["seconds"], faster["label"], faster["seconds"]) if q and faster
+           else "no real PDFs")
+    x = ratio("realpdf", "quodex-j1", "pdftotext")
+    target("real PDF folder, -j 1", "≤ 0.85× a pdftotext loop", x, 0.85,
+           "%.2f s against %.2f s" % (by[("realpdf", "quodex-j1")]["seconds"], by[("realpdf", "pdftotext")]["seconds"])
+           if x is not None else "no real PDFs")
+    x = ratio("onepdf", "quodex", "pdftotext")
+    target("one small PDF, whole process", "≤ 2.0× pdftotext", x, 2.0,
+           "%.1f ms against %.1f ms" % (by[("onepdf", "quodex")]["seconds"] * 1e3, by[("onepdf", "pdftotext")]["seconds"] * 1e3)
+           if x is not None else "no one-page real PDF")
+    q, fl = by.get(("book", "quodex")), by.get(("book", "poppler"))
+    pages = pages_of(glob.glob(os.path.join(args.corpus, "book", "*.pdf")))
+    book = "%s-page book, -j %d" % ("{:,}".format(pages), cores)
+    floor = fl["cpu_s"] / cores if fl and fl["cpu_s"] > 0 else None
+    target(book, "≤ 1.05× Poppler's own %d-core floor (the bare page loop's CPU time / %d)" % (cores, cores),
+           q["seconds"] / floor if q and floor else None, 1.05,
+           "%.2f s against %.2f s CPU / %d = %.2f s" % (q["seconds"], fl["cpu_s"], cores, floor) if q and floor else "")
+    x = ratio("book", "quodex", "pdftotext")
+    target(book, "≤ 0.6× pdftotext", x, 0.6,
+           "%.2f s against %.2f s" % (q["seconds"], by[("book", "pdftotext")]["seconds"]) if x is not None else "")
+    x = ratio("realdocx", "quodex", "python-docx")
+    target("real DOCX folder, -j %d" % cores, "≤ 0.2× python-docx in one process", x, 0.2,
+           "%.3f s against %.3f s" % (by[("realdocx", "quodex")]["seconds"], by[("realdocx", "python-docx")]["seconds"])
+           if x is not None else "no real DOCX files")
+    x = ratio("window", "window", "quodex")
+    files = len(glob.glob(os.path.join(args.corpus, "realpdf", "*.pdf")))
+    target("window, %d real PDFs, Start to end notice" % files, "≤ 1.1× quodex-convert on the same folder", x, 1.1,
+           "%.2f s against %.2f s" % (by[("window", "window")]["seconds"], by[("window", "quodex")]["seconds"])
+           if x is not None else "no window row")
+    a, b = mem.get("quodex"), mem.get("pdftotext")
+    target("peak memory, book, both processes together", "≤ 1.5× pdftotext",
+           a["sum_hwm_kb"] / b["sum_hwm_kb"] if a and b and b["sum_hwm_kb"] else None, 1.5,
+           "%.1f MiB against %.1f MiB" % (a["sum_hwm_kb"] / 1024, b["sum_hwm_kb"] / 1024) if a and b else "")
+    w("")
     sys.stdout.write("\n".join(out) + "\n")
 
 
