@@ -105,6 +105,8 @@ int main(int argc, char *argv[])
     if (helper.isEmpty())
         helper = QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../bin/quodex-extract"));
     Containment::setHelperPath(QDir::cleanPath(helper));
+    // As the window's main does: the helper zygote loads while documents are chosen.
+    Containment::startZygote();
 
     NoticeWatch watch;
     qApp->installEventFilter(&watch);
