@@ -89,15 +89,7 @@ int main(int argc, char *argv[])
     // a person gets: same resources, style, font and identity.
     Q_INIT_RESOURCE(resources);
     installPdfReader();
-    SetupMainOptions options;
-    options.org_name = QStringLiteral("Veltrane");
-    options.app_name = QStringLiteral("Quodex");
-    options.icon_resource = QStringLiteral(":icons/veltrane_green.png");
-    options.version = QStringLiteral("2.0.2");
-    options.releaseDate = QStringLiteral("June 4");
-    options.releaseYear = QStringLiteral("2022");
-    options.description = QStringLiteral(
-        "This application converts files (in PDF and DOCX format) into plain text files.");
+    const SetupMainOptions options = quodexMainOptions();
     auto setup = setupMain<MainWindow>(argc, argv, options);
     MainWindow *w = setup.window.get();
 

@@ -68,3 +68,17 @@ QFont applyPlatformFont(SetupPlatform platform)
     }
     return font;
 }
+
+SetupMainOptions quodexMainOptions()
+{
+    SetupMainOptions options;
+    options.org_name = QStringLiteral("Veltrane");
+    options.app_name = QStringLiteral("Quodex");
+    options.icon_resource = QStringLiteral(":icons/veltrane_green.png");
+    options.version = QStringLiteral("2.0.2");
+    options.releaseDate = QStringLiteral("June 4");
+    options.releaseYear = QStringLiteral("2022");
+    options.description = QStringLiteral(
+        "This application converts files (in PDF and DOCX format) into plain text files.");
+    return options;
+}

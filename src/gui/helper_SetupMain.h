@@ -25,6 +25,9 @@ struct SetupMainOptions {
     bool override_default_font = true;
 };
 
+// Quodex's own identity and texts: the window's, and the bench's copy of it.
+SetupMainOptions quodexMainOptions();
+
 // The operating system facts the font rules depend on.
 enum class SetupPlatform { Windows, MacOS, Other };
 

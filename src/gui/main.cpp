@@ -14,15 +14,7 @@ int main(int argc, char *argv[])
     // For systems without helper processes, where the window reads PDFs itself.
     installPdfReader();
 
-    SetupMainOptions options;
-    options.org_name = QStringLiteral("Veltrane");
-    options.app_name = QStringLiteral("Quodex");
-    options.icon_resource = QStringLiteral(":icons/veltrane_green.png");
-    options.version = QStringLiteral("2.0.2");
-    options.releaseDate = QStringLiteral("June 4");
-    options.releaseYear = QStringLiteral("2022");
-    options.description = QStringLiteral(
-        "This application converts files (in PDF and DOCX format) into plain text files.");
+    const SetupMainOptions options = quodexMainOptions();
 
     auto setup = setupMain<MainWindow>(argc, argv, options);
     // The helper zygote loads while the documents are chosen, on the main
