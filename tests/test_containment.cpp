@@ -81,9 +81,16 @@ QByteArray procFile(qint64 pid, const char *name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-Helpers helpersOf(qint64 client)
+bool running(qint64 pid)
 {
-    const QString program = QFileInfo(realHelper()).canonicalFilePath();
+    const QByteArray stat = procFile(pid, "stat");
+    return !stat.isEmpty() && stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// The living children of each process (gone ones, and zombies no one
+// reaps, left out).
+QMultiMap<qint64, qint64> livingChildren()
+{
     QMultiMap<qint64, qint64> children;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
@@ -94,11 +101,28 @@ Helpers helpersOf(qint64 client)
         if (number && fields.size() > 1 && fields[0] != "Z")
             children.insert(fields[1].toLongLong(), pid);
     }
+    return children;
+}
+
+Helpers helpersOf(qint64 client)
+{
+    const QString program = QFileInfo(realHelper()).canonicalFilePath();
+    const QMultiMap<qint64, qint64> children = livingChildren();
     Helpers helpers;
     for (const qint64 child : children.values(client)) {
         if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath() != program)
             continue;
-        if (procFile(child, "cmdline").endsWith(QByteArray("\0--zygote\0", 10)))
+        // posix_spawn returns while the child is still in exec: its program
+        // is the helper already, its arguments not yet (an empty cmdline),
+        // so a zygote just started would pass for a spawned helper.
+        QByteArray cmdline = procFile(child, "cmdline");
+        QElapsedTimer clock;
+        clock.start();
+        while (cmdline.isEmpty() && running(child) && clock.elapsed() < 10000) {
+            QThread::usleep(100);
+            cmdline = procFile(child, "cmdline");
+        }
+        if (cmdline.endsWith(QByteArray("\0--zygote\0", 10)))
             helpers.zygote = child;
         else
             helpers.spawned << child;
@@ -106,12 +130,6 @@ Helpers helpersOf(qint64 client)
     if (helpers.zygote > 0)
         helpers.forked = children.values(helpers.zygote);
     return helpers;
-}
-
-bool running(qint64 pid)
-{
-    const QByteArray stat = procFile(pid, "stat");
-    return !stat.isEmpty() && stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
 }
 
 // What each descriptor of a process leads to ("pipe:[4711]", "/dev/null").
@@ -551,6 +569,72 @@ private slots:
         QCOMPARE((zygote ? during.spawned : during.forked).size(), (zygote ? before.spawned : before.forked).size());
         for (const qint64 pid : run)
             QTRY_VERIFY_WITH_TIMEOUT(!running(pid), 30000);
+    }
+
+    // A run's helpers end with it: none is left behind when the worker's
+    // wait returns, in the window's thread or in the engine's, for a user
+    // who closes the window or starts the next run at once.
+    void aRunsHelpersEndWithIt_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("zygote");
+        QTest::newRow("one thread, spawned") << 1 << false;
+        QTest::newRow("two threads, spawned") << 2 << false;
+        QTest::newRow("one thread, forked") << 1 << true;
+        QTest::newRow("two threads, forked") << 2 << true;
+    }
+    void aRunsHelpersEndWithIt()
+    {
+        QFETCH(int, threads);
+        QFETCH(bool, zygote);
+#ifndef Q_OS_LINUX
+        QSKIP("the zygote, and the /proc this test reads, are Linux's");
+#endif
+        const QString folder = path(QStringLiteral("ends-%1-%2").arg(threads).arg(zygote));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(Fixtures::writePdf(folder + QStringLiteral("/one.pdf"), {QStringLiteral("one")}));
+        QVERIFY(Fixtures::writeDocx(folder + QStringLiteral("/two.docx"), {QStringLiteral("two")}));
+        QVERIFY(Fixtures::writePdf(folder + QStringLiteral("/three.pdf"), {QStringLiteral("three")}));
+        // A spawned helper that takes its time to go once its requests end
+        // (a second, what the run waits before it kills one): left to the
+        // thread's end, it would still be there when the run is over.
+        const QString helper = zygote ? helperNamed(QStringLiteral("ends-helper"))
+                                      : standIn("'" + QFile::encodeName(realHelper()) + "' \"$@\"\nsleep 5",
+                                                QStringLiteral("lingering-helper.sh"));
+        QVERIFY(!helper.isEmpty());
+        Containment::setHelperPath(helper);
+        const qint64 self = QCoreApplication::applicationPid();
+        if (zygote)
+            QVERIFY(Containment::startZygote());
+        const Helpers before = helpersOf(self);
+        const QList<qint64> childrenBefore = livingChildren().values(self);
+        WorkThread worker({folder + QStringLiteral("/one.pdf"), folder + QStringLiteral("/two.docx"),
+                           folder + QStringLiteral("/three.pdf")});
+        worker.setThreads(threads);
+        QStringList rows;
+        connect(&worker, &WorkThread::results, this, [&rows](const QStringList &row) { rows << row.join(QLatin1Char('|')); });
+        // The run's own helpers, as the first row comes.
+        QList<qint64> during;
+        connect(&worker, &WorkThread::processed, &worker, [&] {
+            if (during.isEmpty()) {
+                during = zygote ? helpersOf(self).forked : livingChildren().values(self);
+                for (const qint64 pid : before.forked + childrenBefore)
+                    during.removeAll(pid);
+            }
+        }, Qt::DirectConnection);
+        worker.start();
+        QVERIFY(worker.wait(240 * 1000)); // a guard against hanging, not a measure
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(rows, QStringList({"one.pdf|one.txt|Created", "two.docx|two.txt|Created", "three.pdf|three.txt|Created"}));
+        // One thread reads in the worker's own thread, whose helper lives
+        // the whole run (two may be done with theirs before the first row).
+        if (threads == 1)
+            QVERIFY(!during.isEmpty());
+        // Spawned helpers are the program's own children, reaped before the
+        // run ends; forked ones the zygote's, whose reaping the run waits
+        // for no longer than their end.
+        QCOMPARE(livingChildren().values(self), childrenBefore);
+        QTRY_COMPARE_WITH_TIMEOUT(helpersOf(self).forked, before.forked, 30000);
     }
 
     // The converter's helpers are forked from its zygote when several

@@ -652,6 +652,10 @@ ConversionEngine::~ConversionEngine()
     d->workChanged.notify_all();
     for (std::thread &worker : d->workers)
         worker.join();
+    // The caller's thread read the documents itself: its helper goes with
+    // the run (the workers' went as they ended).
+    if (!d->background())
+        Containment::endThreadHelper();
 }
 
 int ConversionEngine::defaultThreads()

@@ -158,13 +158,15 @@ bool Containment::startZygote()
 
 namespace {
 
+thread_local std::unique_ptr<ExtractionProcess> thisThreadsHelper;
+
 // This thread's helper, for the settings of now.
 ExtractionProcess &threadHelper()
 {
-    thread_local std::unique_ptr<ExtractionProcess> helper;
     const QString program = Containment::helperPath();
     const int limit = Containment::timeLimitSeconds();
     const Ocr::Settings ocr = Ocr::settings();
+    std::unique_ptr<ExtractionProcess> &helper = thisThreadsHelper;
     if (!helper || helper->helperPath() != program || helper->timeLimitSeconds() != limit || helper->ocr() != ocr)
         helper = takeHelper(program, limit, ocr);
     return *helper;
@@ -193,6 +195,11 @@ void Containment::readPages(int first, int end, const PageSink &sink, const std:
 void Containment::closePdf()
 {
     threadHelper().closePdf();
+}
+
+void Containment::endThreadHelper()
+{
+    thisThreadsHelper.reset();
 }
 
 QString Containment::extract(const QString &path, int threads, QString *note)

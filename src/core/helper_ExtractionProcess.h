@@ -89,6 +89,11 @@ void readPages(int first, int end, const PageSink &sink, const std::atomic<bool>
 // Lets go of the PDF this thread's helper has open.
 void closePdf();
 
+// Ends this thread's helper now. A thread's end ends it too, but a QThread
+// lets its waiters go before that: a run that ends with its thread calls
+// this, so that none of its helpers outlives it.
+void endThreadHelper();
+
 // Starts up to count helpers now, for the first threads that extract to
 // take, so that a helper's own start-up (loading Qt and Poppler) overlaps
 // the caller's work before the first document.
