@@ -479,6 +479,9 @@ private slots:
         QCOMPARE(failed.reason, reason);
         QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/x.txt"))), QByteArray("older\n"));
 
+        // A real helper's start-up alone can take a loaded machine past one
+        // second: the next document gets the usual limit.
+        Containment::setTimeLimitSeconds(Containment::kDefaultTimeLimitSeconds);
         Containment::setHelperPath(realHelper());
         const ConversionResult next = convertDocument(doc);
         QVERIFY2(next.created, qPrintable(next.reason));
