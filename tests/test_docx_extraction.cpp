@@ -459,6 +459,42 @@ private slots:
             << numbered(1, 0, "a") + numbered(2, 0, "b") + numbered(3, 0, "c") + numbered(3, 0, "d")
                    + numbered(1, 0, "e")
             << "3. a\n4. b\n1. c\n2. d\n3. e";
+        // A converter's lists: every list a w:num of one abstract list that
+        // restarts all its levels; a nested list is another such w:num, used
+        // at level 1 only, and must not reset the outer list's level 0.
+        QByteArray restartAll;
+        for (int l = 0; l < 3; ++l)
+            restartAll += "<w:lvlOverride w:ilvl=\"" + QByteArray::number(l) + "\"><w:startOverride w:val=\""
+                + QByteArray(l == 0 ? "4" : "1") + "\"/></w:lvlOverride>";
+        const QByteArray converted = abstractList(0, level(0, "decimal", "%1.") + level(1, "decimal", "%2.")
+                                                         + level(2, "decimal", "%3."))
+            + list(1, 0, restartAll) + list(2, 0, restartAll) + list(3, 0, restartAll);
+        QTest::newRow("a nested list of its own keeps the outer count")
+            << converted << QByteArray()
+            << numbered(1, 0, "Survey the mains") + numbered(2, 1, "Mill Lane") + numbered(2, 1, "Station Road")
+                   + numbered(2, 1, "Quay Street") + numbered(1, 0, "Fit district meters")
+                   + numbered(3, 1, "North") + numbered(3, 1, "South") + numbered(1, 0, "Report")
+            << "4. Survey the mains\n1. Mill Lane\n2. Station Road\n3. Quay Street\n5. Fit district meters\n"
+               "1. North\n2. South\n6. Report";
+        QTest::newRow("nested lists of other abstract lists keep the outer count")
+            << outline + abstractList(1, level(0, "decimal", "%1.") + level(1, "decimal", "%2.")) + list(2, 1)
+                   + list(3, 1, "<w:lvlOverride w:ilvl=\"1\"><w:startOverride w:val=\"1\"/></w:lvlOverride>")
+            << QByteArray()
+            << numbered(1, 0, "one") + numbered(2, 1, "inner") + numbered(2, 1, "inner again") + numbered(1, 0, "two")
+                   + numbered(3, 1, "restarted") + numbered(1, 0, "three")
+            << "1. one\n1. inner\n2. inner again\n2. two\n1. restarted\n3. three";
+        QTest::newRow("an override restarts only the level of its list's first paragraph")
+            << converted << QByteArray()
+            << numbered(1, 0, "a") + numbered(1, 0, "b") + numbered(2, 1, "deeper first") + numbered(2, 0, "then its top")
+                   + numbered(2, 0, "and on")
+            << "4. a\n5. b\n1. deeper first\n6. then its top\n7. and on";
+        QTest::newRow("a list's own start where its level starts again")
+            << abstractList(0, level(0, "decimal", "%1.") + level(1, "decimal", "%2.")) + list(1, 0)
+                   + list(2, 0, "<w:lvlOverride w:ilvl=\"1\"><w:startOverride w:val=\"5\"/></w:lvlOverride>")
+            << QByteArray()
+            << numbered(1, 0, "a") + numbered(2, 0, "b") + numbered(2, 1, "c") + numbered(2, 1, "d")
+                   + numbered(1, 0, "e") + numbered(1, 1, "f")
+            << "1. a\n2. b\n5. c\n6. d\n3. e\n1. f";
         QTest::newRow("lvlRestart 0: never restarts")
             << abstractList(0, level(0, "decimal", "%1.") + level(1, "lowerLetter", "%2)", "<w:lvlRestart w:val=\"0\"/>"))
                    + list(1, 0)

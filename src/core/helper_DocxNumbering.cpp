@@ -250,18 +250,18 @@ QString Lists::next(int numId, int level)
         return QString();
     const Instance &instance = instances.at(numId);
 
-    // The lists of one abstract list share its counters, as in Word: a list
-    // that restarts a level (w:startOverride) does so where it is first used,
-    // and the others go on counting from there.
+    // The lists of one abstract list share its counters, as in Word and
+    // LibreOffice. A list that overrides levels (w:startOverride, or a level
+    // whole) restarts at its first paragraph, and only at that paragraph's
+    // level: a nested list of its own, first used at level 1, must not reset
+    // the outer list's level 0. Its other levels take its own start values
+    // whenever they start again (after a higher level), as any list's do.
     Counters &c = counters_[instance.abstractId];
-    if ((!instance.startOverrides.empty() || !instance.levelOverrides.empty()) && started_.insert(numId).second) {
-        for (const auto &o : instance.startOverrides)
-            c.used[size_t(o.first)] = false;
-        for (const auto &o : instance.levelOverrides)
-            c.used[size_t(o.first)] = false;
-    }
-
     const size_t l = size_t(level);
+    if ((!instance.startOverrides.empty() || !instance.levelOverrides.empty()) && started_.insert(numId).second
+        && (instance.startOverrides.count(level) || instance.levelOverrides.count(level)))
+        c.used[l] = false;
+
     // A damaged start near the top of int must not overflow.
     c.value[l] = !c.used[l] ? (*levels)[l].start
         : c.value[l] < std::numeric_limits<int>::max() ? c.value[l] + 1 : c.value[l];

@@ -68,7 +68,7 @@ private:
     };
     const Levels *levelsOf(int numId, Levels &scratch) const;
     std::map<int, Counters> counters_; // per abstract list
-    std::set<int> started_;            // lists with start overrides, once used
+    std::set<int> started_;            // lists with overrides, once used
 };
 
 } // namespace DocxNumbering
