@@ -739,6 +739,15 @@ private slots:
                     + run("and so on."))
                    + para("<m:oMathPara>" + math(mathRun("z=3")) + "</m:oMathPara>")
             << "So\nx=1\ny=2\nand so on.\nz=3";
+        QTest::newRow("an equation beside the body's paragraphs is a line of its own")
+            << para(run("Before")) + "<m:oMathPara>" + math(mathRun("E=mc")) + math(mathRun("p=mv")) + "</m:oMathPara>"
+                   + math(mathRun("F=ma")) + para(run("After"))
+            << "Before\nE=mc\np=mv\nF=ma\nAfter";
+        QTest::newRow("an equation alone in a cell, and one in a block of its own")
+            << table({cell("<m:oMathPara>" + math(mathRun("a=b")) + "</m:oMathPara>") + cell(para(run("plain")))})
+                   + "<w:sdt><w:sdtContent><m:oMathPara>" + math(mathRun("c=d"))
+                   + "</m:oMathPara></w:sdtContent></w:sdt>"
+            << "a=b\nplain\nc=d";
         QTest::newRow("fractions")
             << para(math("<m:f>" + mathPart("num", mathRun("a")) + mathPart("den", mathRun("b")) + "</m:f>" + mathRun("+")
                          + "<m:f><m:fPr><m:type m:val=\"lin\"/></m:fPr>" + mathPart("num", mathRun("a+b"))

@@ -690,7 +690,11 @@ private:
     enum class Kind {
         Other, Paragraph, Text, AlternateContent, Run, FieldChar,
         ParagraphProps, RunProps, SectionProps, NoteProps, PropsChild,
-        MathPara, MathFrame, MathPart
+        MathPara, MathFrame, MathPart,
+        // An equation outside any paragraph (the schema allows m:oMathPara
+        // and m:oMath beside w:p in the body, a cell or a note): a paragraph
+        // of its own, which ends with it.
+        MathParaBlock, MathBlock
     };
 
     enum class MathRole { Other, Para, Fraction, Script, Delimiter, Nary, Radical, LimitLow, LimitHigh,
@@ -784,12 +788,7 @@ private:
             if (isSkippedWordElement(name) || isSeparatorNote(xml))
                 return skip();
             if (name == QLatin1String("p")) {
-                paragraphs_.emplace_back();
-                Paragraph &p = paragraphs_.back();
-                p.section = int(document_.sections.size());
-                // A drop cap's letter begins the paragraph it drops into.
-                p.text = std::move(dropCap_);
-                dropCap_.clear();
+                beginParagraph();
                 kind = Kind::Paragraph;
             } else if (name == QLatin1String("r")) {
                 runFonts_.push_back(SymbolFont::None);
@@ -952,6 +951,13 @@ private:
             if (!paragraphs_.empty())
                 paragraphs_.back().breakPending = true;
             break;
+        case Kind::MathParaBlock:
+            math_.pop_back();
+            endParagraph();
+            break;
+        case Kind::MathBlock:
+            endParagraph();
+            break;
         case Kind::MathFrame:
             endMathFrame();
             break;
@@ -961,6 +967,16 @@ private:
         case Kind::Other:
             break;
         }
+    }
+
+    void beginParagraph()
+    {
+        paragraphs_.emplace_back();
+        Paragraph &p = paragraphs_.back();
+        p.section = int(document_.sections.size());
+        // A drop cap's letter begins the paragraph it drops into.
+        p.text = std::move(dropCap_);
+        dropCap_.clear();
     }
 
     void endParagraph()
@@ -1174,6 +1190,14 @@ private:
         if (name == QLatin1String("r")) {
             runFonts_.push_back(SymbolFont::None);
             return Kind::Run;
+        }
+        if ((name == QLatin1String("oMathPara") || name == QLatin1String("oMath")) && paragraphs_.empty()
+            && textVisible()) {
+            beginParagraph();
+            if (name == QLatin1String("oMath"))
+                return Kind::MathBlock;
+            math_.push_back(MathFrame{MathRole::Para});
+            return Kind::MathParaBlock;
         }
         if (name == QLatin1String("oMathPara")) {
             // A display equation is a line of its own.
