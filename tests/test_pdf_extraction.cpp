@@ -134,6 +134,27 @@ private slots:
         QCOMPARE(convert_pdf_to_txt(file), expected + QLatin1Char('\f'));
     }
 
+    // Right-to-left scripts, drawn as a word processor lays them out (Qt's
+    // own bidirectional layout, DejaVu Sans has both scripts), come out in
+    // the order they are read, as pdftotext gives them. Qt's PDF maps Arabic
+    // glyphs to their contextual forms: compared as the letters they are.
+    void rightToLeftScriptsInReadingOrder_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("Arabic") << QString::fromUtf8("اللغة العربية جميلة");
+        QTest::newRow("Hebrew") << QString::fromUtf8("עברית היא שפה");
+        QTest::newRow("a Hebrew word in an English sentence") << QString::fromUtf8("The word שלום means peace.");
+        QTest::newRow("a number inside Arabic") << QString::fromUtf8("في عام 2024 كان");
+    }
+    void rightToLeftScriptsInReadingOrder()
+    {
+        QFETCH(QString, line);
+        const QString file = path(QStringLiteral("rtl.pdf"));
+        QVERIFY(Fixtures::writePdf(file, {line + QStringLiteral("\nPlain English line.")}));
+        QCOMPARE(convert_pdf_to_txt(file).normalized(QString::NormalizationForm_KC),
+                 line + QStringLiteral("\nPlain English line.\n\f"));
+    }
+
     // A word broken at the end of a page stays broken: each page is read on
     // its own, whichever thread reads it.
     void hyphenAtAPageEndIsKept()

@@ -156,6 +156,80 @@ private slots:
         QCOMPARE(PdfTextRules::pageText(wordsOf({{72, 100, 12, text}})), expected + QLatin1Char('\n'));
     }
 
+    // Right-to-left text comes from the page in the order it is shown; it is
+    // read in the other. Left-to-right text is left exactly as it is.
+    void rightToLeftLinesInReadingOrder_data()
+    {
+        QTest::addColumn<QString>("shown"); // left to right, as Poppler gives the words
+        QTest::addColumn<QString>("read");
+        const auto reversed = [](QString text) {
+            std::reverse(text.begin(), text.end());
+            return text;
+        };
+        const QString arabic = QString::fromUtf8("اللغة العربية جميلة");
+        const QString hebrew = QString::fromUtf8("עברית היא שפה");
+        QTest::newRow("an Arabic line") << reversed(arabic) << arabic;
+        QTest::newRow("a Hebrew line") << reversed(hebrew) << hebrew;
+        QTest::newRow("a Hebrew word in an English sentence")
+            << QString::fromUtf8("The word םולש means peace.") << QString::fromUtf8("The word שלום means peace.");
+        QTest::newRow("a number inside Arabic keeps its digits' order")
+            << QString::fromUtf8("ناك 2024 ماع يف") << QString::fromUtf8("في عام 2024 كان");
+        QTest::newRow("a Latin name in an Arabic line")
+            << QString::fromUtf8("Quodex ليوحت جمانرب") << QString::fromUtf8("برنامج تحويل Quodex");
+        QTest::newRow("brackets drawn mirrored")
+            << QString::fromUtf8("(םולש) רמא") << QString::fromUtf8("אמר (שלום)");
+        QTest::newRow("left-to-right text unchanged")
+            << QString::fromUtf8("Plain (text), 12.5% — Grüße ελληνικά") << QString::fromUtf8("Plain (text), 12.5% — Grüße ελληνικά");
+        QTest::newRow("digits and signs alone unchanged") << QStringLiteral("(1) 2 - 3 = [4]") << QStringLiteral("(1) 2 - 3 = [4]");
+    }
+    void rightToLeftLinesInReadingOrder()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, read);
+        QCOMPARE(PdfTextRules::logicalOrder(shown), read);
+        // And on a page, beside a left-to-right line that stays as it was.
+        QCOMPARE(PdfTextRules::pageText(wordsOf({{72, 100, 12, shown}, {72, 114, 12, "then a plain line"}})),
+                 read + QStringLiteral("\nthen a plain line\n"));
+    }
+
+    // A glyph that stands for several characters (here a whole word) comes
+    // as characters sharing its width, in the order they are read; glyphs
+    // of one width side by side, as some fonts have, are still shown order.
+    void charactersOfOneGlyphKeepTheirOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qreal>>("widths"); // of the characters, side by side, in a line 13 points high
+        QTest::addColumn<QString>("expected");
+        const QString word = QString::fromUtf8("حَبيبي");
+        const auto shares = [](int n, qreal width) { return QVector<qreal>(n, width).toList(); };
+        QTest::newRow("a glyph for a whole word") << word << shares(6, 0.9) << word;
+        QTest::newRow("a glyph for a word and its space") << word + QLatin1Char(' ') << shares(7, 0.9)
+                                                          << word + QLatin1Char(' ');
+        QTest::newRow("a glyph for a word, a space and a Latin letter, then letters")
+            << word + QStringLiteral(" habibi") << (shares(8, 0.96) << 7.2 << 7.7 << 3.8 << 7.7 << 3.8)
+            << word + QStringLiteral(" habibi");
+        QTest::newRow("glyphs of one width")
+            << QString::fromUtf8("ﺔﻴﺑﺮﻌﻟا") << QList<qreal>{7.5, 6, 6, 7.5, 6, 4.5, 4.5}
+            << QString::fromUtf8("اﻟﻌﺮﺑﻴﺔ");
+    }
+    void charactersOfOneGlyphKeepTheirOrder()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<qreal>, widths);
+        QFETCH(QString, expected);
+        QCOMPARE(widths.size(), text.size());
+        Word word;
+        word.text = text;
+        word.endsLine = true;
+        qreal x = 72;
+        for (const qreal width : widths) {
+            word.characters << QRectF(x, 90, width, 13);
+            x += width;
+        }
+        word.box = QRectF(72, 90, x - 72, 13);
+        QCOMPARE(PdfTextRules::pageText({word}), expected + QLatin1Char('\n'));
+    }
+
     void ligatureBeforeAHyphenJoins()
     {
         QCOMPARE(PdfTextRules::pageText(wordsOf({{72, 100, 12, QString::fromUtf8("the \uFB01-")},

@@ -31,8 +31,16 @@ QString pageWords(const Poppler::Page &page)
     } words{page.textList(kTextRotation)};
     QVector<PdfTextRules::Word> placed;
     placed.reserve(words.list.size());
-    for (const Poppler::TextBox *word : qAsConst(words.list))
-        placed.append({word->text(), word->boundingBox(), word->hasSpaceAfter(), !word->nextWord()});
+    for (const Poppler::TextBox *word : qAsConst(words.list)) {
+        placed.append({word->text(), word->boundingBox(), word->hasSpaceAfter(), !word->nextWord(), {}});
+        // The characters' boxes only where the rules need them.
+        PdfTextRules::Word &added = placed.last();
+        if (PdfTextRules::hasRightToLeft(added.text)) {
+            added.characters.reserve(added.text.size());
+            for (int i = 0; i < added.text.size(); ++i)
+                added.characters.append(word->charBoundingBox(i));
+        }
+    }
     return PdfTextRules::pageText(placed);
 }
 

@@ -19,14 +19,30 @@ struct Word {
     QRectF box;
     bool spaceAfter = false; // a space follows it on its line
     bool endsLine = false;   // the last word of its line
+    // Its characters' boxes, one per UTF-16 unit of text, where the word has
+    // right-to-left letters (empty otherwise): they show which characters
+    // one glyph stands for (a ligature, a glyph for a whole word), whose
+    // order is the order they are read in, not the order they are shown.
+    QVector<QRectF> characters;
 };
 
-// The page's text: its lines, each ending with a line feed, an empty line
-// between paragraphs and blocks, words broken at a line-end hyphen joined
-// (without the hyphen, unless the page writes that word with a hyphen
-// elsewhere and never without), ligatures and vertical presentation forms
-// written as ordinary characters. Empty when there are no words.
+// Whether text has a letter of a right-to-left script (Arabic, Hebrew...).
+bool hasRightToLeft(const QString &text);
+
+// The page's text: its lines in reading order (logicalOrder), each ending
+// with a line feed, an empty line between paragraphs and blocks, words broken
+// at a line-end hyphen joined (without the hyphen, unless the page writes
+// that word with a hyphen elsewhere and never without), ligatures and
+// vertical presentation forms written as ordinary characters. Empty when
+// there are no words.
 QString pageText(const QVector<Word> &words);
+
+// A line in the order it is read, given in the order the page shows it (left
+// to right, as Poppler gives the words): right-to-left runs (Arabic, Hebrew,
+// with the numbers among them) by the Unicode bidirectional algorithm, their
+// mirrored brackets turned back. A line without a right-to-left letter comes
+// back unchanged.
+QString logicalOrder(const QString &visual);
 
 // Ligatures (U+FB00-U+FB06) as their letters and vertical presentation forms
 // (U+FE10-U+FE19, U+FE30-U+FE4F) as the characters they stand for.

@@ -1,9 +1,12 @@
 #include "helper_PdfTextRules.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <QSet>
+
+#include <unicode/ubidi.h>
 
 namespace PdfTextRules {
 
@@ -26,6 +29,62 @@ qreal median(std::vector<qreal> &values)
     return (*middle + *std::max_element(values.begin(), middle)) / 2;
 }
 
+bool isRightToLeft(QChar::Direction d) { return d == QChar::DirR || d == QChar::DirAL; }
+
+// A word's text in the order its glyphs are shown. Poppler gives one glyph
+// that stands for several characters (a glyph mapped to a whole word) as
+// characters side by side that share the glyph's width equally, in the
+// order they are read: their right-to-left part is turned round here, so
+// that putting the line in reading order turns it back. Only shares far
+// narrower than any letter count: glyphs of equal widths side by side are
+// common in real fonts, and a ligature's two halves cannot be told from
+// them.
+QString shownOrder(const Word &word)
+{
+    const QString &text = word.text;
+    if (word.characters.size() != text.size() || text.size() < 2)
+        return text;
+    QString shown = text;
+    // Along the word: across the page, or down or up it on a turned page.
+    const QPointF run = word.characters.last().center() - word.characters.first().center();
+    const bool across = qAbs(run.x()) >= qAbs(run.y());
+    const qreal thickness = across ? word.box.height() : word.box.width();
+    const auto sameGlyph = [&](int a, int b) {
+        const QRectF &x = word.characters.at(a), &y = word.characters.at(b);
+        const qreal w = across ? x.width() : x.height();
+        const qreal next = across ? y.width() : y.height();
+        const qreal gap = across ? std::min(qAbs(y.left() - x.right()), qAbs(y.right() - x.left()))
+                                 : std::min(qAbs(y.top() - x.bottom()), qAbs(y.bottom() - x.top()));
+        return w > 0 && w < 0.1 * thickness && qAbs(next - w) <= 1e-4 * w && gap <= 1e-3 * w;
+    };
+    for (int from = 0; from < text.size();) {
+        int to = from + 1;
+        while (to < text.size() && sameGlyph(to - 1, to))
+            ++to;
+        // Within one glyph's characters, each right-to-left run (with the
+        // marks over its letters) is reversed.
+        for (int i = from; to - from > 1 && i < to;) {
+            if (!isRightToLeft(text.at(i).direction())) {
+                ++i;
+                continue;
+            }
+            int end = i + 1;
+            while (end < to && (isRightToLeft(text.at(end).direction()) || text.at(end).direction() == QChar::DirNSM))
+                ++end;
+            // Spaces that end the glyph's characters follow the run as it is read.
+            int last = end;
+            while (last < to && text.at(last).isSpace())
+                ++last;
+            if (last == to)
+                end = to;
+            std::reverse(shown.begin() + i, shown.begin() + end);
+            i = end;
+        }
+        from = to;
+    }
+    return shown;
+}
+
 // Medians rather than the union of the boxes: a word in a mathematical or
 // symbol font has a box far taller than its neighbours', and one such word
 // would otherwise make its whole line look like a line of larger type.
@@ -36,11 +95,12 @@ QVector<Line> linesOf(const QVector<Word> &words)
     std::vector<qreal> bottoms, heights; // kept allocated from line to line
     for (int i = 0; i < words.size(); ++i) {
         const Word &word = words.at(i);
-        line.text += plainCharacters(word.text);
+        line.text += plainCharacters(word.characters.isEmpty() ? word.text : shownOrder(word));
         line.box = bottoms.empty() ? word.box : line.box.united(word.box);
         bottoms.push_back(word.box.bottom());
         heights.push_back(word.box.height());
         if (word.endsLine || i + 1 == words.size()) {
+            line.text = logicalOrder(line.text);
             line.base = median(bottoms);
             line.height = median(heights);
             lines.append(std::move(line));
@@ -165,6 +225,62 @@ QString plainCharacters(const QString &text)
         plain += letters.isEmpty() ? QString(c) : letters;
     }
     return plain;
+}
+
+bool hasRightToLeft(const QString &text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        uint c = text.at(i).unicode();
+        if (c < 0x0590)
+            continue; // Latin, Greek, Cyrillic...: the common case, at once
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        if (isRightToLeft(QChar::direction(c)))
+            return true;
+    }
+    return false;
+}
+
+QString logicalOrder(const QString &visual)
+{
+    if (!hasRightToLeft(visual))
+        return visual; // left-to-right text stays exactly as it is
+    int rightToLeft = 0, leftToRight = 0;
+    for (int i = 0; i < visual.size(); ++i) {
+        uint c = visual.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < visual.size() && visual.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(visual.at(i), visual.at(i + 1));
+            ++i;
+        }
+        const QChar::Direction direction = QChar::direction(c);
+        if (isRightToLeft(direction))
+            ++rightToLeft;
+        else if (direction == QChar::DirL)
+            ++leftToRight;
+    }
+    UErrorCode error = U_ZERO_ERROR;
+    const std::unique_ptr<UBiDi, void (*)(UBiDi *)> bidi(ubidi_openSized(visual.size(), 0, &error), ubidi_close);
+    if (U_FAILURE(error))
+        return visual;
+    // The inverse algorithm: from the order shown to the order read. The
+    // line reads right to left when most of its letters are written so (an
+    // Arabic line quoting a name in Latin letters), else left to right (a
+    // Hebrew word in an English sentence).
+    ubidi_setReorderingMode(bidi.get(), UBIDI_REORDER_INVERSE_LIKE_DIRECT);
+    const UBiDiLevel paragraph = rightToLeft > leftToRight ? 1 : 0;
+    ubidi_setPara(bidi.get(), reinterpret_cast<const UChar *>(visual.utf16()), visual.size(), paragraph, nullptr,
+                  &error);
+    if (U_FAILURE(error))
+        return visual;
+    QString logical(visual.size(), Qt::Uninitialized);
+    // Brackets drawn mirrored in right-to-left runs become the ones the text means.
+    const int32_t length = ubidi_writeReordered(bidi.get(), reinterpret_cast<UChar *>(logical.data()), logical.size(),
+                                                UBIDI_DO_MIRRORING, &error);
+    if (U_FAILURE(error) || length != visual.size())
+        return visual;
+    return logical;
 }
 
 bool joinsAcrossHyphen(const QString &line, const QString &next)
