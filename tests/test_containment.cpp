@@ -673,6 +673,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(helpersOf(client).forked.size() + helpersOf(client).spawned.size() == forked + spawned,
                                  60000);
         const Helpers tree = helpersOf(client);
+        // Past its start-up, whose loader opens and closes descriptors of its
+        // own, each helper reads its document, for hours.
+        const auto readingItsDocument = [this](qint64 pid) {
+            const QMap<int, QString> open = descriptors(pid);
+            return std::any_of(open.cbegin(), open.cend(), [this](const QString &to) { return to.startsWith(tmp.path()); });
+        };
+        for (const qint64 pid : tree.forked + tree.spawned)
+            QTRY_VERIFY_WITH_TIMEOUT(readingItsDocument(pid), 60000);
         QCOMPARE(tree.forked.size(), forked);
         QCOMPARE(tree.spawned.size(), spawned);
         QCOMPARE(tree.zygote > 0, forked > 0);
