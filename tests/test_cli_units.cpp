@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include "formats.h"
+
 #include "fixtures.h"
 #include "options.h"
 #include "text_encoding.h"
@@ -164,6 +166,19 @@ private slots:
         QVERIFY2(start >= 0, "no usage block in the README");
         const int end = readme.indexOf("```\n", start + 4);
         QCOMPARE(readme.mid(start + 4, end - start - 4), QByteArray(kUsageText));
+    }
+
+    // The help names every format the converter reads: its name, its
+    // extensions and its kind in --json.
+    void helpNamesEveryFormat()
+    {
+        const QString usage = QString::fromUtf8(kUsageText);
+        for (const Format &format : formats()) {
+            QVERIFY2(usage.contains(format.name + QLatin1Char(' ')), qPrintable(format.name));
+            for (const QString &extension : format.extensions)
+                QVERIFY2(usage.contains(extension), qPrintable(extension));
+            QVERIFY2(usage.contains(QLatin1Char('"') + format.key + QLatin1Char('"')), qPrintable(format.key));
+        }
     }
 
     // Every option of the help text, with its words, is in the manual page

@@ -58,7 +58,7 @@ std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::
             QStringList found;
             FileWalker walker = io.walkFilePaths(path);
             while (const std::optional<QString> file = walker.next()) {
-                if (documentKind(*file) != DocumentKind::Unsupported)
+                if (formatFor(*file))
                     found << *file;
             }
             const QString prefix = pathJoin(path, QString());

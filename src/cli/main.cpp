@@ -114,11 +114,8 @@ enum class Status { Created, Failed, Skipped };
 
 QByteArray kindName(const QString &path)
 {
-    switch (documentKind(path)) {
-    case DocumentKind::Pdf: return "\"pdf\"";
-    case DocumentKind::Docx: return "\"docx\"";
-    case DocumentKind::Unsupported: break;
-    }
+    if (const Format *format = formatFor(path))
+        return '"' + format->key.toUtf8() + '"';
     return "null";
 }
 

@@ -13,45 +13,31 @@
 #include "helper_OutputFile.h"
 #include "helper_PageReader.h"
 
-DocumentKind documentKind(const QString &path)
-{
-    const QString extension = pathExtension(path).toLower();
-    if (extension == QLatin1String(".pdf"))
-        return DocumentKind::Pdf;
-    if (extension == QLatin1String(".docx"))
-        return DocumentKind::Docx;
-    return DocumentKind::Unsupported;
-}
-
 QString extractDocumentText(const QString &path, QString *note)
 {
     if (note)
         note->clear();
-    const DocumentKind kind = documentKind(path);
+    const Format *format = formatFor(path);
+    if (!format) {
+        if (pathExtension(path).compare(QLatin1String(".txt"), Qt::CaseInsensitive) == 0)
+            throw ExtractionError(QStringLiteral("a text file: nothing to convert"));
+        throw ExtractionError(unknownFormatReason());
+    }
     // A FIFO, socket or device named like a document fails at once rather
     // than blocking the reader until its time limit.
-    if (kind != DocumentKind::Unsupported)
-        InputFile::check(path);
+    InputFile::check(path);
     // In a helper process when there is one: a crash or a hang inside the
     // libraries then fails this document alone.
-    if (kind != DocumentKind::Unsupported && Containment::active())
+    if (Containment::active())
         return Containment::extract(path, 1, note);
-    switch (kind) {
-    case DocumentKind::Pdf: {
+    if (format->paged()) {
         const std::unique_ptr<PageReader> pages = PdfReader::open(path);
         QString text = PdfReader::readAll(*pages);
         if (note)
             *note = pages->note();
         return text;
     }
-    case DocumentKind::Docx:
-        return convert_docx_to_txt(path);
-    case DocumentKind::Unsupported:
-        break;
-    }
-    if (pathExtension(path).compare(QLatin1String(".txt"), Qt::CaseInsensitive) == 0)
-        throw ExtractionError(QStringLiteral("a text file: nothing to convert"));
-    throw ExtractionError(QStringLiteral("not a PDF or DOCX document"));
+    return convert_docx_to_txt(path);
 }
 
 QByteArray encodeOutputText(const QString &text, const QByteArray &lineTerminator)

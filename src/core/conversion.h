@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "formats.h"
+
 // The outcome of converting one listed document, shared by the window's worker
 // and the command-line converter so that both follow the same rules.
 struct ConversionResult {
@@ -25,10 +27,6 @@ struct ConversionResult {
     QString note;
 };
 
-// The extractor a path's extension picks (.pdf or .docx, any case).
-enum class DocumentKind { Pdf, Docx, Unsupported };
-DocumentKind documentKind(const QString &path);
-
 // Where a document's text goes: fileName in the folder made of root, which
 // must exist, and the folders below it, each created when missing. For the
 // window and by default, root is the document's folder and folders is {"txt"}.
@@ -44,8 +42,8 @@ struct OutputLocation {
 // The default location: folder/txt/stem.txt for folder/stem.extension.
 OutputLocation outputLocationFor(const QString &sourceFile);
 
-// The text of a PDF or DOCX document. Throws ExtractionError, also for any
-// other kind of path. *note, when given, gets ConversionResult::note's text.
+// The text of a document of a known format (formatFor). Throws
+// ExtractionError, also for a path of no known format. *note, when given, gets ConversionResult::note's text.
 QString extractDocumentText(const QString &path, QString *note = nullptr);
 
 // The bytes of an output file: UTF-8 without a byte-order mark, the text and

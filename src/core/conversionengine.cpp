@@ -28,6 +28,13 @@ constexpr int kMinPagesToShare = 8;
 // large enough for claiming a range to cost nothing next to reading it.
 constexpr int kMaxRangePages = 16;
 
+// Whether the path's format comes in pages, which threads can share out.
+bool isPaged(const QString &path)
+{
+    const Format *format = formatFor(path);
+    return format && format->paged();
+}
+
 } // namespace
 
 // One PDF whose pages are read in ranges by every thread that helps.
@@ -294,7 +301,7 @@ struct ConversionEngine::State {
         try {
             // A FIFO named x.pdf fails here, at once, not in the reader.
             InputFile::check(path);
-            if (documentKind(path) != DocumentKind::Pdf) {
+            if (!isPaged(path)) {
                 text = extractDocumentText(path);
             } else if (Containment::active()) {
                 text = Containment::extract(path, nothingLeftToStart() ? threads : 1, &note);
@@ -336,7 +343,7 @@ struct ConversionEngine::State {
         std::exception_ptr error;
         try {
             InputFile::check(path);
-            if (documentKind(path) == DocumentKind::Pdf) {
+            if (isPaged(path)) {
                 extractRemotePdf(i, path, std::move(text));
                 return;
             }
@@ -769,7 +776,7 @@ int streamDocumentText(const QString &path, int threads, const std::function<voi
 {
     if (note)
         note->clear();
-    if (documentKind(path) != DocumentKind::Pdf || Containment::active()) {
+    if (!isPaged(path) || Containment::active()) {
         handOnInPieces(extractDocumentText(path, note), sink);
         return -1;
     }

@@ -12,7 +12,7 @@ namespace {
 
 QString comparable(const QString &path) { return QDir::cleanPath(QDir::fromNativeSeparators(path)); }
 
-// The output paths of the PDF and DOCX documents directly in folder.
+// The output paths of the documents directly in folder.
 QSet<QString> outputsOfDocumentsIn(const QString &folder)
 {
     QSet<QString> outputs;
@@ -20,7 +20,7 @@ QSet<QString> outputsOfDocumentsIn(const QString &folder)
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         const QString document = dir.filePath(name);
-        if (documentKind(document) != DocumentKind::Unsupported)
+        if (formatFor(document))
             outputs.insert(comparable(outputPathFor(document)));
     }
     return outputs;
@@ -107,12 +107,11 @@ void FileIOGUI::setFileType()
         patterns.append(QLatin1Char('*') + ext);
     filterList = QStringList(QStringLiteral("%1 (%2)").arg(label, patterns.join(QLatin1Char(' '))));
     for (const QString &ext : qAsConst(validExtensions)) {
+        const Format *format = ext == ext.toLower() ? formatFor(QLatin1Char('x') + ext) : nullptr;
         if (ext == QLatin1String(".txt"))
             filterList.append(QStringLiteral("Text Documents (*.txt *.TXT)"));
-        else if (ext == QLatin1String(".docx"))
-            filterList.append(QStringLiteral("Word Documents (*.docx *.DOCX)"));
-        else if (ext == QLatin1String(".pdf"))
-            filterList.append(QStringLiteral("PDF Documents (*.pdf *.PDF)"));
+        else if (format)
+            filterList.append(QStringLiteral("%1 (*%2 *%3)").arg(format->documents, ext, ext.toUpper()));
         else if (ext == QLatin1String(".zip"))
             filterList.append(QStringLiteral("ZIP Files (*.zip)"));
     }

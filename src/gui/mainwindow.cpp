@@ -14,6 +14,7 @@
 
 #include <utility>
 
+#include "formats.h"
 #include "helper_ExtractionProcess.h"
 #include "helper_FileIO.h"
 
@@ -129,8 +130,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     progressBar->setValue(0);
     listWidgetFileview->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    fileIOGUI = std::make_unique<FileIOGUI>(
-        nullptr, QStringList{QStringLiteral(".txt"), QStringLiteral(".docx"), QStringLiteral(".pdf")});
+    fileIOGUI = std::make_unique<FileIOGUI>(nullptr, QStringList{QStringLiteral(".txt")} + documentExtensions());
     tarFilesCwd = QStringLiteral(".");
     // A dropped folder is taken as Open Dir takes the chosen one.
     listWidgetFileview->setFolderScan(

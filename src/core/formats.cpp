@@ -1,0 +1,58 @@
+#include "formats.h"
+
+#include "helper_FileIO.h"
+
+const std::vector<Format> &formats()
+{
+    static const std::vector<Format> table = {
+        {Format::Id::Docx, QStringLiteral("docx"), QStringLiteral("DOCX"), QStringLiteral("Word Documents"),
+         {QStringLiteral(".docx")}, Format::Layout::Flowing},
+        {Format::Id::Pdf, QStringLiteral("pdf"), QStringLiteral("PDF"), QStringLiteral("PDF Documents"),
+         {QStringLiteral(".pdf")}, Format::Layout::Paged},
+    };
+    return table;
+}
+
+const Format *formatFor(const QString &path)
+{
+    const QString extension = pathExtension(path).toLower();
+    if (extension.isEmpty())
+        return nullptr;
+    for (const Format &f : formats()) {
+        if (f.extensions.contains(extension))
+            return &f;
+    }
+    return nullptr;
+}
+
+const Format &format(Format::Id id)
+{
+    for (const Format &f : formats()) {
+        if (f.id == id)
+            return f;
+    }
+    Q_UNREACHABLE();
+}
+
+QStringList documentExtensions()
+{
+    QStringList all;
+    for (const Format &f : formats())
+        all += f.extensions;
+    return all;
+}
+
+QString unknownFormatReason()
+{
+    // Paged formats first, then flowing ones: "not a PDF or DOCX document".
+    QStringList names;
+    for (const bool paged : {true, false}) {
+        for (const Format &f : formats()) {
+            if (f.paged() == paged)
+                names << f.name;
+        }
+    }
+    const QString last = names.takeLast();
+    return QStringLiteral("not a %1 document")
+        .arg(names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last);
+}
