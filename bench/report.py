@@ -175,6 +175,17 @@ def memory(logs):
     return out
 
 
+def hugedocx(logs):
+    """The helper's own peak (KiB) on the DOCX of 470 MB of text, or None."""
+    try:
+        with open(os.path.join(logs, "memory-hugedocx-1.json")) as f:
+            r = json.load(f)
+    except (OSError, ValueError):
+        return None
+    helpers = [p["hwm_kb"] for p in r.get("processes", []) if p["comm"] == "quodex-extract"]
+    return max(helpers) if r.get("exit") == 0 and helpers else None
+
+
 def main():
     ap = argparse.ArgumentParser()
     for a in ("--results", "--logs", "--truth", "--corpus", "--mode", "--commit", "--convert"):
@@ -424,6 +435,9 @@ def main():
     target("window, %d real PDFs, Start to end notice" % files, "≤ 1.1× quodex-convert on the same folder", x, 1.1,
            "%.2f s against %.2f s" % (by[("window", "window")]["seconds"], by[("window", "quodex")]["seconds"])
            if x is not None else "no window row")
+    huge = hugedocx(args.logs)
+    target("peak memory of quodex-extract, a DOCX of 470 MB of text", "≤ 1× 300 MiB",
+           huge / 1024 / 300 if huge else None, 1.0, "%.1f MiB" % (huge / 1024) if huge else "not run (a quick run)")
     a, b = mem.get("quodex"), mem.get("pdftotext")
     target("peak memory, book, both processes together", "≤ 1.5× pdftotext",
            a["sum_hwm_kb"] / b["sum_hwm_kb"] if a and b and b["sum_hwm_kb"] else None, 1.5,

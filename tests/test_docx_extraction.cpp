@@ -682,6 +682,16 @@ private slots:
         const QString file = path(QStringLiteral("marks.docx"));
         QVERIFY(Fixtures::writeDocxXml(file, body, options));
         QCOMPARE(convert_docx_to_txt(file), expected);
+        // The same when the lines after a reference may not wait for the
+        // body's end (its sections are then read ahead), and in pieces.
+        const qint64 held = docx_held_chars();
+        set_docx_held_chars(0);
+        const QString ahead = convert_docx_to_txt(file);
+        QString pieces;
+        stream_docx_text(file, [&pieces](const QString &piece) { pieces += piece; });
+        set_docx_held_chars(held);
+        QCOMPARE(ahead, expected);
+        QCOMPARE(pieces, expected);
     }
 
     void symbolsAndRuleText_data()

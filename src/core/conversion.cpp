@@ -40,6 +40,20 @@ QString extractDocumentText(const QString &path, QString *note)
     return convert_docx_to_txt(path);
 }
 
+void streamFlowingText(const QString &path, const std::function<void(const QString &piece)> &sink)
+{
+    const Format *format = formatFor(path);
+    if (!format || format->paged())
+        throw ExtractionError(unknownFormatReason());
+    switch (format->id) {
+    case Format::Id::Docx:
+        return stream_docx_text(path, sink);
+    case Format::Id::Pdf:
+        break;
+    }
+    throw ExtractionError(unknownFormatReason());
+}
+
 QByteArray encodeOutputText(const QString &text, const QByteArray &lineTerminator)
 {
     QByteArray utf8 = text.toUtf8();

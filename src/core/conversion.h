@@ -46,6 +46,11 @@ OutputLocation outputLocationFor(const QString &sourceFile);
 // ExtractionError, also for a path of no known format. *note, when given, gets ConversionResult::note's text.
 QString extractDocumentText(const QString &path, QString *note = nullptr);
 
+// The text of a document of a flowing format (Format::Layout::Flowing) in
+// pieces, each to sink as it is read, in this process: the same text as
+// extractDocumentText's, never held whole. Throws ExtractionError.
+void streamFlowingText(const QString &path, const std::function<void(const QString &piece)> &sink);
+
 // The bytes of an output file: UTF-8 without a byte-order mark, the text and
 // one final line feed, each line feed written as lineTerminator and every
 // other character (a carriage return too) unchanged.

@@ -776,8 +776,13 @@ int streamDocumentText(const QString &path, int threads, const std::function<voi
 {
     if (note)
         note->clear();
-    if (!isPaged(path) || Containment::active()) {
+    if (Containment::active() || !formatFor(path)) {
         handOnInPieces(extractDocumentText(path, note), sink);
+        return -1;
+    }
+    if (!isPaged(path)) {
+        InputFile::check(path);
+        streamFlowingText(path, sink);
         return -1;
     }
     if (threads <= 1) {

@@ -1,14 +1,18 @@
 #include "helper_DOCXtoText.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <limits>
 #include <list>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
 #include <vector>
 
 #include <QFile>
+#include <QIODevice>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -35,6 +39,55 @@ const QString kDiagramNs = QStringLiteral("http://schemas.openxmlformats.org/dra
 const QString kDrawingNs = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main");
 
 // ---------------------------------------------------------------- the package
+
+// One part of the package, inflated as it is read, never past the size its
+// header declares: a story of hundreds of megabytes is never held whole.
+class PartDevice : public QIODevice {
+public:
+    PartDevice(zip_file_t *file, zip_uint64_t size, const QString &partName)
+        : file_(file), size_(size), partName_(partName)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~PartDevice() override { zip_fclose(file_); }
+
+    bool isSequential() const override { return true; }
+    qint64 size() const override { return qint64(size_); }
+    qint64 bytesAvailable() const override { return qint64(size_ - done_) + QIODevice::bytesAvailable(); }
+
+    // After the last read: throws when the part ended early or goes on past
+    // its declared size (the headers lie).
+    void finish()
+    {
+        char extra;
+        if (!failed_ && (done_ < size_ || zip_fread(file_, &extra, 1) != 0))
+            failed_ = true;
+        if (failed_)
+            throw ExtractionError(QStringLiteral("the part %1 is damaged").arg(partName_));
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (failed_ || done_ >= size_ || maxSize <= 0)
+            return 0; // the end, for the XML reader; finish() says which
+        const zip_int64_t n = zip_fread(file_, data, std::min<zip_uint64_t>(zip_uint64_t(maxSize), size_ - done_));
+        if (n <= 0) {
+            failed_ = true;
+            return 0;
+        }
+        done_ += zip_uint64_t(n);
+        return qint64(n);
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    zip_file_t *file_;
+    zip_uint64_t size_;
+    zip_uint64_t done_ = 0;
+    bool failed_ = false;
+    QString partName_;
+};
 
 class Package {
 public:
@@ -63,15 +116,16 @@ public:
     Package(const Package &) = delete;
     Package &operator=(const Package &) = delete;
 
-    // The bytes of a part, or nothing when the package has no such part.
-    std::optional<QByteArray> read(const QString &partName)
+    // A part as a device that inflates it as it is read, or null when the
+    // package has no such part. Its limits are checked first.
+    std::unique_ptr<PartDevice> open(const QString &partName)
     {
         const QByteArray name = partName.toUtf8();
         zip_int64_t index = zip_name_locate(archive_, name.constData(), 0);
         if (index < 0) // part names are case-insensitive in a package
             index = zip_name_locate(archive_, name.constData(), ZIP_FL_NOCASE);
         if (index < 0)
-            return std::nullopt;
+            return nullptr;
 
         zip_stat_t st;
         zip_stat_init(&st);
@@ -87,25 +141,24 @@ public:
         if (!file)
             throw ExtractionError(QStringLiteral("the part %1 cannot be read: %2")
                                       .arg(partName, QString::fromLocal8Bit(zip_strerror(archive_))));
-        QByteArray data(int(st.size), Qt::Uninitialized);
-        zip_uint64_t done = 0;
-        bool failed = false;
-        while (done < st.size) {
-            const zip_int64_t n = zip_fread(file, data.data() + done, st.size - done);
-            if (n <= 0) {
-                failed = true;
+        return std::make_unique<PartDevice>(file, st.size, partName);
+    }
+
+    // The bytes of a part, or nothing when the package has no such part.
+    std::optional<QByteArray> read(const QString &partName)
+    {
+        const std::unique_ptr<PartDevice> part = open(partName);
+        if (!part)
+            return std::nullopt;
+        QByteArray data(int(part->size()), Qt::Uninitialized);
+        qint64 done = 0;
+        while (done < data.size()) {
+            const qint64 n = part->read(data.data() + done, data.size() - done);
+            if (n <= 0)
                 break;
-            }
-            done += zip_uint64_t(n);
+            done += n;
         }
-        // The declared size is all we ever inflate: more data than that means
-        // the headers lie.
-        char extra;
-        if (!failed && zip_fread(file, &extra, 1) != 0)
-            failed = true;
-        zip_fclose(file);
-        if (failed)
-            throw ExtractionError(QStringLiteral("the part %1 is damaged").arg(partName));
+        part->finish();
         return data;
     }
 
@@ -573,6 +626,7 @@ struct Document {
     std::map<QString, QString> footnoteMarks; // note id -> its mark
     std::map<QString, QString> endnoteMarks;
     std::set<QString> diagramsRead;
+    bool sectionsOnly = false; // read for the sections' note formats alone
 };
 
 // The text of a SmartArt diagram's points (dgm:pt/dgm:t), a line per
@@ -633,9 +687,12 @@ public:
     {
     }
 
-    QStringList read(const QByteArray &data, const QString &partName)
+    // Each paragraph's line goes to out as soon as it is complete, with the
+    // marks of its note references still as placeholders.
+    void read(PartDevice &part, const QString &partName, const std::function<void(QString &&line)> &out)
     {
-        QXmlStreamReader xml(data);
+        out_ = &out;
+        QXmlStreamReader xml(&part);
         prepareReader(xml);
         while (!xml.atEnd()) {
             switch (xml.readNext()) {
@@ -662,11 +719,14 @@ public:
                 break;
             }
         }
-        if (xml.hasError())
+        if (xml.hasError()) {
+            part.finish(); // a damaged part says so, rather than its XML
             throwXmlError(partName, xml);
+        }
+        part.finish();
         if (!dropCap_.isEmpty())
             output_.push_back(dropCap_);
-        return QStringList(output_.begin(), output_.end());
+        flush();
     }
 
 private:
@@ -993,6 +1053,16 @@ private:
         else
             target.push_back(std::move(done.text));
         target.splice(target.end(), done.after);
+        if (paragraphs_.empty())
+            flush();
+    }
+
+    // The lines complete at the top level, handed on.
+    void flush()
+    {
+        for (QString &line : output_)
+            (*out_)(std::move(line));
+        output_.clear();
     }
 
     // ------------------------------------------------------------ numbering
@@ -1163,7 +1233,7 @@ private:
             if (a.name() == QLatin1String("dm"))
                 id = a.value();
         }
-        if (id.isEmpty() || !textVisible())
+        if (id.isEmpty() || !textVisible() || document_.sectionsOnly)
             return;
         for (const Relationship &r : relationships_) {
             if (r.id != id)
@@ -1175,6 +1245,8 @@ private:
             std::list<QString> lines = readDiagram(document_.package, r.target);
             std::list<QString> &into = paragraphs_.empty() ? output_ : paragraphs_.back().after;
             into.splice(into.end(), lines);
+            if (paragraphs_.empty())
+                flush();
             return;
         }
     }
@@ -1387,7 +1459,8 @@ private:
     Document &document_;
     const std::vector<Relationship> relationships_;
 
-    std::list<QString> output_;
+    const std::function<void(QString &&line)> *out_ = nullptr;
+    std::list<QString> output_;         // lines complete at the top level, not yet handed on
     std::vector<Paragraph> paragraphs_; // open paragraphs, innermost last
     std::vector<Kind> open_;            // open elements outside skipped subtrees
     std::vector<bool> choiceTaken_;     // per open mc:AlternateContent
@@ -1424,21 +1497,21 @@ auto readOptional(Read read) -> decltype(read())
 
 // The mark of a note reference: its number in the format of its section,
 // else of the document's settings.
-QString markOf(const Document &document, const NoteReference &ref)
+QString markOf(const Document &document, const std::vector<NoteFormats> &sections, const NoteReference &ref)
 {
     auto formatOf = [&ref](const NoteFormats &f) -> const NoteFormat & {
         return ref.endnote ? f.endnotes : f.footnotes;
     };
     QString format;
-    if (size_t(ref.section) < document.sections.size())
-        format = formatOf(document.sections[size_t(ref.section)]).format;
+    if (size_t(ref.section) < sections.size())
+        format = formatOf(sections[size_t(ref.section)]).format;
     if (format.isEmpty())
         format = formatOf(document.settings).format;
     if (format.isEmpty())
         format = ref.endnote ? QStringLiteral("lowerRoman") : QStringLiteral("decimal");
     // Numbers run on through the sections: the first start given counts.
     std::optional<int> start;
-    for (const NoteFormats &s : document.sections) {
+    for (const NoteFormats &s : sections) {
         if ((start = formatOf(s).start))
             break;
     }
@@ -1450,43 +1523,50 @@ QString markOf(const Document &document, const NoteReference &ref)
 }
 
 // Puts each note reference's mark in place of its placeholder.
-void placeMarks(const Document &document, QStringList &paragraphs)
+void placeMarks(const Document &document, const std::vector<NoteFormats> &sections, QString &line)
 {
-    for (QString &line : paragraphs) {
-        if (!line.contains(kMarkPlaceholder))
+    if (!line.contains(kMarkPlaceholder))
+        return;
+    QString out;
+    out.reserve(line.size());
+    for (int i = 0; i < line.size(); ++i) {
+        if (line.at(i) != kMarkPlaceholder) {
+            out += line.at(i);
             continue;
-        QString out;
-        out.reserve(line.size());
-        for (int i = 0; i < line.size(); ++i) {
-            if (line.at(i) != kMarkPlaceholder) {
-                out += line.at(i);
-                continue;
-            }
-            const int close = line.indexOf(kMarkPlaceholder, i + 1);
-            if (close < 0)
-                break;
-            const size_t index = size_t(line.midRef(i + 1, close - i - 1).toULongLong());
-            if (index < document.references.size())
-                out += markOf(document, document.references[index]);
-            i = close;
         }
-        line = out;
+        const int close = line.indexOf(kMarkPlaceholder, i + 1);
+        if (close < 0)
+            break;
+        const size_t index = size_t(line.midRef(i + 1, close - i - 1).toULongLong());
+        if (index < document.references.size())
+            out += markOf(document, sections, document.references[index]);
+        i = close;
     }
+    line = out;
 }
 
-QStringList readNotes(Document &document, const QString &partName)
+std::atomic<qint64> mostHeldChars{qint64(16) << 20};
+
+// The note formats of every section of the body, read ahead of its text:
+// the body once more, for its section properties alone.
+std::vector<NoteFormats> sectionsOf(Package &package, const std::vector<Relationship> &related,
+                                    const QString &mainPart)
 {
-    const std::optional<QByteArray> data = document.package.read(partName);
-    if (!data)
-        return {};
-    QStringList notes = StoryReader(document, readRelationships(document.package, partName)).read(*data, partName);
-    placeMarks(document, notes); // a note may refer to another
-    return notes;
+    Document scan(package);
+    scan.sectionsOnly = true;
+    const std::unique_ptr<PartDevice> part = package.open(mainPart);
+    if (!part)
+        throw ExtractionError(QStringLiteral("the main document part %1 is missing").arg(mainPart));
+    StoryReader(scan, related).read(*part, mainPart, [](QString &&) {});
+    return scan.sections;
 }
 
 } // namespace
 
-QString convert_docx_to_txt(const QString &path)
+qint64 docx_held_chars() { return mostHeldChars.load(std::memory_order_relaxed); }
+void set_docx_held_chars(qint64 chars) { mostHeldChars.store(chars, std::memory_order_relaxed); }
+
+void read_docx_lines(const QString &path, const std::function<void(const QString &line)> &out)
 {
     Package package(path);
 
@@ -1494,7 +1574,7 @@ QString convert_docx_to_txt(const QString &path)
         targetOfType(readRelationships(package, QString()), QLatin1String("/officeDocument"));
     if (!mainPart)
         throw ExtractionError(QStringLiteral("the package has no main document part"));
-    const std::optional<QByteArray> body = package.read(*mainPart);
+    const std::unique_ptr<PartDevice> body = package.open(*mainPart);
     if (!body)
         throw ExtractionError(QStringLiteral("the main document part %1 is missing").arg(*mainPart));
 
@@ -1507,24 +1587,103 @@ QString convert_docx_to_txt(const QString &path)
     document.settings =
         readOptional([&] { return readSettings(package, targetOfType(related, QLatin1String("/settings"))); });
 
-    QStringList paragraphs = StoryReader(document, related).read(*body, *mainPart);
-    placeMarks(document, paragraphs);
+    // The text is limited as the lines come, each with the line feed before it.
+    TextLimit budget;
+    bool firstLine = true;
+    const auto give = [&](QString &line) {
+        if (!firstLine)
+            budget.add(QStringLiteral("\n"));
+        budget.add(line);
+        firstLine = false;
+        out(line);
+    };
+
+    // A line with a note reference cannot be given until the marks' formats
+    // are known, and those come with the sections, after the text they
+    // govern: from the first such line on, the lines wait for the body's
+    // end, or, when they would fill the memory, for a reading of its
+    // sections ahead.
+    std::optional<std::vector<NoteFormats>> sectionsAhead;
+    std::list<QString> held;
+    qint64 heldChars = 0;
+    StoryReader(document, related).read(*body, *mainPart, [&](QString &&line) {
+        if (!sectionsAhead && (!held.empty() || line.contains(kMarkPlaceholder))) {
+            heldChars += line.size();
+            held.push_back(std::move(line));
+            if (heldChars <= mostHeldChars.load(std::memory_order_relaxed))
+                return;
+            sectionsAhead = sectionsOf(package, related, *mainPart);
+            for (QString &waiting : held) {
+                placeMarks(document, *sectionsAhead, waiting);
+                give(waiting);
+            }
+            held.clear();
+            return;
+        }
+        placeMarks(document, sectionsAhead ? *sectionsAhead : document.sections, line);
+        give(line);
+    });
+    for (QString &waiting : held) {
+        placeMarks(document, document.sections, waiting);
+        give(waiting);
+    }
+    held.clear();
     for (const NoteReference &ref : document.references) {
         std::map<QString, QString> &marks = ref.endnote ? document.endnoteMarks : document.footnoteMarks;
-        marks.emplace(ref.id, markOf(document, ref)); // the first reference to a note numbers it
+        marks.emplace(ref.id, markOf(document, document.sections, ref)); // the first reference to a note numbers it
     }
 
-    QStringList notes;
-    if (const auto footnotes = targetOfType(related, QLatin1String("/footnotes")))
-        notes << readNotes(document, *footnotes);
-    if (const auto endnotes = targetOfType(related, QLatin1String("/endnotes")))
-        notes << readNotes(document, *endnotes);
-    if (!notes.isEmpty())
-        paragraphs << QString() << notes;
+    // Then the notes, after an empty line; a note may refer to another.
+    bool notesBegun = false;
+    for (const QLatin1String type : {QLatin1String("/footnotes"), QLatin1String("/endnotes")}) {
+        const std::optional<QString> notesPart = targetOfType(related, type);
+        if (!notesPart)
+            continue;
+        const std::unique_ptr<PartDevice> notes = package.open(*notesPart);
+        if (!notes)
+            continue;
+        StoryReader(document, readRelationships(package, *notesPart)).read(*notes, *notesPart, [&](QString &&line) {
+            if (!notesBegun) {
+                QString empty;
+                give(empty);
+                notesBegun = true;
+            }
+            placeMarks(document, document.sections, line);
+            give(line);
+        });
+    }
+}
 
-    // The parts' size limits already bound this text; the check keeps the
-    // one rule for every document.
-    QString text = paragraphs.join(QLatin1Char('\n'));
-    TextLimit().add(text);
+QString convert_docx_to_txt(const QString &path)
+{
+    QString text;
+    bool first = true;
+    read_docx_lines(path, [&](const QString &line) {
+        if (!first)
+            text += QLatin1Char('\n');
+        text += line;
+        first = false;
+    });
     return text;
+}
+
+void stream_docx_text(const QString &path, const std::function<void(const QString &piece)> &sink)
+{
+    // Lines gathered into pieces of a good size: a piece each would cost a
+    // frame on the helper's pipe for every short paragraph.
+    constexpr int kPieceChars = 1 << 16;
+    QString piece;
+    bool first = true;
+    read_docx_lines(path, [&](const QString &line) {
+        if (!first)
+            piece += QLatin1Char('\n');
+        piece += line;
+        first = false;
+        if (piece.size() >= kPieceChars) {
+            sink(piece);
+            piece.clear();
+        }
+    });
+    if (!piece.isEmpty())
+        sink(piece);
 }
