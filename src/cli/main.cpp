@@ -28,6 +28,7 @@
 #include "helper_FileIO.h"
 #include "helper_OCRSettings.h"
 #ifdef QUODEX_PDF_IN_PROCESS
+#include "helper_DOCXtoText.h"
 #include "helper_PDFtoText.h"
 #endif
 #include "jobs.h"
@@ -165,6 +166,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
 #ifdef QUODEX_PDF_IN_PROCESS
     installPdfReader(); // no helper processes on this system
+    installDocxReader();
 #endif
 
     const CliOptions options = parseArguments(arguments, ConversionEngine::defaultThreads());

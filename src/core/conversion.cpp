@@ -6,12 +6,12 @@
 #include <QFileInfo>
 
 #include "ExtractionError.h"
-#include "helper_DOCXtoText.h"
 #include "helper_ExtractionProcess.h"
 #include "helper_FileIO.h"
 #include "helper_InputFile.h"
 #include "helper_OutputFile.h"
 #include "helper_PageReader.h"
+#include "readers.h"
 
 QString extractDocumentText(const QString &path, QString *note)
 {
@@ -37,7 +37,9 @@ QString extractDocumentText(const QString &path, QString *note)
             *note = pages->note();
         return text;
     }
-    return convert_docx_to_txt(path);
+    QString text;
+    streamFlowingText(path, [&text](const QString &piece) { text += piece; });
+    return text;
 }
 
 void streamFlowingText(const QString &path, const std::function<void(const QString &piece)> &sink)
@@ -45,13 +47,10 @@ void streamFlowingText(const QString &path, const std::function<void(const QStri
     const Format *format = formatFor(path);
     if (!format || format->paged())
         throw ExtractionError(unknownFormatReason());
-    switch (format->id) {
-    case Format::Id::Docx:
-        return stream_docx_text(path, sink);
-    case Format::Id::Pdf:
-        break;
-    }
-    throw ExtractionError(unknownFormatReason());
+    const Readers::Flowing read = Readers::flowing(format->id);
+    if (!read)
+        throw ExtractionError(QStringLiteral("no reader of %1 documents in this program").arg(format->name));
+    read(path, sink);
 }
 
 QByteArray encodeOutputText(const QString &text, const QByteArray &lineTerminator)

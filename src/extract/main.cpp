@@ -23,6 +23,7 @@
 #include "helper_ExtractionProtocol.h"
 #include "helper_InputFile.h"
 #include "helper_OCRSettings.h"
+#include "helper_DOCXtoText.h"
 #include "helper_PDFtoText.h"
 #include "helper_PageReader.h"
 #include "zygote.h"
@@ -269,6 +270,7 @@ int main(int argc, char *argv[])
         return 1;
     Ocr::setSettings(*ocr);
     installPdfReader();
+    installDocxReader();
     holdPopplerTables();
 #ifdef Q_OS_UNIX
     return answerRequests();

@@ -1,6 +1,7 @@
 #include <QtGlobal>
 
 #include "helper_ExtractionProcess.h"
+#include "helper_DOCXtoText.h"
 #include "helper_PDFtoText.h"
 #include "helper_SetupMain.h"
 #include "mainwindow.h"
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     Q_INIT_RESOURCE(resources);
     // For systems without helper processes, where the window reads PDFs itself.
     installPdfReader();
+    installDocxReader();
 
     const SetupMainOptions options = quodexMainOptions();
 

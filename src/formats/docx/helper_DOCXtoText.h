@@ -21,3 +21,7 @@ void stream_docx_text(const QString &path, const std::function<void(const QStrin
 // is read once more, for its sections alone (process-wide; tests lower it).
 qint64 docx_held_chars();
 void set_docx_held_chars(qint64 chars);
+
+// Makes this program read DOCX documents in its own process (Readers), for
+// the helper, the window where there are no helper processes, and the tests.
+void installDocxReader();

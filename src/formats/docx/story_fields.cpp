@@ -1,0 +1,148 @@
+#include "story_reader.h"
+
+// Fields (form fields' values), note references and marks, and SmartArt
+// diagrams anchored in the text.
+#include "smartart.h"
+#include "word_xml.h"
+
+namespace docx {
+
+using namespace package;
+using namespace ooxml;
+
+void StoryReader::noteReference(const QXmlStreamReader &xml, bool endnote)
+{
+    // A custom mark is the text that follows; it takes no number.
+    if (onOffAttribute(xml, QLatin1String("customMarkFollows")))
+        return;
+    QString *text = target();
+    if (!text)
+        return;
+    NoteReference ref;
+    ref.endnote = endnote;
+    ref.id = wordAttribute(xml.attributes(), QLatin1String("id")).toString();
+    ref.section = paragraphs_.back().section;
+    ref.ordinal = endnote ? ++document_.endnotes : ++document_.footnotes;
+    *text += kMarkPlaceholder + QString::number(document_.references.size()) + kMarkPlaceholder;
+    document_.references.push_back(std::move(ref));
+}
+
+void StoryReader::noteMark(bool endnote)
+{
+    const std::map<QString, QString> &marks = endnote ? document_.endnoteMarks : document_.footnoteMarks;
+    const auto mark = marks.find(noteId_);
+    QString *text = target();
+    if (!text || mark == marks.end())
+        return;
+    *text += mark->second;
+    paragraphs_.back().markEnd = text->size();
+}
+
+bool StoryReader::onOffAttribute(const QXmlStreamReader &xml, QLatin1String name)
+{
+    const QStringRef value = wordAttribute(xml.attributes(), name);
+    return !value.isNull() && onOff(value);
+}
+
+StoryReader::Kind StoryReader::fieldChar(const QXmlStreamReader &xml)
+{
+    const QStringRef type = wordAttribute(xml.attributes(), QLatin1String("fldCharType"));
+    if (type == QLatin1String("begin")) {
+        fields_.emplace_back();
+        ++fieldsInInstruction_;
+        inFieldChar_ = true;
+        form_ = FormField();
+        return Kind::FieldChar;
+    }
+    if (type == QLatin1String("separate") && !fields_.empty() && !fields_.back().separated) {
+        fields_.back().separated = true;
+        if (!fields_.back().showsValue)
+            --fieldsInInstruction_;
+    } else if (type == QLatin1String("end") && !fields_.empty()) {
+        const Field field = std::move(fields_.back());
+        fields_.pop_back();
+        if (!field.separated || field.showsValue)
+            --fieldsInInstruction_;
+        if (field.showsValue)
+            append(field.value);
+    }
+    return Kind::Other;
+}
+
+void StoryReader::formFieldElement(const QXmlStreamReader &xml, const QStringRef &ns, const QStringRef &name)
+{
+    if (!isWordNs(ns))
+        return;
+    const QStringRef value = valueOf(xml);
+    if (name == QLatin1String("checkBox"))
+        form_.type = FormField::Type::CheckBox;
+    else if (name == QLatin1String("ddList"))
+        form_.type = FormField::Type::DropDown;
+    else if (name == QLatin1String("checked"))
+        form_.checked = onOff(value);
+    else if (name == QLatin1String("default"))
+        form_.defaultValue = intValue(value);
+    else if (name == QLatin1String("result"))
+        form_.result = intValue(value);
+    else if (name == QLatin1String("listEntry"))
+        form_.entries << value.toString();
+}
+
+void StoryReader::endFieldChar()
+{
+    inFieldChar_ = false;
+    if (fields_.empty())
+        return;
+    Field &field = fields_.back();
+    switch (form_.type) {
+    case FormField::Type::CheckBox: {
+        const bool checked = form_.checked.value_or(form_.defaultValue.value_or(0) != 0);
+        field.showsValue = true;
+        field.value = checked ? QString(QChar(0x2612)) : QString(QChar(0x2610));
+        break;
+    }
+    case FormField::Type::DropDown: {
+        field.showsValue = true;
+        const int count = form_.entries.size();
+        for (const std::optional<int> &i : {form_.result, form_.defaultValue, std::optional<int>(0)}) {
+            if (i && *i >= 0 && *i < count) {
+                field.value = form_.entries.at(*i);
+                break;
+            }
+        }
+        break;
+    }
+    case FormField::Type::None:
+        break;
+    }
+}
+
+void StoryReader::diagram(const QXmlStreamReader &xml)
+{
+    // Held while `id` points into it (a loop over the temporary would
+    // detach a copy and free it under the reference).
+    const QXmlStreamAttributes attributes = xml.attributes();
+    QStringRef id;
+    for (const QXmlStreamAttribute &a : attributes) {
+        if (a.name() == QLatin1String("dm"))
+            id = a.value();
+    }
+    if (id.isEmpty() || !textVisible() || document_.sectionsOnly)
+        return;
+    for (const Relationship &r : relationships_) {
+        if (r.id != id)
+            continue;
+        // Each diagram once: a part named by many drawings must not
+        // multiply the text.
+        if (!document_.diagramsRead.insert(r.target).second)
+            return;
+        std::list<QString> lines = readDiagram(document_.package, r.target);
+        std::list<QString> &into = paragraphs_.empty() ? output_ : paragraphs_.back().after;
+        into.splice(into.end(), lines);
+        if (paragraphs_.empty())
+            flush();
+        return;
+    }
+}
+
+} // namespace docx

@@ -1,0 +1,367 @@
+#include "story_reader.h"
+
+#include "safe_xml.h"
+#include "smartart.h"
+#include "word_xml.h"
+
+namespace docx {
+
+using namespace package;
+using namespace ooxml;
+
+StoryReader::StoryReader(Document &document, std::vector<Relationship> relationships)
+    : document_(document), relationships_(std::move(relationships))
+{
+}
+
+void StoryReader::read(PartDevice &part, const QString &partName, const std::function<void(QString &&line)> &out)
+{
+    out_ = &out;
+    QXmlStreamReader xml(&part);
+    prepareReader(xml);
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::DTD:
+            throwDtd(partName);
+        case QXmlStreamReader::StartElement:
+            startElement(xml);
+            break;
+        case QXmlStreamReader::EndElement:
+            endElement(xml);
+            break;
+        case QXmlStreamReader::Characters:
+            if (skipDepth_ == 0 && inText_) {
+                if (QString *text = target()) {
+                    const SymbolFont font = runFonts_.empty() ? SymbolFont::None : runFonts_.back();
+                    if (font == SymbolFont::None)
+                        text->append(xml.text());
+                    else
+                        text->append(symbolFontText(font, xml.text().toString()));
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (xml.hasError()) {
+        part.finish(); // a damaged part says so, rather than its XML
+        throwXmlError(partName, xml);
+    }
+    part.finish();
+    if (!dropCap_.isEmpty())
+        output_.push_back(dropCap_);
+    flush();
+}
+
+QString *StoryReader::target()
+{
+    if (paragraphs_.empty() || !textVisible())
+        return nullptr;
+    Paragraph &p = paragraphs_.back();
+    if (p.breakPending) {
+        p.breakPending = false;
+        p.text += QLatin1Char('\n');
+    }
+    return &p.text;
+}
+
+void StoryReader::append(QChar c)
+{
+    if (QString *text = target())
+        *text += c;
+}
+
+void StoryReader::append(const QString &s)
+{
+    if (QString *text = target())
+        *text += s;
+}
+
+void StoryReader::startElement(const QXmlStreamReader &xml)
+{
+    if (skipDepth_ > 0) {
+        ++skipDepth_;
+        return;
+    }
+    const QStringRef ns = xml.namespaceUri();
+    const QStringRef name = xml.name();
+    if (propsDepth_ > 0)
+        return propertyElement(xml, ns, name);
+    if (inFieldChar_) {
+        formFieldElement(xml, ns, name);
+        open_.push_back(Kind::Other);
+        return;
+    }
+    Kind kind = Kind::Other;
+
+    if (ns == kCompatNs) {
+        if (name == QLatin1String("AlternateContent")) {
+            choiceTaken_.push_back(false);
+            kind = Kind::AlternateContent;
+        } else if (name == QLatin1String("Choice") || name == QLatin1String("Fallback")) {
+            // Only the first branch: the others hold the same content again.
+            if (choiceTaken_.empty() || choiceTaken_.back())
+                return skip();
+            choiceTaken_.back() = true;
+        }
+    } else if (isWordNs(ns)) {
+        if (isSkippedWordElement(name) || isSeparatorNote(xml))
+            return skip();
+        if (name == QLatin1String("p")) {
+            beginParagraph();
+            kind = Kind::Paragraph;
+        } else if (name == QLatin1String("r")) {
+            runFonts_.push_back(SymbolFont::None);
+            kind = Kind::Run;
+        } else if (name == QLatin1String("pPr")) {
+            if (paragraphs_.empty())
+                return skip();
+            return beginProps(Kind::ParagraphProps);
+        } else if (name == QLatin1String("rPr")) {
+            return beginProps(Kind::RunProps);
+        } else if (name == QLatin1String("sectPr")) {
+            section_ = NoteFormats();
+            return beginProps(Kind::SectionProps);
+        } else if (name == QLatin1String("t")) {
+            inText_ = !paragraphs_.empty();
+            kind = Kind::Text;
+        } else if (name == QLatin1String("tab") || name == QLatin1String("ptab")) {
+            append(QLatin1Char('\t'));
+        } else if (name == QLatin1String("br")) {
+            // Page and column breaks too: the text on either side is not one line.
+            append(QLatin1Char('\n'));
+        } else if (name == QLatin1String("cr")) {
+            append(QLatin1Char('\n'));
+        } else if (name == QLatin1String("noBreakHyphen")) {
+            append(QLatin1Char('-'));
+        } else if (name == QLatin1String("sym")) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const SymbolFont font = symbolFontNamed(wordAttribute(attributes, QLatin1String("font")).toString());
+            const QStringRef code = wordAttribute(attributes, QLatin1String("char"));
+            if (font == SymbolFont::None) {
+                append(symbolText(code));
+            } else {
+                bool ok = false;
+                const uint value = code.toUInt(&ok, 16);
+                if (ok)
+                    append(symbolFontCharacter(font, value));
+            }
+        } else if (name == QLatin1String("footnoteReference") || name == QLatin1String("endnoteReference")) {
+            noteReference(xml, name == QLatin1String("endnoteReference"));
+        } else if (name == QLatin1String("footnoteRef") || name == QLatin1String("endnoteRef")) {
+            noteMark(name == QLatin1String("endnoteRef"));
+        } else if (name == QLatin1String("footnote") || name == QLatin1String("endnote")) {
+            noteId_ = wordAttribute(xml.attributes(), QLatin1String("id")).toString();
+        } else if (name == QLatin1String("fldChar")) {
+            kind = fieldChar(xml);
+        }
+    } else if (ns == kMathNs) {
+        kind = mathElement(xml, name);
+    } else if (ns == kDiagramNs && name == QLatin1String("relIds")) {
+        diagram(xml);
+    }
+    open_.push_back(kind);
+}
+
+void StoryReader::propertyElement(const QXmlStreamReader &xml, const QStringRef &ns, const QStringRef &name)
+{
+    if (!isWordNs(ns) || name.endsWith(QLatin1String("Change")))
+        return skip(); // tracked changes hold the old properties
+    Kind kind = Kind::PropsChild;
+    const QStringRef value = valueOf(xml);
+    if (inParagraphProps_ && !inSectionProps_) {
+        Paragraph &p = paragraphs_.back();
+        if (name == QLatin1String("rPr"))
+            return skip(); // the paragraph mark's, not a run's
+        if (name == QLatin1String("pStyle")) {
+            p.style = value.toString();
+        } else if (name == QLatin1String("numId")) {
+            p.numId = intValue(value);
+        } else if (name == QLatin1String("ilvl")) {
+            p.level = intValue(value);
+        } else if (name == QLatin1String("framePr")) {
+            const QStringRef dropCap = wordAttribute(xml.attributes(), QLatin1String("dropCap"));
+            p.dropCap = dropCap == QLatin1String("drop") || dropCap == QLatin1String("margin");
+        } else if (name == QLatin1String("sectPr")) {
+            section_ = NoteFormats();
+            kind = Kind::SectionProps;
+        }
+    } else if (inSectionProps_) {
+        if (name == QLatin1String("footnotePr") || name == QLatin1String("endnotePr")) {
+            noteFormat_ = name == QLatin1String("footnotePr") ? &section_.footnotes : &section_.endnotes;
+            kind = Kind::NoteProps;
+        } else if (noteFormat_ && name == QLatin1String("numFmt")) {
+            noteFormat_->format = value.toString();
+        } else if (noteFormat_ && name == QLatin1String("numStart")) {
+            noteFormat_->start = intValue(value);
+        }
+    } else if (inRunProps_ && name == QLatin1String("rFonts") && !runFonts_.empty()) {
+        const QXmlStreamAttributes attributes = xml.attributes();
+        QStringRef font = wordAttribute(attributes, QLatin1String("ascii"));
+        if (font.isEmpty())
+            font = wordAttribute(attributes, QLatin1String("hAnsi"));
+        runFonts_.back() = symbolFontNamed(font.toString());
+    }
+    beginProps(kind);
+}
+
+void StoryReader::beginProps(Kind kind)
+{
+    switch (kind) {
+    case Kind::ParagraphProps: inParagraphProps_ = true; break;
+    case Kind::RunProps: inRunProps_ = true; break;
+    case Kind::SectionProps: inSectionProps_ = true; break;
+    default: break;
+    }
+    ++propsDepth_;
+    open_.push_back(kind);
+}
+
+void StoryReader::endElement(const QXmlStreamReader &)
+{
+    if (skipDepth_ > 0) {
+        --skipDepth_;
+        return;
+    }
+    if (open_.empty())
+        return;
+    const Kind kind = open_.back();
+    open_.pop_back();
+    switch (kind) {
+    case Kind::Paragraph:
+        endParagraph();
+        break;
+    case Kind::Text:
+        inText_ = false;
+        break;
+    case Kind::AlternateContent:
+        choiceTaken_.pop_back();
+        break;
+    case Kind::Run:
+        runFonts_.pop_back();
+        break;
+    case Kind::FieldChar:
+        endFieldChar();
+        break;
+    case Kind::ParagraphProps:
+        --propsDepth_;
+        inParagraphProps_ = false;
+        number(paragraphs_.back());
+        break;
+    case Kind::RunProps:
+        --propsDepth_;
+        inRunProps_ = false;
+        break;
+    case Kind::SectionProps:
+        --propsDepth_;
+        inSectionProps_ = false;
+        document_.sections.push_back(section_);
+        break;
+    case Kind::NoteProps:
+        --propsDepth_;
+        noteFormat_ = nullptr;
+        break;
+    case Kind::PropsChild:
+        --propsDepth_;
+        break;
+    case Kind::MathPara:
+        math_.pop_back();
+        if (!paragraphs_.empty())
+            paragraphs_.back().breakPending = true;
+        break;
+    case Kind::MathParaBlock:
+        math_.pop_back();
+        endParagraph();
+        break;
+    case Kind::MathBlock:
+        endParagraph();
+        break;
+    case Kind::MathFrame:
+        endMathFrame();
+        break;
+    case Kind::MathPart:
+        endMathPart();
+        break;
+    case Kind::Other:
+        break;
+    }
+}
+
+void StoryReader::beginParagraph()
+{
+    paragraphs_.emplace_back();
+    Paragraph &p = paragraphs_.back();
+    p.section = int(document_.sections.size());
+    // A drop cap's letter begins the paragraph it drops into.
+    p.text = std::move(dropCap_);
+    dropCap_.clear();
+}
+
+void StoryReader::endParagraph()
+{
+    number(paragraphs_.back());
+    Paragraph done = std::move(paragraphs_.back());
+    paragraphs_.pop_back();
+    std::list<QString> &target = paragraphs_.empty() ? output_ : paragraphs_.back().after;
+    // A note's mark and its text read as "1 The note".
+    if (done.markEnd > 0 && done.markEnd < done.text.size() && !done.text.at(done.markEnd).isSpace())
+        done.text.insert(done.markEnd, QLatin1Char(' '));
+    if (done.dropCap && !done.text.isEmpty())
+        dropCap_ = std::move(done.text);
+    else
+        target.push_back(std::move(done.text));
+    target.splice(target.end(), done.after);
+    if (paragraphs_.empty())
+        flush();
+}
+
+void StoryReader::flush()
+{
+    for (QString &line : output_)
+        (*out_)(std::move(line));
+    output_.clear();
+}
+
+void StoryReader::number(Paragraph &p)
+{
+    if (p.numbered)
+        return;
+    p.numbered = true;
+    if (!textVisible())
+        return;
+    const Styles &styles = document_.styles;
+    std::optional<int> numId = p.numId;
+    std::optional<int> level = p.level;
+    // A style the document does not define is its default paragraph style.
+    QString id = p.style.isEmpty() || styles.byId.count(p.style) == 0 ? styles.defaultParagraph : p.style;
+    QStringList chain;
+    // A bound on the basedOn chain, which a damaged file can make a loop.
+    for (int depth = 0; !id.isEmpty() && depth < 32; ++depth) {
+        const auto it = styles.byId.find(id);
+        if (it == styles.byId.end())
+            break;
+        chain << id;
+        if (!numId)
+            numId = it->second.numId;
+        if (!level)
+            level = it->second.level;
+        id = it->second.basedOn;
+    }
+    if (!numId || *numId == 0)
+        return;
+    if (!level) {
+        for (const QString &style : chain) {
+            if ((level = document_.lists.levelOfStyle(*numId, style)))
+                break;
+        }
+    }
+    const QString label = document_.lists.next(*numId, level.value_or(0));
+    if (label.isEmpty())
+        return;
+    p.text.prepend(label);
+    if (p.markEnd >= 0)
+        p.markEnd += label.size();
+}
+
+} // namespace docx
