@@ -51,6 +51,29 @@ private slots:
         QCOMPARE(documentExtensions(), QStringList({".docx", ".pdf"}));
     }
 
+    // Where each output form writes, and which paths are named as its
+    // outputs (the window's folder scan leaves those out).
+    void outputForms_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("form"); // key of the form it is named as, empty: none
+        QTest::newRow("a text output") << "/d/txt/report.txt" << "text";
+        QTest::newRow("not in its folder") << "/d/report.txt" << "";
+        QTest::newRow("in another folder") << "/d/text/report.txt" << "";
+        QTest::newRow("another case") << "/d/txt/report.TXT" << "";
+        QTest::newRow("a document") << "/d/txt/report.pdf" << "";
+    }
+    void outputForms()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, form);
+        const OutputForm *named = outputFormOfPath(path);
+        QCOMPARE(named ? named->key : QString(), form);
+        QCOMPARE(outputLocationFor(QStringLiteral("/d/a.b.pdf")).path(), QStringLiteral("/d/txt/a.b.txt"));
+        for (const OutputForm &f : outputForms())
+            QCOMPARE(outputFormOfPath(outputLocationFor(QStringLiteral("/d/x.docx"), f).path()), &f);
+    }
+
     // An unknown file fails with a reason that names what is read.
     void unknownFileFailsWithItsReason_data()
     {

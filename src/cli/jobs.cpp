@@ -30,7 +30,8 @@ Job makeJob(const QString &path, const QStringList &folders, const std::optional
     job.name = QFile::encodeName(path);
     job.path = path;
     const QString stem = pathStem(path);
-    job.where = outputDir ? OutputLocation{*outputDir, folders, stem + QStringLiteral(".txt")} : outputLocationFor(path);
+    const OutputForm &text = outputForm(OutputForm::Id::Text);
+    job.where = outputDir ? OutputLocation{*outputDir, folders, stem + text.extension} : outputLocationFor(path, text);
     job.shardKey = (QStringList(folders) << stem).join(QLatin1Char('/')).toUtf8();
     return job;
 }

@@ -97,9 +97,9 @@ QString OutputLocation::path() const
     return pathJoin(folder(), fileName);
 }
 
-OutputLocation outputLocationFor(const QString &sourceFile)
+OutputLocation outputLocationFor(const QString &sourceFile, const OutputForm &form)
 {
-    return {pathFolder(sourceFile), {QStringLiteral("txt")}, pathStem(sourceFile) + QStringLiteral(".txt")};
+    return {pathFolder(sourceFile), {form.folder}, pathStem(sourceFile) + form.extension};
 }
 
 QString outputPathFor(const QString &sourceFile)

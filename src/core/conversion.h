@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "formats.h"
+#include "output_forms.h"
 
 // The outcome of converting one listed document, shared by the window's worker
 // and the command-line converter so that both follow the same rules.
@@ -39,8 +40,9 @@ struct OutputLocation {
     QString path() const;
 };
 
-// The default location: folder/txt/stem.txt for folder/stem.extension.
-OutputLocation outputLocationFor(const QString &sourceFile);
+// The default location of a form's output: folder/txt/stem.txt for
+// folder/stem.extension in plain text.
+OutputLocation outputLocationFor(const QString &sourceFile, const OutputForm &form = outputForm(OutputForm::Id::Text));
 
 // The text of a document of a known format (formatFor). Throws
 // ExtractionError, also for a path of no known format. *note, when given, gets ConversionResult::note's text.

@@ -12,8 +12,8 @@ namespace {
 
 QString comparable(const QString &path) { return QDir::cleanPath(QDir::fromNativeSeparators(path)); }
 
-// The output paths of the documents directly in folder.
-QSet<QString> outputsOfDocumentsIn(const QString &folder)
+// The output paths, in form, of the documents directly in folder.
+QSet<QString> outputsOfDocumentsIn(const QString &folder, const OutputForm &form)
 {
     QSet<QString> outputs;
     const QDir dir(folder);
@@ -21,19 +21,18 @@ QSet<QString> outputsOfDocumentsIn(const QString &folder)
     for (const QString &name : names) {
         const QString document = dir.filePath(name);
         if (formatFor(document))
-            outputs.insert(comparable(outputPathFor(document)));
+            outputs.insert(comparable(outputLocationFor(document, form).path()));
     }
     return outputs;
 }
 
-// Where the folder above a txt folder is, or empty when path is not a .txt
-// file in a folder named txt.
-QString documentFolderOf(const QString &path)
+// Where the folder above an output form's folder is, or empty when path is
+// not named as an output of that form (STEM.txt in a folder txt).
+QString documentFolderOf(const QString &path, const OutputForm &form)
 {
-    const QFileInfo file(comparable(path));
-    if (pathExtension(path) != QLatin1String(".txt") || file.dir().dirName() != QLatin1String("txt"))
+    if (outputFormOfPath(path) != &form)
         return QString();
-    QDir above = file.dir();
+    QDir above = QFileInfo(comparable(path)).dir();
     if (!above.cdUp())
         return QString();
     return above.path();
@@ -44,20 +43,23 @@ QString documentFolderOf(const QString &path)
 QStringList scanFolder(const QString &folder, const QStringList &validExtensions)
 {
     QStringList kept;
-    // Our own outputs: a .txt file in a folder txt is left out when a PDF or
-    // DOCX document in the folder above writes there. One listing per such
-    // folder, however many files its txt folder holds.
-    QHash<QString, QSet<QString>> outputsByFolder;
+    // Our own outputs: a file named as an output form's (a .txt file in a
+    // folder txt) is left out when a document in the folder above writes
+    // there. One listing per such folder and form, however many files the
+    // form's folder holds.
+    QHash<QPair<QString, int>, QSet<QString>> outputsByFolder;
     FileWalker walker = FileIO().walkFilePaths(folder);
     while (std::optional<QString> path = walker.next()) {
         // exact case: A.PDF is not a valid extension
         if (!pathHasExtension(*path, validExtensions))
             continue;
-        const QString above = documentFolderOf(*path);
+        const OutputForm *form = outputFormOfPath(*path);
+        const QString above = form ? documentFolderOf(*path, *form) : QString();
         if (!above.isEmpty()) {
-            auto it = outputsByFolder.find(above);
+            const QPair<QString, int> key(above, int(form->id));
+            auto it = outputsByFolder.find(key);
             if (it == outputsByFolder.end())
-                it = outputsByFolder.insert(above, outputsOfDocumentsIn(above));
+                it = outputsByFolder.insert(key, outputsOfDocumentsIn(above, *form));
             if (it->contains(comparable(*path)))
                 continue;
         }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include <QString>
+
+// The forms a document's text is written in, one entry each in
+// output_forms.cpp: where the file goes (FOLDER/<folder>/STEM<extension>
+// beside the document), what the window's menu and the converter call it,
+// and which writer makes its bytes (src/writers/). Each form has a folder of
+// its own, so that a document's outputs in several forms never meet, and
+// --update keeps its record of each form in that folder.
+struct OutputForm {
+    enum class Id { Text };
+
+    Id id;
+    QString key;       // "text": the converter's name for it
+    QString name;      // "Plain Text (txt)": for people
+    QString extension; // ".txt"
+    QString folder;    // "txt"
+};
+
+// Every form, in the order the menu lists them.
+const std::vector<OutputForm> &outputForms();
+
+// The form of that id.
+const OutputForm &outputForm(OutputForm::Id id);
+
+// The form whose output path looks like path (a file STEM<extension> in a
+// folder <folder>, exactly), or null: the window's folder scan leaves such a
+// file out when a document in the folder above writes it.
+const OutputForm *outputFormOfPath(const QString &path);
