@@ -53,7 +53,7 @@ private slots:
 
     // Where each output form writes, and which paths are named as its
     // outputs (the window's folder scan leaves those out).
-    void outputForms_data()
+    void outputPathsOfTheForms_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("form"); // key of the form it is named as, empty: none
@@ -63,14 +63,14 @@ private slots:
         QTest::newRow("another case") << "/d/txt/report.TXT" << "";
         QTest::newRow("a document") << "/d/txt/report.pdf" << "";
     }
-    void outputForms()
+    void outputPathsOfTheForms()
     {
         QFETCH(QString, path);
         QFETCH(QString, form);
         const OutputForm *named = outputFormOfPath(path);
         QCOMPARE(named ? named->key : QString(), form);
         QCOMPARE(outputLocationFor(QStringLiteral("/d/a.b.pdf")).path(), QStringLiteral("/d/txt/a.b.txt"));
-        for (const OutputForm &f : outputForms())
+        for (const OutputForm &f : ::outputForms())
             QCOMPARE(outputFormOfPath(outputLocationFor(QStringLiteral("/d/x.docx"), f).path()), &f);
     }
 
