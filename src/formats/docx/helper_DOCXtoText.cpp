@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "docx_parts.h"
+#include "helper_PageReader.h"
 #include "helper_TextLimit.h"
 #include "readers.h"
 #include "relationships.h"
 #include "story_reader.h"
+#include "text_writer.h"
 
 using namespace docx;
 using namespace ooxml;
@@ -89,7 +91,29 @@ std::vector<NoteFormats> sectionsOf(Package &package, const std::vector<Relation
 qint64 docx_held_chars() { return mostHeldChars.load(std::memory_order_relaxed); }
 void set_docx_held_chars(qint64 chars) { mostHeldChars.store(chars, std::memory_order_relaxed); }
 
-void read_docx_lines(const QString &path, const std::function<void(const QString &line)> &out)
+// A paragraph's line as a block, its line breaks and tabs as such.
+void giveBlock(const QString &line, DocumentSink &sink)
+{
+    sink.beginBlock(Doc::Block());
+    int from = 0;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\t'))
+            continue;
+        if (i > from)
+            sink.text(line.mid(from, i - from));
+        if (c == QLatin1Char('\n'))
+            sink.lineBreak();
+        else
+            sink.tab();
+        from = i + 1;
+    }
+    if (from < line.size())
+        sink.text(from == 0 ? line : line.mid(from));
+    sink.endBlock();
+}
+
+void read_docx(const QString &path, DocumentSink &sink)
 {
     Package package(path);
 
@@ -118,7 +142,7 @@ void read_docx_lines(const QString &path, const std::function<void(const QString
             budget.add(QStringLiteral("\n"));
         budget.add(line);
         firstLine = false;
-        out(line);
+        giveBlock(line, sink);
     };
 
     // A line with a note reference cannot be given until the marks' formats
@@ -151,6 +175,7 @@ void read_docx_lines(const QString &path, const std::function<void(const QString
         give(waiting);
     }
     held.clear();
+    ReaderProgress::tick(); // a part read
     for (const NoteReference &ref : document.references) {
         std::map<QString, QString> &marks = ref.endnote ? document.endnoteMarks : document.footnoteMarks;
         marks.emplace(ref.id, markOf(document, document.sections, ref)); // the first reference to a note numbers it
@@ -167,14 +192,19 @@ void read_docx_lines(const QString &path, const std::function<void(const QString
             continue;
         StoryReader(document, readRelationships(package, *notesPart)).read(*notes, *notesPart, [&](QString &&line) {
             if (!notesBegun) {
-                QString empty;
-                give(empty);
+                if (!firstLine)
+                    budget.add(QStringLiteral("\n"));
+                firstLine = false;
+                sink.beginNotes();
                 notesBegun = true;
             }
             placeMarks(document, document.sections, line);
             give(line);
         });
+        ReaderProgress::tick();
     }
+    if (notesBegun)
+        sink.endNotes();
 }
 
 QString convert_docx_to_txt(const QString &path)
@@ -186,23 +216,9 @@ QString convert_docx_to_txt(const QString &path)
 
 void stream_docx_text(const QString &path, const std::function<void(const QString &piece)> &sink)
 {
-    // Lines gathered into pieces of a good size: a piece each would cost a
-    // frame on the helper's pipe for every short paragraph.
-    constexpr int kPieceChars = 1 << 16;
-    QString piece;
-    bool first = true;
-    read_docx_lines(path, [&](const QString &line) {
-        if (!first)
-            piece += QLatin1Char('\n');
-        piece += line;
-        first = false;
-        if (piece.size() >= kPieceChars) {
-            sink(piece);
-            piece.clear();
-        }
-    });
-    if (!piece.isEmpty())
-        sink(piece);
+    TextWriter writer(Format::Layout::Flowing, sink);
+    read_docx(path, writer);
+    writer.flush();
 }
 
 void installDocxReader()

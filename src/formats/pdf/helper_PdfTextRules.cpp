@@ -8,6 +8,8 @@
 
 #include <unicode/ubidi.h>
 
+#include "text_writer.h"
+
 namespace PdfTextRules {
 
 namespace {
@@ -290,7 +292,7 @@ bool joinsAcrossHyphen(const QString &line, const QString &next)
         && next.at(0).isLower();
 }
 
-QString pageText(const QVector<Word> &words)
+void pageEvents(const QVector<Word> &words, DocumentSink &sink)
 {
     const QVector<Line> lines = linesOf(words);
     const QVector<Break> breaks = blockBreaks(lines);
@@ -304,11 +306,9 @@ QString pageText(const QVector<Word> &words)
         }
         return pageWords.contains(word);
     };
-    QString text;
-    int length = 0;
-    for (const Line &line : lines)
-        length += line.text.size() + 2;
-    text.reserve(length);
+    if (lines.isEmpty())
+        return;
+    sink.beginBlock(Doc::Block());
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i).text;
         // A word goes on in the next line of its block, at the top of the
@@ -326,13 +326,28 @@ QString pageText(const QVector<Word> &words)
                 && onPage(head + QLatin1Char('-') + tail) && !onPage(head + tail);
             if (!compound)
                 line.chop(1);
-            text += line;
+            sink.text(line);
             continue;
         }
-        text += line;
-        text += QLatin1Char('\n');
-        if (i + 1 < lines.size() && breaks.at(i) != Break::None)
-            text += QLatin1Char('\n');
+        sink.text(line);
+        if (i + 1 == lines.size())
+            break;
+        if (breaks.at(i) != Break::None) {
+            sink.endBlock();
+            sink.beginBlock(Doc::Block());
+        } else {
+            sink.lineBreak();
+        }
+    }
+    sink.endBlock();
+}
+
+QString pageText(const QVector<Word> &words)
+{
+    QString text;
+    {
+        TextWriter writer(Format::Layout::Paged, [&text](const QString &piece) { text += piece; });
+        pageEvents(words, writer);
     }
     return text;
 }

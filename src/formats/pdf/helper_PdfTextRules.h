@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+#include "document_sink.h"
+
 // How one PDF page's words become its lines of text, apart from the library
 // that finds the words (helper_PDFtoText feeds it Poppler's words), so that
 // the rules can be tested and fuzzed on words made up in a test.
@@ -36,6 +38,10 @@ bool hasRightToLeft(const QString &text);
 // vertical presentation forms written as ordinary characters. Empty when
 // there are no words.
 QString pageText(const QVector<Word> &words);
+
+// The same page as events: a block a paragraph or block of lines, the lines
+// within it parted by line breaks; nothing when there are no words.
+void pageEvents(const QVector<Word> &words, DocumentSink &sink);
 
 // A line in the order it is read, given in the order the page shows it (left
 // to right, as Poppler gives the words): right-to-left runs (Arabic, Hebrew,

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+// What a reader tells a writer of a document, in reading order: a stream of
+// events rather than a tree, so that nothing holds a whole document and the
+// pages of a long PDF, read by several helpers, join in order. Nothing here
+// is a text format: the writers (src/writers/) decide the bytes.
+namespace Doc {
+
+enum class BlockKind { Paragraph, Heading, ListItem, Quote, Code, Equation };
+
+struct Block {
+    BlockKind kind = BlockKind::Paragraph;
+    int level = 0;        // a heading's, 1 for the top
+    int depth = 0;        // a list item's, 0 for the outermost list
+    bool ordered = false; // a list item's list is numbered
+    QString label;        // a list item's label as the document shows it ("2.", "a)", "•")
+};
+
+// How a run of text is set, where the format says so.
+struct Style {
+    bool bold = false;
+    bool italic = false;
+    QString link; // a hyperlink's target
+};
+
+} // namespace Doc
+
+class DocumentSink {
+public:
+    virtual ~DocumentSink() = default;
+
+    // A page, slide or sheet of a paged document, numbered from 1; the
+    // blocks between belong to it.
+    virtual void beginPage(int number) = 0;
+    virtual void endPage(int number) = 0;
+
+    virtual void beginBlock(const Doc::Block &block) = 0;
+    virtual void endBlock() = 0;
+
+    // Inside a block.
+    virtual void text(const QString &text, const Doc::Style &style = Doc::Style()) = 0;
+    virtual void lineBreak() = 0;
+    virtual void tab() = 0;
+
+    // A table holds rows, a row cells, a cell blocks.
+    virtual void beginTable() = 0;
+    virtual void endTable() = 0;
+    virtual void beginRow() = 0;
+    virtual void endRow() = 0;
+    virtual void beginCell(int columnSpan = 1, int rowSpan = 1) = 0;
+    virtual void endCell() = 0;
+
+    // A note's reference where it stands, by its mark; the notes themselves
+    // come after the body, each with its mark and its blocks.
+    virtual void noteReference(const QString &mark) = 0;
+    virtual void beginNotes() = 0;
+    virtual void endNotes() = 0;
+    virtual void beginNote(const QString &mark) = 0;
+    virtual void endNote() = 0;
+
+    // What the document's row should say (the OCR note).
+    virtual void notice(const QString &note) = 0;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QStringList>
+
+#include "document_sink.h"
+
+// Document events as short words, for tests that check what a reader says
+// ("block", "text:Hello", "br", "tab", "/block", "notes", "page 1"...).
+class RecordingSink : public DocumentSink {
+public:
+    QStringList events;
+
+    void beginPage(int n) override { events << QStringLiteral("page %1").arg(n); }
+    void endPage(int n) override { events << QStringLiteral("/page %1").arg(n); }
+    void beginBlock(const Doc::Block &b) override
+    {
+        QString e = QStringLiteral("block");
+        if (b.kind == Doc::BlockKind::Heading)
+            e = QStringLiteral("heading %1").arg(b.level);
+        else if (b.kind == Doc::BlockKind::ListItem)
+            e = QStringLiteral("item %1 %2").arg(b.depth).arg(b.label);
+        events << e;
+    }
+    void endBlock() override { events << QStringLiteral("/block"); }
+    void text(const QString &t, const Doc::Style &s = Doc::Style()) override
+    {
+        events << QStringLiteral("text:") + (s.bold ? QStringLiteral("*") : QString()) + t;
+    }
+    void lineBreak() override { events << QStringLiteral("br"); }
+    void tab() override { events << QStringLiteral("tab"); }
+    void beginTable() override { events << QStringLiteral("table"); }
+    void endTable() override { events << QStringLiteral("/table"); }
+    void beginRow() override { events << QStringLiteral("row"); }
+    void endRow() override { events << QStringLiteral("/row"); }
+    void beginCell(int c, int r) override { events << QStringLiteral("cell %1 %2").arg(c).arg(r); }
+    void endCell() override { events << QStringLiteral("/cell"); }
+    void noteReference(const QString &m) override { events << QStringLiteral("ref:") + m; }
+    void beginNotes() override { events << QStringLiteral("notes"); }
+    void endNotes() override { events << QStringLiteral("/notes"); }
+    void beginNote(const QString &m) override { events << QStringLiteral("note:") + m; }
+    void endNote() override { events << QStringLiteral("/note"); }
+    void notice(const QString &n) override { events << QStringLiteral("notice:") + n; }
+};
