@@ -21,7 +21,7 @@ struct ConversionResult {
     QString reason;    // why it failed, empty when created
     // Characters (Unicode code points) of the text written; -1 when failed.
     qint64 characters = -1;
-    // Pages of a PDF read; -1 when not a PDF or not known.
+    // Pages of a paged document read; -1 for a flowing one, or when not known.
     int pages = -1;
     // How the pages were read, when a row should say so: "pages 2-4 read by
     // OCR (eng)", "3 pages without text; OCR unavailable". Empty otherwise.

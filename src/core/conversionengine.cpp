@@ -745,6 +745,18 @@ int ConversionEngine::readyAhead() const
     return ready;
 }
 
+int ConversionEngine::pagesRead(int index) const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->docs.at(size_t(index)).pages;
+}
+
+QString ConversionEngine::noteOf(int index) const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->docs.at(size_t(index)).note;
+}
+
 QString extractDocumentTextParallel(const QString &path, int threads)
 {
     ConversionEngine::Options options;
@@ -801,9 +813,8 @@ int streamDocumentText(const QString &path, int threads, const std::function<voi
     options.threads = threads;
     options.pieces = sink;
     ConversionEngine engine({path}, options);
-    handOnInPieces(engine.takeNextText(), sink); // nothing left for a PDF
-    std::lock_guard<std::mutex> lock(engine.d->mutex);
+    handOnInPieces(engine.takeNextText(), sink); // nothing left of a paged document
     if (note)
-        *note = engine.d->docs.front().note;
-    return engine.d->docs.front().pages;
+        *note = engine.noteOf(0);
+    return engine.pagesRead(0);
 }

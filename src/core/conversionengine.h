@@ -44,7 +44,7 @@ public:
         bool keepText = false;
         // For one document: its text handed on in pieces as they are read,
         // in order, instead of held whole (takeNextText then gives what was
-        // not handed on: the text of a document that is not a PDF).
+        // not handed on: the text of a flowing document).
         std::function<void(const QString &piece)> pieces;
     };
 
@@ -69,8 +69,12 @@ public:
     // text waits to be taken. Safe from any thread.
     int readyAhead() const;
 
+    // What the reading of document index (in list order) found, once it is
+    // done: its pages (-1 for a flowing format) and its note.
+    int pagesRead(int index) const;
+    QString noteOf(int index) const;
+
 private:
-    friend int streamDocumentText(const QString &, int, const std::function<void(const QString &)> &, QString *);
     struct State;
     std::unique_ptr<State> d;
 };

@@ -49,7 +49,7 @@ using PieceSink = std::function<void(const QByteArray &utf8)>;
 
 // The text of path, extracted by this thread's helper, which may share the
 // pages of a long PDF among threads of its own; each piece goes to sink as
-// it comes. Returns the pages read (-1 when not a PDF). Throws
+// it comes. Returns the pages read (-1 for a flowing format). Throws
 // ExtractionError with the extractor's own reason, "the reader crashed",
 // "no progress for N s" or "took longer than N s", or "stopped" once
 // *cancel is set (the helper is killed at once; the next call starts another).

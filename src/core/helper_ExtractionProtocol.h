@@ -41,7 +41,7 @@ enum Frame : quint8 {
     Piece = 0,    // UTF-8 text, the next piece of the document's (or the page's) text
     Failed = 1,   // UTF-8 reason; the last frame
     Progress = 2, // empty: a page or part read
-    Done = 3,     // i32 pages read (-1 when not a PDF); the last frame
+    Done = 3,     // i32 pages read (-1 for a flowing format); the last frame
     Note = 4,     // UTF-8, how the pages were read ("pages 2-4 read by OCR (eng)"); before Done
     Opened = 5,   // i32 pages, then the FileIdentity of what was opened; the last frame
     PageDone = 6, // empty: the page's pieces are all sent

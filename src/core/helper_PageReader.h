@@ -48,7 +48,7 @@ public:
     // What OCR did to the pages read since the last call, by this reader
     // and its reopened copies; for a helper that reads some of the pages
     // while other helpers read the rest.
-    virtual Ocr::Tally takeOcrTally() const { return Ocr::Tally(); }
+    virtual Ocr::Tally takeTally() const { return Ocr::Tally(); }
 
     // The file read, as it was opened.
     virtual InputFile::Identity identity() const { return InputFile::Identity(); }

@@ -176,7 +176,7 @@ void answerRead(const PageReader *open, int first, int end)
         error = std::current_exception();
     }
     if (open) {
-        const QByteArray tally = open->takeOcrTally().toBytes();
+        const QByteArray tally = open->takeTally().toBytes();
         writeFrame(ExtractionProtocol::OcrTally, tally.constData(), quint32(tally.size()));
     }
     if (error)

@@ -132,7 +132,7 @@ QString PdfPages::note() const
     return open_->ocr->note();
 }
 
-Ocr::Tally PdfPages::takeOcrTally() const
+Ocr::Tally PdfPages::takeTally() const
 {
     return open_->ocr->take();
 }

@@ -37,7 +37,7 @@ public:
     QString pageText(int index) const override;
     std::unique_ptr<PageReader> reopen() const override;
     QString note() const override;
-    Ocr::Tally takeOcrTally() const override;
+    Ocr::Tally takeTally() const override;
     InputFile::Identity identity() const override;
 
 private:
