@@ -16,6 +16,7 @@
 #include "readers.h"
 #include "recording_sink.h"
 #include "text_writer.h"
+#include "zip_package.h"
 
 namespace {
 
@@ -182,6 +183,34 @@ private slots:
         QCOMPARE(PdfTextRules::pageText(words), QStringLiteral("First line\nsecond\n\nAfter\n"));
     }
 
+    // A part whose compressed data is damaged ends at the damage, says it
+    // has nothing more to give (the XML reader would otherwise wait for the
+    // rest), and names the damage when it is finished.
+    void damagedPartEndsThere()
+    {
+        QStringList paragraphs;
+        for (int i = 0; i < 2000; ++i)
+            paragraphs << QStringLiteral("Paragraph %1 of a part long enough to be compressed in many blocks.").arg(i);
+        const QString file = path(QStringLiteral("part.docx"));
+        QVERIFY(Fixtures::writeDocx(file, paragraphs));
+        QByteArray bytes = Fixtures::readFile(file);
+        const int at = bytes.indexOf("word/document.xml") + 200; // inside its compressed data
+        for (int i = at; i < at + 64; ++i)
+            bytes[i] = char(bytes[i] ^ 0x5A);
+        QVERIFY(Fixtures::writeFile(file, bytes));
+        package::Package zip(file);
+        const std::unique_ptr<package::PartDevice> part = zip.open(QStringLiteral("word/document.xml"));
+        QVERIFY(part);
+        char buffer[4096];
+        qint64 got = 0, n;
+        while ((n = part->read(buffer, sizeof buffer)) > 0)
+            got += n;
+        QVERIFY(got < part->size());
+        QCOMPARE(part->bytesAvailable(), qint64(0));
+        QVERIFY(part->atEnd());
+        QVERIFY_EXCEPTION_THROWN(part->finish(), ExtractionError);
+    }
+
     // The engine reads a flowing format through the reader its library
     // installed, and reports what that reader does.
     void engineReadsThroughTheInstalledReader_data()
@@ -250,6 +279,23 @@ private slots:
             QVERIFY2(!r.created, qPrintable(cut));
             QVERIFY(!r.reason.isEmpty());
             QVERIFY(!QFileInfo::exists(outputPathFor(cut)));
+        }
+        // Damaged in the middle: bytes changed where the content is (for a
+        // DOCX, inside its compressed parts), not only cut short.
+        for (const double share : {0.3, 0.5, 0.7}) {
+            QByteArray damaged = bytes;
+            const int at = int(damaged.size() * share);
+            for (int i = at; i < std::min(damaged.size(), at + 64); ++i)
+                damaged[i] = char(damaged[i] ^ 0x5A);
+            const QString file = path(QStringLiteral("damaged-%1%2").arg(int(share * 100)).arg(f.extensions.first()));
+            QVERIFY(Fixtures::writeFile(file, damaged));
+            const ConversionResult r = convertDocument(file);
+            // A damage the format shrugs off may still give text; a failure
+            // must give its reason and write nothing.
+            if (!r.created) {
+                QVERIFY(!r.reason.isEmpty());
+                QVERIFY(!QFileInfo::exists(outputPathFor(file)));
+            }
         }
         // The limit: the text of the document exactly, and a byte less.
         TextLimit::setMaxBytes(size);

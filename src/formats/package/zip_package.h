@@ -39,7 +39,13 @@ public:
 
     bool isSequential() const override { return true; }
     qint64 size() const override { return qint64(size_); }
-    qint64 bytesAvailable() const override { return qint64(size_ - done_) + QIODevice::bytesAvailable(); }
+    // Nothing more once the part has ended or failed: a reader that waits
+    // for bytes said to be on their way would wait for ever.
+    qint64 bytesAvailable() const override
+    {
+        return (failed_ ? 0 : qint64(size_ - done_)) + QIODevice::bytesAvailable();
+    }
+    bool atEnd() const override { return bytesAvailable() == 0; }
 
     // After the last read: throws when the part ended early or goes on past
     // its declared size (the headers lie).
