@@ -1,0 +1,43 @@
+// Every format of the table through the reader its library installs: the
+// first byte of the input picks the format, the rest is the document. A
+// format added to the table is fuzzed here without a target of its own.
+#include "fuzz_input.h"
+
+#include <QString>
+
+#include "formats.h"
+#include "helper_DOCXtoText.h"
+#include "helper_PDFtoText.h"
+#include "helper_PageReader.h"
+#include "readers.h"
+
+namespace {
+
+QString readWithItsReader(const QString &path)
+{
+    const Format *format = formatFor(path);
+    if (format->paged())
+        return PdfReader::readAll(*PdfReader::open(path));
+    QString text;
+    if (const Readers::Flowing read = Readers::flowing(format->id))
+        read(path, [&text](const QString &piece) { text += piece; });
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const bool installed = (installPdfReader(), installDocxReader(), true);
+    (void)installed;
+    if (size == 0)
+        return 0;
+    const std::vector<Format> &all = formats();
+    const Format &format = all[data[0] % all.size()];
+    static std::vector<QByteArray> suffixes;
+    if (suffixes.empty())
+        for (const Format &f : all)
+            suffixes.push_back(f.extensions.first().toLatin1());
+    return fuzzinput::convertBytes(suffixes[size_t(&format - all.data())].constData(), data + 1, size - 1,
+                                   readWithItsReader);
+}
