@@ -13,16 +13,19 @@ const std::vector<Format> &formats()
     return table;
 }
 
-const Format *formatFor(const QString &path)
+const Format *formatOfExtension(const QString &extension)
 {
-    const QString extension = pathExtension(path).toLower();
-    if (extension.isEmpty())
-        return nullptr;
     for (const Format &f : formats()) {
         if (f.extensions.contains(extension))
             return &f;
     }
     return nullptr;
+}
+
+const Format *formatFor(const QString &path)
+{
+    const QString extension = pathExtension(path).toLower();
+    return extension.isEmpty() ? nullptr : formatOfExtension(extension);
 }
 
 const Format &format(Format::Id id)

@@ -31,6 +31,9 @@ const std::vector<Format> &formats();
 // The format a path's extension names (any case), or null.
 const Format *formatFor(const QString &path);
 
+// The format one of whose extensions is extension (".pdf", exactly), or null.
+const Format *formatOfExtension(const QString &extension);
+
 // The format of that id.
 const Format &format(Format::Id id);
 

@@ -1,6 +1,5 @@
 #include "readers.h"
 
-#include <atomic>
 #include <map>
 #include <mutex>
 

@@ -26,12 +26,10 @@ QSet<QString> outputsOfDocumentsIn(const QString &folder, const OutputForm &form
     return outputs;
 }
 
-// Where the folder above an output form's folder is, or empty when path is
-// not named as an output of that form (STEM.txt in a folder txt).
-QString documentFolderOf(const QString &path, const OutputForm &form)
+// The folder above the one path is in (for an output, its document's
+// folder), or empty at the top.
+QString documentFolderOf(const QString &path)
 {
-    if (outputFormOfPath(path) != &form)
-        return QString();
     QDir above = QFileInfo(comparable(path)).dir();
     if (!above.cdUp())
         return QString();
@@ -54,7 +52,7 @@ QStringList scanFolder(const QString &folder, const QStringList &validExtensions
         if (!pathHasExtension(*path, validExtensions))
             continue;
         const OutputForm *form = outputFormOfPath(*path);
-        const QString above = form ? documentFolderOf(*path, *form) : QString();
+        const QString above = form ? documentFolderOf(*path) : QString();
         if (!above.isEmpty()) {
             const QPair<QString, int> key(above, int(form->id));
             auto it = outputsByFolder.find(key);
@@ -109,7 +107,7 @@ void FileIOGUI::setFileType()
         patterns.append(QLatin1Char('*') + ext);
     filterList = QStringList(QStringLiteral("%1 (%2)").arg(label, patterns.join(QLatin1Char(' '))));
     for (const QString &ext : qAsConst(validExtensions)) {
-        const Format *format = ext == ext.toLower() ? formatFor(QLatin1Char('x') + ext) : nullptr;
+        const Format *format = formatOfExtension(ext);
         if (ext == QLatin1String(".txt"))
             filterList.append(QStringLiteral("Text Documents (*.txt *.TXT)"));
         else if (format)

@@ -18,32 +18,20 @@ void StoryReader::read(PartDevice &part, const QString &partName, const std::fun
 {
     out_ = &out;
     QXmlStreamReader xml(&part);
-    prepareReader(xml);
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::DTD:
-            throwDtd(partName);
-        case QXmlStreamReader::StartElement:
-            startElement(xml);
-            break;
-        case QXmlStreamReader::EndElement:
-            endElement(xml);
-            break;
-        case QXmlStreamReader::Characters:
-            if (skipDepth_ == 0 && inText_) {
-                if (QString *text = target()) {
-                    const SymbolFont font = runFonts_.empty() ? SymbolFont::None : runFonts_.back();
-                    if (font == SymbolFont::None)
-                        text->append(xml.text());
-                    else
-                        text->append(symbolFontText(font, xml.text().toString()));
-                }
+    readTokens(
+        xml, partName, [this](const QXmlStreamReader &x) { startElement(x); },
+        [this](const QXmlStreamReader &x) { endElement(x); },
+        [this](const QXmlStreamReader &x) {
+            if (skipDepth_ > 0 || !inText_)
+                return;
+            if (QString *text = target()) {
+                const SymbolFont font = runFonts_.empty() ? SymbolFont::None : runFonts_.back();
+                if (font == SymbolFont::None)
+                    text->append(x.text());
+                else
+                    text->append(symbolFontText(font, x.text().toString()));
             }
-            break;
-        default:
-            break;
-        }
-    }
+        });
     if (xml.hasError()) {
         part.finish(); // a damaged part says so, rather than its XML
         throwXmlError(partName, xml);

@@ -18,41 +18,34 @@ std::list<QString> readDiagram(Package &package, const QString &partName)
     if (!data)
         return lines;
     QXmlStreamReader xml(*data);
-    prepareReader(xml);
     int inPointText = 0; // open dgm:t
     bool inRun = false;
     QString line;
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::DTD:
-            throwDtd(partName);
-        case QXmlStreamReader::StartElement:
-            if (xml.namespaceUri() == kDiagramNs && xml.name() == QLatin1String("t"))
+    readTokens(
+        xml, partName,
+        [&](const QXmlStreamReader &x) {
+            if (x.namespaceUri() == kDiagramNs && x.name() == QLatin1String("t"))
                 ++inPointText;
-            else if (inPointText && xml.namespaceUri() == kDrawingNs && xml.name() == QLatin1String("t"))
+            else if (inPointText && x.namespaceUri() == kDrawingNs && x.name() == QLatin1String("t"))
                 inRun = true;
-            else if (inPointText && xml.namespaceUri() == kDrawingNs && xml.name() == QLatin1String("br"))
+            else if (inPointText && x.namespaceUri() == kDrawingNs && x.name() == QLatin1String("br"))
                 line += QLatin1Char(' ');
-            break;
-        case QXmlStreamReader::EndElement:
-            if (xml.namespaceUri() == kDiagramNs && xml.name() == QLatin1String("t")) {
+        },
+        [&](const QXmlStreamReader &x) {
+            if (x.namespaceUri() == kDiagramNs && x.name() == QLatin1String("t")) {
                 inPointText = std::max(0, inPointText - 1);
-            } else if (xml.namespaceUri() == kDrawingNs && xml.name() == QLatin1String("t")) {
+            } else if (x.namespaceUri() == kDrawingNs && x.name() == QLatin1String("t")) {
                 inRun = false;
-            } else if (inPointText && xml.namespaceUri() == kDrawingNs && xml.name() == QLatin1String("p")) {
+            } else if (inPointText && x.namespaceUri() == kDrawingNs && x.name() == QLatin1String("p")) {
                 if (!line.trimmed().isEmpty())
                     lines.push_back(line);
                 line.clear();
             }
-            break;
-        case QXmlStreamReader::Characters:
+        },
+        [&](const QXmlStreamReader &x) {
             if (inRun)
-                line += xml.text();
-            break;
-        default:
-            break;
-        }
-    }
+                line += x.text();
+        });
     if (xml.hasError())
         throwXmlError(partName, xml);
     return lines;

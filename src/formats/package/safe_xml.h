@@ -13,12 +13,12 @@ void prepareReader(QXmlStreamReader &xml);
 [[noreturn]] void throwXmlError(const QString &partName, const QXmlStreamReader &xml);
 [[noreturn]] void throwDtd(const QString &partName);
 
-// Reads a part with the reader's safety rules, handing each start element to
-// `start` and each end element to `end`.
-template <typename Start, typename End>
-void readPart(const QByteArray &data, const QString &partName, Start start, End end)
+// Hands each start element of xml to `start`, each end element to `end` and
+// each piece of text to `text`, refusing a DTD; the caller looks at
+// xml.hasError() after.
+template <typename Start, typename End, typename Text>
+void readTokens(QXmlStreamReader &xml, const QString &partName, Start start, End end, Text text)
 {
-    QXmlStreamReader xml(data);
     prepareReader(xml);
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
@@ -30,10 +30,22 @@ void readPart(const QByteArray &data, const QString &partName, Start start, End 
         case QXmlStreamReader::EndElement:
             end(xml);
             break;
+        case QXmlStreamReader::Characters:
+            text(xml);
+            break;
         default:
             break;
         }
     }
+}
+
+// Reads a part with the reader's safety rules, handing each start element to
+// `start` and each end element to `end`.
+template <typename Start, typename End>
+void readPart(const QByteArray &data, const QString &partName, Start start, End end)
+{
+    QXmlStreamReader xml(data);
+    readTokens(xml, partName, start, end, [](const QXmlStreamReader &) {});
     if (xml.hasError())
         throwXmlError(partName, xml);
 }
