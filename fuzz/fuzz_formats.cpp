@@ -9,6 +9,8 @@
 #include "helper_DOCXtoText.h"
 #include "helper_PDFtoText.h"
 #include "helper_PageReader.h"
+#include "install_formats.h"
+#include "output_forms.h"
 #include "readers.h"
 
 namespace {
@@ -19,8 +21,12 @@ QString readWithItsReader(const QString &path)
     if (format->paged())
         return PdfReader::readAll(*PdfReader::open(path));
     QString text;
-    if (const Readers::Flowing read = Readers::flowing(format->id))
-        read(path, [&text](const QString &piece) { text += piece; });
+    if (const Readers::Flowing read = Readers::flowing(format->id)) {
+        const std::unique_ptr<DocumentWriter> writer = Writers::make(
+            OutputForm::Id::Text, format->layout, TextLimit::guard([&text](const QString &piece) { text += piece; }));
+        read(path, *writer);
+        writer->finish();
+    }
     return text;
 }
 
@@ -28,7 +34,7 @@ QString readWithItsReader(const QString &path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool installed = (installPdfReader(), installDocxReader(), true);
+    static const bool installed = (installFormats(), true);
     (void)installed;
     if (size == 0)
         return 0;

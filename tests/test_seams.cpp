@@ -21,7 +21,8 @@
 namespace {
 
 // Events, as a test writes them: "block", "text:x", "br", "tab", "/block",
-// "notes", "/notes", "page", "/page".
+// "notes", "/notes", "page", "/page", "table", "grid", "row", "cell" and
+// their ends.
 void play(const QStringList &events, DocumentSink &sink)
 {
     int page = 0;
@@ -46,22 +47,34 @@ void play(const QStringList &events, DocumentSink &sink)
             sink.endPage(page);
         else if (e == QLatin1String("table"))
             sink.beginTable();
+        else if (e == QLatin1String("grid"))
+            sink.beginTable(Doc::Table{true});
+        else if (e == QLatin1String("/table"))
+            sink.endTable();
+        else if (e == QLatin1String("row"))
+            sink.beginRow();
+        else if (e == QLatin1String("/row"))
+            sink.endRow();
         else if (e == QLatin1String("cell"))
             sink.beginCell(1, 1);
+        else if (e == QLatin1String("/cell"))
+            sink.endCell();
     }
 }
 
 std::atomic<int> fakeReads{0};
 
 // A stand-in for the DOCX reader: "fail" in the file fails it.
-void fakeReader(const QString &path, const std::function<void(const QString &)> &sink)
+void fakeReader(const QString &path, DocumentSink &sink)
 {
     ++fakeReads;
     const QByteArray content = Fixtures::readFile(path);
     if (content.contains("fail"))
         throw ExtractionError(QStringLiteral("the fake reader refuses it"));
-    sink(QStringLiteral("read by the fake: "));
-    sink(QString::fromUtf8(content.trimmed()));
+    sink.beginBlock(Doc::Block());
+    sink.text(QStringLiteral("read by the fake: "));
+    sink.text(QString::fromUtf8(content.trimmed()));
+    sink.endBlock();
 }
 
 } // namespace
@@ -101,6 +114,21 @@ private slots:
         QTest::newRow("flowing: tables add nothing") << false
             << QStringList{"table", "cell", "block", "text:in a cell", "/block"} << "in a cell";
         QTest::newRow("flowing: nothing") << false << QStringList{} << "";
+        // Slides and sheets: a page ends its last line, a page without
+        // text is the form feed alone.
+        QTest::newRow("flowing: pages") << false
+            << QStringList{"page", "block", "text:Title", "/block", "block", "text:Body", "/block", "/page",
+                           "page", "/page", "page", "block", "text:Last", "/block", "/page"}
+            << "Title\nBody\n\f\fLast\n\f";
+        // A sheet: a row a line, cells tab-separated, what would break a row
+        // or a cell a space; an empty cell keeps its place.
+        const QStringList sheet{"page", "block", "text:Sheet1", "/block", "grid",
+                                "row", "cell", "block", "text:a", "/block", "/cell", "cell", "/cell",
+                                "cell", "block", "text:b", "br", "text:c", "tab", "text:d", "/block",
+                                "block", "text:e", "/block", "/cell", "/row",
+                                "row", "cell", "block", "text:1", "/block", "/cell", "/row", "/table", "/page"};
+        QTest::newRow("flowing: a grid") << false << sheet << "Sheet1\na\t\tb c d e\n1\n\f";
+        QTest::newRow("paged: a grid") << true << sheet << "Sheet1\n\na\t\tb c d e\n1\n\f";
         QTest::newRow("paged: lines, blocks, pages") << true
             << QStringList{"page", "block", "text:l1", "br", "text:l2", "/block", "block", "text:l3", "/block", "/page",
                            "page", "/page", "page", "block", "text:last", "/block", "/page"}
@@ -121,6 +149,7 @@ private slots:
                 ++pieces;
             });
             play(events, writer);
+            writer.finish();
         }
         QCOMPARE(out, bytes);
         QVERIFY(pieces <= 1); // small texts in one piece

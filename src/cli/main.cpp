@@ -29,6 +29,7 @@
 #include "helper_OCRSettings.h"
 #ifdef QUODEX_PDF_IN_PROCESS
 #include "helper_DOCXtoText.h"
+#include "install_formats.h"
 #include "helper_PDFtoText.h"
 #endif
 #include "jobs.h"
@@ -165,8 +166,7 @@ int main(int argc, char *argv[])
         arguments.emplace_back(argv[a]);
     QCoreApplication app(argc, argv);
 #ifdef QUODEX_PDF_IN_PROCESS
-    installPdfReader(); // no helper processes on this system
-    installDocxReader();
+    installFormats(); // no helper processes on this system
 #endif
 
     const CliOptions options = parseArguments(arguments, ConversionEngine::defaultThreads());

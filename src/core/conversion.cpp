@@ -11,6 +11,8 @@
 #include "helper_InputFile.h"
 #include "helper_OutputFile.h"
 #include "helper_PageReader.h"
+#include "helper_TextLimit.h"
+#include "output_forms.h"
 #include "readers.h"
 
 QString extractDocumentText(const QString &path, QString *note)
@@ -42,7 +44,8 @@ QString extractDocumentText(const QString &path, QString *note)
     return text;
 }
 
-void streamFlowingText(const QString &path, const std::function<void(const QString &piece)> &sink)
+void streamFlowingText(const QString &path, const std::function<void(const QString &piece)> &sink,
+                       OutputForm::Id form)
 {
     const Format *format = formatFor(path);
     if (!format || format->paged())
@@ -50,7 +53,9 @@ void streamFlowingText(const QString &path, const std::function<void(const QStri
     const Readers::Flowing read = Readers::flowing(format->id);
     if (!read)
         throw ExtractionError(QStringLiteral("no reader of %1 documents in this program").arg(format->name));
-    read(path, sink);
+    const std::unique_ptr<DocumentWriter> writer = Writers::make(form, format->layout, TextLimit::guard(sink));
+    read(path, *writer);
+    writer->finish();
 }
 
 QByteArray encodeOutputText(const QString &text, const QByteArray &lineTerminator)

@@ -50,8 +50,10 @@ QString extractDocumentText(const QString &path, QString *note = nullptr);
 
 // The text of a document of a flowing format (Format::Layout::Flowing) in
 // pieces, each to sink as it is read, in this process: the same text as
-// extractDocumentText's, never held whole. Throws ExtractionError.
-void streamFlowingText(const QString &path, const std::function<void(const QString &piece)> &sink);
+// extractDocumentText's, never held whole; in form's bytes when given.
+// Throws ExtractionError.
+void streamFlowingText(const QString &path, const std::function<void(const QString &piece)> &sink,
+                       OutputForm::Id form = OutputForm::Id::Text);
 
 // The bytes of an output file: UTF-8 without a byte-order mark, the text and
 // one final line feed, each line feed written as lineTerminator and every

@@ -174,7 +174,7 @@ ConversionResult commitStreamed(const QString &path, std::unique_ptr<StreamedTex
     return result;
 }
 
-struct Doc {
+struct Queued {
     QString path;
     OutputLocation output;
     bool ownOutput = false; // no other listed document writes its output file
@@ -209,7 +209,7 @@ struct ConversionEngine::State {
             if (o.writeAhead)
                 ++outputs[docs.back().output.path()];
         }
-        for (Doc &doc : docs)
+        for (Queued &doc : docs)
             doc.ownOutput = o.writeAhead && outputs.value(doc.output.path()) == 1;
     }
 
@@ -221,7 +221,7 @@ struct ConversionEngine::State {
     const bool streaming;
     // The one document's text as it comes, for Options::pieces.
     std::unique_ptr<PdfTextStream> stream;
-    std::vector<Doc> docs;
+    std::vector<Queued> docs;
 
     mutable std::mutex mutex;
     std::condition_variable workChanged; // the extracting threads wait on it
@@ -269,7 +269,7 @@ struct ConversionEngine::State {
                 return;
             if (canStart()) {
                 const size_t i = nextToStart++;
-                docs[i].stage = Doc::Running;
+                docs[i].stage = Queued::Running;
                 ++active;
                 const QString path = docs[i].path;
                 lock.unlock();
@@ -590,7 +590,7 @@ struct ConversionEngine::State {
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            Doc &doc = docs[i];
+            Queued &doc = docs[i];
             doc.heldBytes = qint64(text.size()) * qint64(sizeof(QChar));
             buffered += doc.heldBytes;
             doc.text = std::move(text);
@@ -602,7 +602,7 @@ struct ConversionEngine::State {
                 doc.pages = *pages;
             if (note)
                 doc.note = *note;
-            doc.stage = Doc::Done;
+            doc.stage = Queued::Done;
             --active;
         }
         docDone.notify_all();
@@ -620,13 +620,13 @@ struct ConversionEngine::State {
             return extractDocumentText(path);
         }
 
-        Doc &doc = docs[nextToTake];
-        docDone.wait(lock, [&doc] { return doc.stage == Doc::Done; });
+        Queued &doc = docs[nextToTake];
+        docDone.wait(lock, [&doc] { return doc.stage == Queued::Done; });
         QString text = std::move(doc.text);
         const std::exception_ptr error = std::move(doc.error);
         doc.text = QString();
         doc.error = nullptr;
-        doc.stage = Doc::Taken;
+        doc.stage = Queued::Taken;
         buffered -= doc.heldBytes;
         ++nextToTake;
         lock.unlock();
@@ -679,7 +679,7 @@ ConversionResult ConversionEngine::convertNext()
 {
     if (atEnd())
         return finishConversion(QString(), [this] { return takeNextText(); }, OutputLocation());
-    Doc &doc = d->docs[d->nextToTake];
+    Queued &doc = d->docs[d->nextToTake];
     const QString path = doc.path;
     const OutputLocation where = doc.output;
     if (!d->background()) {
@@ -696,7 +696,7 @@ ConversionResult ConversionEngine::convertNext()
     }
 
     std::unique_lock<std::mutex> lock(d->mutex);
-    d->docDone.wait(lock, [&doc] { return doc.stage == Doc::Done; });
+    d->docDone.wait(lock, [&doc] { return doc.stage == Queued::Done; });
     std::optional<ConversionResult> written = std::move(doc.written);
     d->writtenAhead -= written ? 1 : 0;
     std::unique_ptr<StreamedText> streamed = std::move(doc.streamed);
@@ -707,7 +707,7 @@ ConversionResult ConversionEngine::convertNext()
     doc.written.reset();
     doc.text = QString();
     doc.error = nullptr;
-    doc.stage = Doc::Taken;
+    doc.stage = Queued::Taken;
     d->buffered -= doc.heldBytes;
     ++d->nextToTake;
     lock.unlock();
@@ -741,7 +741,7 @@ int ConversionEngine::readyAhead() const
     std::lock_guard<std::mutex> lock(d->mutex);
     int ready = 0;
     for (size_t i = d->nextToTake; i < d->nextToStart; ++i)
-        ready += d->docs[i].stage == Doc::Done ? 1 : 0;
+        ready += d->docs[i].stage == Queued::Done ? 1 : 0;
     return ready;
 }
 

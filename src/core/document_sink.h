@@ -18,6 +18,12 @@ struct Block {
     QString label;        // a list item's label as the document shows it ("2.", "a)", "•")
 };
 
+// A table of a document. A grid is a sheet's used range: its rows are
+// records of cells rather than boxes of paragraphs.
+struct Table {
+    bool grid = false;
+};
+
 // How a run of text is set, where the format says so.
 struct Style {
     bool bold = false;
@@ -45,7 +51,7 @@ public:
     virtual void tab() = 0;
 
     // A table holds rows, a row cells, a cell blocks.
-    virtual void beginTable() = 0;
+    virtual void beginTable(const Doc::Table &table = Doc::Table()) = 0;
     virtual void endTable() = 0;
     virtual void beginRow() = 0;
     virtual void endRow() = 0;
@@ -62,4 +68,13 @@ public:
 
     // What the document's row should say (the OCR note).
     virtual void notice(const QString &note) = 0;
+};
+
+// A sink that makes an output form's bytes (src/writers/), handing them on
+// in pieces as they are made.
+class DocumentWriter : public DocumentSink {
+public:
+    // Hands on what is made and not yet handed on; called once the reader
+    // has ended. May throw what the pieces' receiver throws.
+    virtual void finish() = 0;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 #include <QString>
 #include <QtGlobal>
@@ -26,6 +28,16 @@ public:
         const qint64 max = maxBytes();
         if (used_ > max)
             throw ExtractionError(QStringLiteral("the text is larger than %1").arg(sizeText(max)));
+    }
+
+    // sink, with the pieces it is given held to the limit.
+    static std::function<void(const QString &)> guard(std::function<void(const QString &)> sink)
+    {
+        auto budget = std::make_shared<TextLimit>();
+        return [budget, sink = std::move(sink)](const QString &piece) {
+            budget->add(piece);
+            sink(piece);
+        };
     }
 
     static qint64 utf8Size(const QString &text)

@@ -1,8 +1,12 @@
 #include "output_forms.h"
 
+#include <map>
+#include <mutex>
+
 #include <QDir>
 #include <QFileInfo>
 
+#include "ExtractionError.h"
 #include "helper_FileIO.h"
 
 const std::vector<OutputForm> &outputForms()
@@ -32,4 +36,41 @@ const OutputForm *outputFormOfPath(const QString &path)
             return &f;
     }
     return nullptr;
+}
+
+namespace {
+
+struct InstalledWriters {
+    std::mutex mutex;
+    std::map<OutputForm::Id, Writers::Factory> factories;
+};
+
+InstalledWriters &installedWriters()
+{
+    static InstalledWriters writers;
+    return writers;
+}
+
+} // namespace
+
+void Writers::install(OutputForm::Id form, Factory make)
+{
+    InstalledWriters &w = installedWriters();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    w.factories[form] = make;
+}
+
+std::unique_ptr<DocumentWriter> Writers::make(OutputForm::Id form, Format::Layout layout, Pieces pieces)
+{
+    Factory make = nullptr;
+    {
+        InstalledWriters &w = installedWriters();
+        std::lock_guard<std::mutex> lock(w.mutex);
+        const auto it = w.factories.find(form);
+        if (it != w.factories.end())
+            make = it->second;
+    }
+    if (!make)
+        throw ExtractionError(QStringLiteral("no writer of %1 in this program").arg(outputForm(form).name));
+    return make(layout, std::move(pieces));
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <QString>
+
+#include "document_sink.h"
+#include "formats.h"
 
 // The forms a document's text is written in, one entry each in
 // output_forms.cpp: where the file goes (FOLDER/<folder>/STEM<extension>
@@ -30,3 +35,20 @@ const OutputForm &outputForm(OutputForm::Id id);
 // folder <folder>, exactly), or null: the window's folder scan leaves such a
 // file out when a document in the folder above writes it.
 const OutputForm *outputFormOfPath(const QString &path);
+
+// The writers of the forms, each installed by the writers' library
+// (src/writers/, installWriters()) in the programs that read documents, so
+// that core names no writer.
+namespace Writers {
+
+using Pieces = std::function<void(const QString &piece)>;
+using Factory = std::unique_ptr<DocumentWriter> (*)(Format::Layout layout, Pieces pieces);
+
+// Set once, before any thread reads.
+void install(OutputForm::Id form, Factory make);
+
+// A writer of form for a document of that layout, handing its bytes to
+// pieces. Throws ExtractionError when this program has none.
+std::unique_ptr<DocumentWriter> make(OutputForm::Id form, Format::Layout layout, Pieces pieces);
+
+} // namespace Writers

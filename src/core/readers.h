@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "document_sink.h"
 #include "formats.h"
 
 // The readers of the flowing formats (formats.h), each installed by its own
@@ -13,9 +14,9 @@
 // (helper_PageReader.h).
 namespace Readers {
 
-// A document's text in pieces, each to sink in order as it is read.
-// Throws ExtractionError.
-using Flowing = void (*)(const QString &path, const std::function<void(const QString &piece)> &sink);
+// Reads a document into sink, in reading order, as it goes. Throws
+// ExtractionError.
+using Flowing = void (*)(const QString &path, DocumentSink &sink);
 
 // Set once by the format's install function, before any thread reads.
 void install(Format::Id format, Flowing read);

@@ -24,6 +24,7 @@
 #include "helper_InputFile.h"
 #include "helper_OCRSettings.h"
 #include "helper_DOCXtoText.h"
+#include "install_formats.h"
 #include "helper_PDFtoText.h"
 #include "helper_PageReader.h"
 #include "zygote.h"
@@ -269,8 +270,7 @@ int main(int argc, char *argv[])
     if (!ocr)
         return 1;
     Ocr::setSettings(*ocr);
-    installPdfReader();
-    installDocxReader();
+    installFormats();
     holdPopplerTables();
 #ifdef Q_OS_UNIX
     return answerRequests();

@@ -2,6 +2,7 @@
 
 #include "helper_ExtractionProcess.h"
 #include "helper_DOCXtoText.h"
+#include "install_formats.h"
 #include "helper_PDFtoText.h"
 #include "helper_SetupMain.h"
 #include "mainwindow.h"
@@ -13,8 +14,7 @@ int main(int argc, char *argv[])
 #endif
     Q_INIT_RESOURCE(resources);
     // For systems without helper processes, where the window reads PDFs itself.
-    installPdfReader();
-    installDocxReader();
+    installFormats();
 
     const SetupMainOptions options = quodexMainOptions();
 

@@ -12,11 +12,12 @@
 #include "helper_ExtractionProcess.h"
 #include "helper_OCR.h"
 #include "helper_DOCXtoText.h"
+#include "install_formats.h"
 #include "helper_PDFtoText.h"
 
 // Tests read documents in their own process unless they pick a helper, with
 // the build's OCR module, which is not beside them.
-static const bool inProcessReading = (installPdfReader(), installDocxReader(), Containment::setHelperPath(QString()),
+static const bool inProcessReading = (installFormats(), Containment::setHelperPath(QString()),
 #ifdef QUODEX_OCR_MODULE_PATH
                                       Ocr::setModulePath(QStringLiteral(QUODEX_OCR_MODULE_PATH)),
 #endif

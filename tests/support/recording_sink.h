@@ -28,7 +28,10 @@ public:
     }
     void lineBreak() override { events << QStringLiteral("br"); }
     void tab() override { events << QStringLiteral("tab"); }
-    void beginTable() override { events << QStringLiteral("table"); }
+    void beginTable(const Doc::Table &t = Doc::Table()) override
+    {
+        events << (t.grid ? QStringLiteral("grid") : QStringLiteral("table"));
+    }
     void endTable() override { events << QStringLiteral("/table"); }
     void beginRow() override { events << QStringLiteral("row"); }
     void endRow() override { events << QStringLiteral("/row"); }

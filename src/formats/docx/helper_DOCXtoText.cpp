@@ -134,16 +134,7 @@ void read_docx(const QString &path, DocumentSink &sink)
     document.settings =
         readOptional([&] { return readSettings(package, targetOfType(related, QLatin1String("/settings"))); });
 
-    // The text is limited as the lines come, each with the line feed before it.
-    TextLimit budget;
-    bool firstLine = true;
-    const auto give = [&](QString &line) {
-        if (!firstLine)
-            budget.add(QStringLiteral("\n"));
-        budget.add(line);
-        firstLine = false;
-        giveBlock(line, sink);
-    };
+    const auto give = [&](QString &line) { giveBlock(line, sink); };
 
     // A line with a note reference cannot be given until the marks' formats
     // are known, and those come with the sections, after the text they
@@ -192,9 +183,6 @@ void read_docx(const QString &path, DocumentSink &sink)
             continue;
         StoryReader(document, readRelationships(package, *notesPart)).read(*notes, *notesPart, [&](QString &&line) {
             if (!notesBegun) {
-                if (!firstLine)
-                    budget.add(QStringLiteral("\n"));
-                firstLine = false;
                 sink.beginNotes();
                 notesBegun = true;
             }
@@ -216,12 +204,12 @@ QString convert_docx_to_txt(const QString &path)
 
 void stream_docx_text(const QString &path, const std::function<void(const QString &piece)> &sink)
 {
-    TextWriter writer(Format::Layout::Flowing, sink);
+    TextWriter writer(Format::Layout::Flowing, TextLimit::guard(sink));
     read_docx(path, writer);
-    writer.flush();
+    writer.finish();
 }
 
 void installDocxReader()
 {
-    Readers::install(Format::Id::Docx, stream_docx_text);
+    Readers::install(Format::Id::Docx, read_docx);
 }

@@ -345,10 +345,9 @@ void pageEvents(const QVector<Word> &words, DocumentSink &sink)
 QString pageText(const QVector<Word> &words)
 {
     QString text;
-    {
-        TextWriter writer(Format::Layout::Paged, [&text](const QString &piece) { text += piece; });
-        pageEvents(words, writer);
-    }
+    TextWriter writer(Format::Layout::Paged, [&text](const QString &piece) { text += piece; });
+    pageEvents(words, writer);
+    writer.finish();
     return text;
 }
 

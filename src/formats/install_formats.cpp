@@ -1,0 +1,12 @@
+#include "install_formats.h"
+
+#include "helper_DOCXtoText.h"
+#include "helper_PDFtoText.h"
+#include "text_writer.h"
+
+void installFormats()
+{
+    installWriters();
+    installPdfReader();
+    installDocxReader();
+}
