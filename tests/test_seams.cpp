@@ -20,7 +20,7 @@
 
 namespace {
 
-// Events, as a test writes them: "block", "text:x", "br", "tab", "/block",
+// Events, as a test writes them: "block", "item:LABEL", "text:x", "br", "tab", "/block",
 // "notes", "/notes", "page", "/page", "table", "grid", "row", "cell" and
 // their ends.
 void play(const QStringList &events, DocumentSink &sink)
@@ -29,6 +29,12 @@ void play(const QStringList &events, DocumentSink &sink)
     for (const QString &e : events) {
         if (e == QLatin1String("block"))
             sink.beginBlock(Doc::Block());
+        else if (e.startsWith(QLatin1String("item:"))) {
+            Doc::Block item;
+            item.kind = Doc::BlockKind::ListItem;
+            item.label = e.mid(5);
+            sink.beginBlock(item);
+        }
         else if (e == QLatin1String("/block"))
             sink.endBlock();
         else if (e.startsWith(QLatin1String("text:")))
@@ -114,6 +120,8 @@ private slots:
         QTest::newRow("flowing: tables add nothing") << false
             << QStringList{"table", "cell", "block", "text:in a cell", "/block"} << "in a cell";
         QTest::newRow("flowing: nothing") << false << QStringList{} << "";
+        QTest::newRow("flowing: a list item's label") << false
+            << QStringList{"item:2.\t", "text:Two", "/block", "item:•\t", "/block"} << "2.\tTwo\n•\t";
         // Slides and sheets: a page ends its last line, a page without
         // text is the form feed alone.
         QTest::newRow("flowing: pages") << false

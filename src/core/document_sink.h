@@ -15,7 +15,10 @@ struct Block {
     int level = 0;        // a heading's, 1 for the top
     int depth = 0;        // a list item's, 0 for the outermost list
     bool ordered = false; // a list item's list is numbered
-    QString label;        // a list item's label as the document shows it ("2.", "a)", "•")
+    // A list item's label as the document shows it, with what parts it from
+    // the item's text ("2.\t", "a) ", "•\t"): the text form writes it as it
+    // stands, before the item's text.
+    QString label;
 };
 
 // A table of a document. A grid is a sheet's used range: its rows are
@@ -59,7 +62,10 @@ public:
     virtual void endCell() = 0;
 
     // A note's reference where it stands, by its mark; the notes themselves
-    // come after the body, each with its mark and its blocks.
+    // come after the body, each with its mark and its blocks. A note's own
+    // mark, where its body shows it (first, as Word's and OpenDocument's
+    // do), is a noteReference inside the note: the text form writes it, a
+    // form with notes of its own (Markdown's [^1]:) need not.
     virtual void noteReference(const QString &mark) = 0;
     virtual void beginNotes() = 0;
     virtual void endNotes() = 0;

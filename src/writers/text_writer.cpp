@@ -38,19 +38,21 @@ void TextWriter::endPage(int)
     anyBlock_ = false;
 }
 
-void TextWriter::beginBlock(const Doc::Block &)
+void TextWriter::beginBlock(const Doc::Block &block)
 {
     if (inGrid()) {
         if (blockInCell_)
             write(QStringLiteral(" "));
         blockInCell_ = true;
-        return;
+    } else {
+        // An empty line goes between a page's blocks (each ends its last
+        // line); in a flowing document each block is a line.
+        if (anyBlock_)
+            write(QStringLiteral("\n"));
+        anyBlock_ = true;
     }
-    // An empty line goes between a page's blocks (each ends its last line);
-    // in a flowing document each block is a line.
-    if (anyBlock_)
-        write(QStringLiteral("\n"));
-    anyBlock_ = true;
+    if (!block.label.isEmpty())
+        write(block.label);
 }
 
 void TextWriter::endBlock()
