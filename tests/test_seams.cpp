@@ -179,22 +179,98 @@ private slots:
         QCOMPARE(pieces.join(QString()).size(), 200 * 1000 + 199);
     }
 
-    // What the DOCX reader says of a paragraph with a break and a tab, and
-    // of the notes after the body.
+    // What the DOCX reader says of a document's structure: the events, and
+    // the text form's bytes, which must stay what they were.
+    void docxReaderEvents_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("text");
+        const QByteArray heading1 =
+            "<w:p><w:pPr><w:pStyle w:val=\"H1\"/></w:pPr><w:r><w:t>Scope</w:t></w:r></w:p>";
+        QTest::newRow("break, tab and a note") << QByteArray(
+            "<w:p><w:r><w:t>One</w:t><w:br/><w:t>two</w:t><w:tab/><w:t>three</w:t>"
+            "<w:footnoteReference w:id=\"4\"/></w:r></w:p><w:p/>")
+            << QStringList{"block", "text:One", "br", "text:two", "tab", "text:three", "ref:1", "/block", "block",
+                           "/block", "notes", "note:1", "block", "ref:1", "text: The note.", "/block", "/note",
+                           "/notes"}
+            << "One\ntwo\tthree1\n\n\n1 The note.";
+        QTest::newRow("headings: by style name, own outline level, Title") << QByteArray(
+            heading1 + "<w:p><w:pPr><w:outlineLvl w:val=\"2\"/></w:pPr><w:r><w:t>Deep</w:t></w:r></w:p>"
+            "<w:p><w:pPr><w:pStyle w:val=\"T\"/></w:pPr><w:r><w:t>Top</w:t></w:r></w:p>"
+            "<w:p><w:pPr><w:outlineLvl w:val=\"9\"/></w:pPr><w:r><w:t>Body</w:t></w:r></w:p>")
+            << QStringList{"heading 1", "text:Scope", "/block", "heading 3", "text:Deep", "/block", "heading 1",
+                           "text:Top", "/block", "block", "text:Body", "/block"}
+            << "Scope\nDeep\nTop\nBody";
+        QTest::newRow("lists: numbers, bullets, depth, a numbered heading") << QByteArray(
+            "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+            "<w:r><w:t>First</w:t></w:r></w:p>"
+            "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+            "<w:r><w:t>Inner</w:t></w:r></w:p>"
+            "<w:p><w:pPr><w:pStyle w:val=\"H1\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>"
+            "</w:pPr><w:r><w:t>Scope</w:t></w:r></w:p>")
+            << QStringList{"item 0 4.  (ordered)", "text:First", "/block", "item 1 \u2022 ", "text:Inner", "/block",
+                           "heading 1 5. ", "text:Scope", "/block"}
+            << "4. First\n\u2022 Inner\n5. Scope";
+        QTest::newRow("runs: bold, italic, a link") << QByteArray(
+            "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t></w:r><w:r><w:rPr><w:b w:val=\"0\"/><w:i/></w:rPr>"
+            "<w:t>it</w:t></w:r><w:hyperlink r:id=\"rIdLink\"><w:r><w:t>site</w:t></w:r></w:hyperlink>"
+            "<w:hyperlink w:anchor=\"sec\"><w:r><w:t>here</w:t></w:r></w:hyperlink></w:p>")
+            << QStringList{"block", "text:*bold", "text:/it", "text:<https://example.org/a?b=1&c=2>site",
+                           "text:<#sec>here", "/block"}
+            << "bolditsitehere";
+        QTest::newRow("a table, its spans") << QByteArray(
+            "<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p><w:r><w:t>wide</w:t></w:r></w:p>"
+            "</w:tc></w:tr><w:tr><w:tc><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>b</w:t>"
+            "</w:r></w:p><w:p><w:r><w:t>b2</w:t></w:r></w:p></w:tc></w:tr></w:tbl>")
+            << QStringList{"table", "row", "cell 2 1", "block", "text:wide", "/block", "/cell", "/row", "row",
+                           "cell 1 1", "block", "text:a", "/block", "/cell", "cell 1 1", "block", "text:b", "/block",
+                           "block", "text:b2", "/block", "/cell", "/row", "/table"}
+            << "wide\na\nb\nb2";
+        QTest::newRow("equations: in a line, shown apart, on their own") << QByteArray(
+            "<w:p><w:r><w:t xml:space=\"preserve\">So </w:t></w:r><m:oMath><m:r><m:t>x</m:t></m:r></m:oMath>"
+            "<m:oMathPara><m:oMath><m:r><m:t>y</m:t></m:r></m:oMath></m:oMathPara><w:r><w:t>end</w:t></w:r></w:p>"
+            "<m:oMathPara><m:oMath><m:r><m:t>z</m:t></m:r></m:oMath></m:oMathPara>")
+            << QStringList{"block", "text:So ", "text:$x", "br", "text:$$y", "br", "text:end", "/block", "equation",
+                           "text:z", "/block"}
+            << "So x\ny\nend\nz";
+    }
     void docxReaderEvents()
     {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, events);
+        QFETCH(QString, text);
         Fixtures::DocxOptions options;
         options.footnotesXml =
             "<w:footnote w:id=\"4\"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space=\"preserve\"> The note.</w:t></w:r></w:p></w:footnote>";
+        options.parts << Fixtures::DocxPart{QStringLiteral("styles"), QStringLiteral("styles.xml"),
+                                            Fixtures::wordPartXml("w:styles",
+            "<w:style w:type=\"paragraph\" w:styleId=\"H1\"><w:name w:val=\"heading 1\"/></w:style>"
+            "<w:style w:type=\"paragraph\" w:styleId=\"T\"><w:name w:val=\"Title\"/></w:style>"), QString()};
+        options.parts << Fixtures::DocxPart{QStringLiteral("numbering"), QStringLiteral("numbering.xml"),
+                                            Fixtures::wordPartXml("w:numbering",
+            "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"4\"/>"
+            "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl><w:lvl w:ilvl=\"1\">"
+            "<w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\u2022\"/></w:lvl></w:abstractNum>"
+            "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"), QString()};
+        options.parts << Fixtures::DocxPart{QStringLiteral("hyperlink"), QStringLiteral("https://example.org/a?b=1&c=2"),
+                                            QByteArray(), QStringLiteral("rIdLink"), true};
         const QString file = path(QStringLiteral("events.docx"));
-        QVERIFY(Fixtures::writeDocxXml(file,
-                                       "<w:p><w:r><w:t>One</w:t><w:br/><w:t>two</w:t><w:tab/><w:t>three</w:t>"
-                                       "<w:footnoteReference w:id=\"4\"/></w:r></w:p><w:p/>",
-                                       options));
+        QVERIFY(Fixtures::writeDocxXml(file, body, options));
         RecordingSink sink;
         read_docx(file, sink);
-        QCOMPARE(sink.events, QStringList({"block", "text:One", "br", "text:two", "tab", "text:three1", "/block",
-                                           "block", "/block", "notes", "block", "text:1 The note.", "/block", "/notes"}));
+        // Only the first row has a note reference; the others' notes part
+        // has no reference in the body and gives its note unnumbered.
+        if (!body.contains("footnoteReference")) {
+            const int notes = sink.events.indexOf(QStringLiteral("notes"));
+            QVERIFY(notes > 0);
+            sink.events = sink.events.mid(0, notes);
+        }
+        QCOMPARE(sink.events, events);
+        if (!body.contains("footnoteReference"))
+            QVERIFY(convert_docx_to_txt(file).startsWith(text + QStringLiteral("\n\n")));
+        else
+            QCOMPARE(convert_docx_to_txt(file), text);
     }
 
     // What the PDF rules say of a page: blocks of lines.

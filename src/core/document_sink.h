@@ -29,9 +29,11 @@ struct Table {
 
 // How a run of text is set, where the format says so.
 struct Style {
+    enum class Math : char { None, Inline, Display };
     bool bold = false;
     bool italic = false;
-    QString link; // a hyperlink's target
+    QString link;           // a hyperlink's target
+    Math math = Math::None; // an equation's linear text, in a line or shown apart
 };
 
 } // namespace Doc

@@ -358,6 +358,11 @@ bool writeDocxXml(const QString &path, const QByteArray &bodyXml, const DocxOpti
     for (int i = 0; i < options.parts.size(); ++i) {
         const DocxPart &part = options.parts.at(i);
         const QByteArray id = part.id.isEmpty() ? "rIdPart" + QByteArray::number(i) : part.id.toUtf8();
+        if (part.external) {
+            rels += "<Relationship Id=\"" + id + "\" Type=\"" + kRelationshipType + part.type.toUtf8()
+                + "\" TargetMode=\"External\" Target=\"" + part.name.toHtmlEscaped().toUtf8() + "\"/>";
+            continue;
+        }
         rels += relationship(id, part.type.toUtf8(), part.name);
         entries << ZipEntry{folder + part.name, part.xml};
     }

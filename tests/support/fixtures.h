@@ -70,6 +70,7 @@ struct DocxPart {
     QString name;   // relative to the main part's folder: "numbering.xml", "diagrams/data1.xml"
     QByteArray xml; // the whole part
     QString id;     // the relationship id; empty: one is made up
+    bool external = false; // a hyperlink's: name is its address, and no part is written
 };
 
 // A part whose root element (e.g. "w:numbering") declares the namespaces of

@@ -19,12 +19,31 @@ public:
             e = QStringLiteral("heading %1").arg(b.level);
         else if (b.kind == Doc::BlockKind::ListItem)
             e = QStringLiteral("item %1 %2").arg(b.depth).arg(b.label);
+        else if (b.kind == Doc::BlockKind::Equation)
+            e = QStringLiteral("equation");
+        if (b.ordered)
+            e += QStringLiteral(" (ordered)");
+        if (b.kind == Doc::BlockKind::Heading && !b.label.isEmpty())
+            e += QStringLiteral(" ") + b.label;
         events << e;
     }
     void endBlock() override { events << QStringLiteral("/block"); }
     void text(const QString &t, const Doc::Style &s = Doc::Style()) override
     {
-        events << QStringLiteral("text:") + (s.bold ? QStringLiteral("*") : QString()) + t;
+        // Marks of its style before the text: * bold, / italic, <address>
+        // a link, $ an equation in the line, $$ one shown apart.
+        QString e = QStringLiteral("text:");
+        if (s.bold)
+            e += QLatin1Char('*');
+        if (s.italic)
+            e += QLatin1Char('/');
+        if (!s.link.isEmpty())
+            e += QLatin1Char('<') + s.link + QLatin1Char('>');
+        if (s.math == Doc::Style::Math::Inline)
+            e += QLatin1Char('$');
+        else if (s.math == Doc::Style::Math::Display)
+            e += QLatin1String("$$");
+        events << e + t;
     }
     void lineBreak() override { events << QStringLiteral("br"); }
     void tab() override { events << QStringLiteral("tab"); }

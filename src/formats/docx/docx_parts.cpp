@@ -56,6 +56,10 @@ Styles readStyles(Package &package, const std::optional<QString> &partName)
                 current->numId = intValue(valueOf(xml));
             } else if (name == QLatin1String("ilvl")) {
                 current->level = intValue(valueOf(xml));
+            } else if (name == QLatin1String("outlineLvl")) {
+                current->outlineLevel = intValue(valueOf(xml));
+            } else if (name == QLatin1String("name")) {
+                current->name = valueOf(xml).toString();
             }
         },
         [&](const QXmlStreamReader &xml) {

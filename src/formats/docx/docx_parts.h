@@ -19,6 +19,8 @@ struct Style {
     QString basedOn;
     std::optional<int> numId;
     std::optional<int> level;
+    std::optional<int> outlineLevel; // w:outlineLvl, 0 for the top heading
+    QString name;                    // w:name: "heading 1", "Title"
 };
 
 struct Styles {

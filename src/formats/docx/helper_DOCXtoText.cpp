@@ -47,7 +47,8 @@ QString markOf(const Document &document, const std::vector<NoteFormats> &section
                                                                    std::numeric_limits<int>::max())));
 }
 
-// Puts each note reference's mark in place of its placeholder.
+// Puts each note reference's mark, between its markers, in place of its
+// placeholder.
 void placeMarks(const Document &document, const std::vector<NoteFormats> &sections, QString &line)
 {
     if (!line.contains(kMarkPlaceholder))
@@ -64,7 +65,8 @@ void placeMarks(const Document &document, const std::vector<NoteFormats> &sectio
             break;
         const size_t index = size_t(line.midRef(i + 1, close - i - 1).toULongLong());
         if (index < document.references.size())
-            out += markOf(document, sections, document.references[index]);
+            out += QChar(Marker::NoteOn) + markOf(document, sections, document.references[index])
+                + QChar(Marker::NoteOff);
         i = close;
     }
     line = out;
@@ -82,7 +84,7 @@ std::vector<NoteFormats> sectionsOf(Package &package, const std::vector<Relation
     const std::unique_ptr<PartDevice> part = package.open(mainPart);
     if (!part)
         throw ExtractionError(QStringLiteral("the main document part %1 is missing").arg(mainPart));
-    StoryReader(scan, related).read(*part, mainPart, [](QString &&) {});
+    StoryReader(scan, related).read(*part, mainPart, [](Line &&) {});
     return scan.sections;
 }
 
@@ -91,26 +93,79 @@ std::vector<NoteFormats> sectionsOf(Package &package, const std::vector<Relation
 qint64 docx_held_chars() { return mostHeldChars.load(std::memory_order_relaxed); }
 void set_docx_held_chars(qint64 chars) { mostHeldChars.store(chars, std::memory_order_relaxed); }
 
-// A paragraph's line as a block, its line breaks and tabs as such.
-void giveBlock(const QString &line, DocumentSink &sink)
+// A paragraph's text as its block's events: its markers as styles, links,
+// equations and note references, its line breaks and tabs as such.
+void giveParagraph(const Line &line, DocumentSink &sink)
 {
-    sink.beginBlock(Doc::Block());
+    sink.beginBlock(line.block);
+    const QString &text = line.text;
+    Doc::Style style;
+    int bold = 0, italic = 0;
     int from = 0;
-    for (int i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (c != QLatin1Char('\n') && c != QLatin1Char('\t'))
+    const auto give = [&](int to) {
+        if (to > from)
+            sink.text(from == 0 && to == text.size() ? text : text.mid(from, to - from), style);
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c >= 0x20)
             continue;
-        if (i > from)
-            sink.text(line.mid(from, i - from));
-        if (c == QLatin1Char('\n'))
-            sink.lineBreak();
-        else
-            sink.tab();
+        if (c != '\n' && c != '\t' && !Marker::is(text.at(i)))
+            continue;
+        give(i);
         from = i + 1;
+        switch (c) {
+        case '\n': sink.lineBreak(); break;
+        case '\t': sink.tab(); break;
+        case Marker::BoldOn: ++bold; break;
+        case Marker::BoldOff: bold = std::max(0, bold - 1); break;
+        case Marker::ItalicOn: ++italic; break;
+        case Marker::ItalicOff: italic = std::max(0, italic - 1); break;
+        case Marker::LinkOn: {
+            const int end = text.indexOf(QChar(Marker::LinkAddressEnd), from);
+            if (end < 0)
+                break;
+            style.link = text.mid(from, end - from);
+            i = end;
+            from = end + 1;
+            break;
+        }
+        case Marker::LinkOff: style.link.clear(); break;
+        case Marker::MathOn: style.math = Doc::Style::Math::Inline; break;
+        case Marker::DisplayOn: style.math = Doc::Style::Math::Display; break;
+        case Marker::MathOff:
+        case Marker::DisplayOff: style.math = Doc::Style::Math::None; break;
+        case Marker::NoteOn: {
+            const int end = text.indexOf(QChar(Marker::NoteOff), from);
+            if (end < 0)
+                break;
+            sink.noteReference(text.mid(from, end - from));
+            i = end;
+            from = end + 1;
+            break;
+        }
+        default: break;
+        }
+        style.bold = bold > 0;
+        style.italic = italic > 0;
     }
-    if (from < line.size())
-        sink.text(from == 0 ? line : line.mid(from));
+    give(text.size());
     sink.endBlock();
+}
+
+void giveLine(const Line &line, DocumentSink &sink)
+{
+    switch (line.kind) {
+    case Line::Kind::Paragraph: giveParagraph(line, sink); break;
+    case Line::Kind::TableBegin: sink.beginTable(); break;
+    case Line::Kind::TableEnd: sink.endTable(); break;
+    case Line::Kind::RowBegin: sink.beginRow(); break;
+    case Line::Kind::RowEnd: sink.endRow(); break;
+    case Line::Kind::CellBegin: sink.beginCell(line.span, 1); break;
+    case Line::Kind::CellEnd: sink.endCell(); break;
+    case Line::Kind::NoteBegin: sink.beginNote(line.text); break;
+    case Line::Kind::NoteEnd: sink.endNote(); break;
+    }
 }
 
 void read_docx(const QString &path, DocumentSink &sink)
@@ -134,7 +189,11 @@ void read_docx(const QString &path, DocumentSink &sink)
     document.settings =
         readOptional([&] { return readSettings(package, targetOfType(related, QLatin1String("/settings"))); });
 
-    const auto give = [&](QString &line) { giveBlock(line, sink); };
+    const auto give = [&](Line &line, const std::vector<NoteFormats> &sections) {
+        if (line.kind == Line::Kind::Paragraph)
+            placeMarks(document, sections, line.text);
+        giveLine(line, sink);
+    };
 
     // A line with a note reference cannot be given until the marks' formats
     // are known, and those come with the sections, after the text they
@@ -142,29 +201,24 @@ void read_docx(const QString &path, DocumentSink &sink)
     // end, or, when they would fill the memory, for a reading of its
     // sections ahead.
     std::optional<std::vector<NoteFormats>> sectionsAhead;
-    std::list<QString> held;
+    std::list<Line> held;
     qint64 heldChars = 0;
-    StoryReader(document, related).read(*body, *mainPart, [&](QString &&line) {
-        if (!sectionsAhead && (!held.empty() || line.contains(kMarkPlaceholder))) {
-            heldChars += line.size();
+    StoryReader(document, related).read(*body, *mainPart, [&](Line &&line) {
+        if (!sectionsAhead && (!held.empty() || line.text.contains(kMarkPlaceholder))) {
+            heldChars += line.text.size();
             held.push_back(std::move(line));
             if (heldChars <= mostHeldChars.load(std::memory_order_relaxed))
                 return;
             sectionsAhead = sectionsOf(package, related, *mainPart);
-            for (QString &waiting : held) {
-                placeMarks(document, *sectionsAhead, waiting);
-                give(waiting);
-            }
+            for (Line &waiting : held)
+                give(waiting, *sectionsAhead);
             held.clear();
             return;
         }
-        placeMarks(document, sectionsAhead ? *sectionsAhead : document.sections, line);
-        give(line);
+        give(line, sectionsAhead ? *sectionsAhead : document.sections);
     });
-    for (QString &waiting : held) {
-        placeMarks(document, document.sections, waiting);
-        give(waiting);
-    }
+    for (Line &waiting : held)
+        give(waiting, document.sections);
     held.clear();
     ReaderProgress::tick(); // a part read
     for (const NoteReference &ref : document.references) {
@@ -172,8 +226,12 @@ void read_docx(const QString &path, DocumentSink &sink)
         marks.emplace(ref.id, markOf(document, document.sections, ref)); // the first reference to a note numbers it
     }
 
-    // Then the notes, after an empty line; a note may refer to another.
+    // Then the notes, after an empty line; a note may refer to another. A
+    // note begins where its first paragraph does: one without any gives
+    // nothing.
     bool notesBegun = false;
+    std::optional<Line> noteBegin;
+    bool noteOpen = false;
     for (const QLatin1String type : {QLatin1String("/footnotes"), QLatin1String("/endnotes")}) {
         const std::optional<QString> notesPart = targetOfType(related, type);
         if (!notesPart)
@@ -181,13 +239,28 @@ void read_docx(const QString &path, DocumentSink &sink)
         const std::unique_ptr<PartDevice> notes = package.open(*notesPart);
         if (!notes)
             continue;
-        StoryReader(document, readRelationships(package, *notesPart)).read(*notes, *notesPart, [&](QString &&line) {
+        StoryReader(document, readRelationships(package, *notesPart)).read(*notes, *notesPart, [&](Line &&line) {
+            if (line.kind == Line::Kind::NoteBegin) {
+                noteBegin = std::move(line);
+                return;
+            }
+            if (line.kind == Line::Kind::NoteEnd) {
+                noteBegin.reset();
+                if (noteOpen)
+                    giveLine(line, sink);
+                noteOpen = false;
+                return;
+            }
             if (!notesBegun) {
                 sink.beginNotes();
                 notesBegun = true;
             }
-            placeMarks(document, document.sections, line);
-            give(line);
+            if (noteBegin) {
+                giveLine(*noteBegin, sink);
+                noteBegin.reset();
+                noteOpen = true;
+            }
+            give(line, document.sections);
         });
         ReaderProgress::tick();
     }

@@ -240,7 +240,7 @@ const Levels *Lists::levelsOf(int numId, Levels &scratch) const
     return &scratch;
 }
 
-QString Lists::next(int numId, int level)
+QString Lists::next(int numId, int level, QString *format)
 {
     if (level < 0 || level >= kLevels)
         return QString();
@@ -278,6 +278,8 @@ QString Lists::next(int numId, int level)
         shown[i] = c.used[i] ? c.value[i] : (*levels)[i].start;
 
     const QString label = levelLabel(*levels, shown, level);
+    if (format)
+        *format = (*levels)[l].format;
     if (label.trimmed().isEmpty()) // a blank bullet: a paragraph continuing an item
         return QString();
     switch ((*levels)[l].suffix) {

@@ -58,8 +58,9 @@ public:
     std::optional<int> levelOfStyle(int numId, const QString &style) const;
 
     // The label, followed by its suffix, of the next paragraph numbered with
-    // (numId, level); empty for no number. Advances the counters.
-    QString next(int numId, int level);
+    // (numId, level); empty for no number. Advances the counters. *format,
+    // when given, gets the level's w:numFmt ("decimal", "bullet", ...).
+    QString next(int numId, int level, QString *format = nullptr);
 
 private:
     struct Counters {

@@ -34,7 +34,7 @@ void StoryReader::noteMark(bool endnote)
     QString *text = target();
     if (!text || mark == marks.end())
         return;
-    *text += mark->second;
+    *text += QChar(Marker::NoteOn) + mark->second + QChar(Marker::NoteOff);
     paragraphs_.back().markEnd = text->size();
 }
 
@@ -130,15 +130,18 @@ void StoryReader::diagram(const QXmlStreamReader &xml)
     if (id.isEmpty() || !textVisible() || document_.sectionsOnly)
         return;
     for (const Relationship &r : relationships_) {
-        if (r.id != id)
+        if (r.id != id || r.external)
             continue;
         // Each diagram once: a part named by many drawings must not
         // multiply the text.
         if (!document_.diagramsRead.insert(r.target).second)
             return;
-        std::list<QString> lines = readDiagram(document_.package, r.target);
-        std::list<QString> &into = paragraphs_.empty() ? output_ : paragraphs_.back().after;
-        into.splice(into.end(), lines);
+        std::list<Line> &into = lines();
+        for (QString &text : readDiagram(document_.package, r.target)) {
+            Line line;
+            line.text = std::move(text);
+            into.push_back(std::move(line));
+        }
         if (paragraphs_.empty())
             flush();
         return;

@@ -16,11 +16,13 @@ StoryReader::Kind StoryReader::mathElement(const QXmlStreamReader &xml, const QS
     }
     if (name == QLatin1String("r")) {
         runFonts_.push_back(SymbolFont::None);
+        runMarks_.push_back(0);
         return Kind::Run;
     }
     if ((name == QLatin1String("oMathPara") || name == QLatin1String("oMath")) && paragraphs_.empty()
         && textVisible()) {
         beginParagraph();
+        paragraphs_.back().equation = true;
         if (name == QLatin1String("oMath"))
             return Kind::MathBlock;
         math_.push_back(MathFrame{MathRole::Para});
@@ -29,16 +31,22 @@ StoryReader::Kind StoryReader::mathElement(const QXmlStreamReader &xml, const QS
     if (name == QLatin1String("oMathPara")) {
         // A display equation is a line of its own.
         if (QString *text = target()) {
-            if (!text->isEmpty() && !text->endsWith(QLatin1Char('\n')))
+            const QChar last = Marker::lastShown(*text);
+            if (!last.isNull() && last != QLatin1Char('\n'))
                 *text += QLatin1Char('\n');
         }
+        mark(Marker::DisplayOn);
         math_.push_back(MathFrame{MathRole::Para});
         return Kind::MathPara;
     }
     if (name == QLatin1String("oMath")) {
         if (!math_.empty() && math_.back().role == MathRole::Para && math_.back().parts++ > 0)
             append(QLatin1Char('\n'));
-        return Kind::Other;
+        if (!math_.empty() || paragraphs_.empty() || paragraphs_.back().equation)
+            return Kind::Other;
+        mark(Marker::MathOn);
+        ++mathInline_;
+        return Kind::MathInline;
     }
     if (name.endsWith(QLatin1String("Pr")))
         return Kind::Other;

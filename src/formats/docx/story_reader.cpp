@@ -9,12 +9,30 @@ namespace docx {
 using namespace package;
 using namespace ooxml;
 
+QChar Marker::lastShown(const QString &text)
+{
+    for (int i = text.size() - 1; i >= 0; --i) {
+        if (!is(text.at(i)))
+            return text.at(i);
+    }
+    return QChar();
+}
+
+int Marker::nextShown(const QString &text, int from)
+{
+    for (int i = from; i < text.size(); ++i) {
+        if (!is(text.at(i)))
+            return i;
+    }
+    return -1;
+}
+
 StoryReader::StoryReader(Document &document, std::vector<Relationship> relationships)
     : document_(document), relationships_(std::move(relationships))
 {
 }
 
-void StoryReader::read(PartDevice &part, const QString &partName, const std::function<void(QString &&line)> &out)
+void StoryReader::read(PartDevice &part, const QString &partName, const std::function<void(Line &&line)> &out)
 {
     out_ = &out;
     QXmlStreamReader xml(&part);
@@ -37,8 +55,11 @@ void StoryReader::read(PartDevice &part, const QString &partName, const std::fun
         throwXmlError(partName, xml);
     }
     part.finish();
-    if (!dropCap_.isEmpty())
-        output_.push_back(dropCap_);
+    if (!dropCap_.isEmpty()) {
+        Line last;
+        last.text = std::move(dropCap_);
+        output_.push_back(std::move(last));
+    }
     flush();
 }
 
@@ -52,6 +73,22 @@ QString *StoryReader::target()
         p.text += QLatin1Char('\n');
     }
     return &p.text;
+}
+
+void StoryReader::mark(ushort marker)
+{
+    if (!paragraphs_.empty() && textVisible())
+        paragraphs_.back().text += QChar(marker);
+}
+
+void StoryReader::structure(Line::Kind kind, const QString &text)
+{
+    Line line;
+    line.kind = kind;
+    line.text = text;
+    std::list<Line> &into = lines();
+    into.push_back(std::move(line));
+    openCell_ = kind == Line::Kind::CellBegin ? &into.back() : nullptr;
 }
 
 void StoryReader::append(QChar c)
@@ -94,6 +131,8 @@ void StoryReader::startElement(const QXmlStreamReader &xml)
             choiceTaken_.back() = true;
         }
     } else if (isWordNs(ns)) {
+        if (name == QLatin1String("tcPr") && openCell_)
+            return beginProps(Kind::CellProps); // for its span alone
         if (isSkippedWordElement(name) || isSeparatorNote(xml))
             return skip();
         if (name == QLatin1String("p")) {
@@ -101,7 +140,20 @@ void StoryReader::startElement(const QXmlStreamReader &xml)
             kind = Kind::Paragraph;
         } else if (name == QLatin1String("r")) {
             runFonts_.push_back(SymbolFont::None);
+            runMarks_.push_back(0);
             kind = Kind::Run;
+        } else if (name == QLatin1String("hyperlink")) {
+            kind = hyperlink(xml);
+        } else if (name == QLatin1String("tbl")) {
+            structure(Line::Kind::TableBegin);
+            kind = Kind::Table;
+        } else if (name == QLatin1String("tr")) {
+            structure(Line::Kind::RowBegin);
+            kind = Kind::Row;
+        } else if (name == QLatin1String("tc")) {
+            structure(Line::Kind::CellBegin);
+            kind = Kind::Cell;
+
         } else if (name == QLatin1String("pPr")) {
             if (paragraphs_.empty())
                 return skip();
@@ -128,7 +180,9 @@ void StoryReader::startElement(const QXmlStreamReader &xml)
             const SymbolFont font = symbolFontNamed(wordAttribute(attributes, QLatin1String("font")).toString());
             const QStringRef code = wordAttribute(attributes, QLatin1String("char"));
             if (font == SymbolFont::None) {
-                append(symbolText(code));
+                const QString symbol = symbolText(code);
+                if (symbol.size() != 1 || !Marker::is(symbol.at(0))) // a control is no symbol
+                    append(symbol);
             } else {
                 bool ok = false;
                 const uint value = code.toUInt(&ok, 16);
@@ -141,6 +195,11 @@ void StoryReader::startElement(const QXmlStreamReader &xml)
             noteMark(name == QLatin1String("endnoteRef"));
         } else if (name == QLatin1String("footnote") || name == QLatin1String("endnote")) {
             noteId_ = wordAttribute(xml.attributes(), QLatin1String("id")).toString();
+            const std::map<QString, QString> &marks =
+                name == QLatin1String("endnote") ? document_.endnoteMarks : document_.footnoteMarks;
+            const auto mark = marks.find(noteId_);
+            structure(Line::Kind::NoteBegin, mark == marks.end() ? QString() : mark->second);
+            kind = Kind::Note;
         } else if (name == QLatin1String("fldChar")) {
             kind = fieldChar(xml);
         }
@@ -164,6 +223,8 @@ void StoryReader::propertyElement(const QXmlStreamReader &xml, const QStringRef 
             return skip(); // the paragraph mark's, not a run's
         if (name == QLatin1String("pStyle")) {
             p.style = value.toString();
+        } else if (name == QLatin1String("outlineLvl")) {
+            p.outline = intValue(value);
         } else if (name == QLatin1String("numId")) {
             p.numId = intValue(value);
         } else if (name == QLatin1String("ilvl")) {
@@ -184,6 +245,17 @@ void StoryReader::propertyElement(const QXmlStreamReader &xml, const QStringRef 
         } else if (noteFormat_ && name == QLatin1String("numStart")) {
             noteFormat_->start = intValue(value);
         }
+    } else if (inCellProps_) {
+        if (name == QLatin1String("gridSpan") && openCell_)
+            openCell_->span = std::max(1, std::min(intValue(value).value_or(1), 64));
+        else
+            return skip();
+    } else if (inRunProps_ && (name == QLatin1String("b") || name == QLatin1String("i")) && !runMarks_.empty()) {
+        const uchar bit = name == QLatin1String("b") ? kBold : kItalic;
+        if (value.isNull() || onOff(value))
+            runMarks_.back() |= bit;
+        else
+            runMarks_.back() &= uchar(~bit);
     } else if (inRunProps_ && name == QLatin1String("rFonts") && !runFonts_.empty()) {
         const QXmlStreamAttributes attributes = xml.attributes();
         QStringRef font = wordAttribute(attributes, QLatin1String("ascii"));
@@ -199,6 +271,7 @@ void StoryReader::beginProps(Kind kind)
     switch (kind) {
     case Kind::ParagraphProps: inParagraphProps_ = true; break;
     case Kind::RunProps: inRunProps_ = true; break;
+    case Kind::CellProps: inCellProps_ = true; break;
     case Kind::SectionProps: inSectionProps_ = true; break;
     default: break;
     }
@@ -228,6 +301,32 @@ void StoryReader::endElement(const QXmlStreamReader &)
         break;
     case Kind::Run:
         runFonts_.pop_back();
+        if (runMarks_.back() & kItalicShown)
+            mark(Marker::ItalicOff);
+        if (runMarks_.back() & kBoldShown)
+            mark(Marker::BoldOff);
+        runMarks_.pop_back();
+        break;
+    case Kind::Hyperlink:
+        if (links_.back())
+            mark(Marker::LinkOff);
+        links_.pop_back();
+        break;
+    case Kind::MathInline:
+        --mathInline_;
+        mark(Marker::MathOff);
+        break;
+    case Kind::Table:
+        structure(Line::Kind::TableEnd);
+        break;
+    case Kind::Row:
+        structure(Line::Kind::RowEnd);
+        break;
+    case Kind::Cell:
+        structure(Line::Kind::CellEnd);
+        break;
+    case Kind::Note:
+        structure(Line::Kind::NoteEnd);
         break;
     case Kind::FieldChar:
         endFieldChar();
@@ -240,11 +339,27 @@ void StoryReader::endElement(const QXmlStreamReader &)
     case Kind::RunProps:
         --propsDepth_;
         inRunProps_ = false;
+        // Equations keep their own look: only the text's runs are styled.
+        if (!runMarks_.empty() && math_.empty() && mathInline_ == 0 && !paragraphs_.empty() && textVisible()) {
+            uchar &marks = runMarks_.back();
+            if (marks & kBold) {
+                mark(Marker::BoldOn);
+                marks |= kBoldShown;
+            }
+            if (marks & kItalic) {
+                mark(Marker::ItalicOn);
+                marks |= kItalicShown;
+            }
+        }
         break;
     case Kind::SectionProps:
         --propsDepth_;
         inSectionProps_ = false;
         document_.sections.push_back(section_);
+        break;
+    case Kind::CellProps:
+        --propsDepth_;
+        inCellProps_ = false;
         break;
     case Kind::NoteProps:
         --propsDepth_;
@@ -255,6 +370,7 @@ void StoryReader::endElement(const QXmlStreamReader &)
         break;
     case Kind::MathPara:
         math_.pop_back();
+        mark(Marker::DisplayOff);
         if (!paragraphs_.empty())
             paragraphs_.back().breakPending = true;
         break;
@@ -291,14 +407,19 @@ void StoryReader::endParagraph()
     number(paragraphs_.back());
     Paragraph done = std::move(paragraphs_.back());
     paragraphs_.pop_back();
-    std::list<QString> &target = paragraphs_.empty() ? output_ : paragraphs_.back().after;
+    std::list<Line> &target = lines();
     // A note's mark and its text read as "1 The note".
-    if (done.markEnd > 0 && done.markEnd < done.text.size() && !done.text.at(done.markEnd).isSpace())
+    const int shown = done.markEnd > 0 ? Marker::nextShown(done.text, done.markEnd) : -1;
+    if (shown >= 0 && !done.text.at(shown).isSpace())
         done.text.insert(done.markEnd, QLatin1Char(' '));
-    if (done.dropCap && !done.text.isEmpty())
-        dropCap_ = std::move(done.text);
-    else
-        target.push_back(std::move(done.text));
+    if (done.dropCap && Marker::lastShown(done.text) != QChar()) {
+        dropCap_ = done.label + done.text;
+    } else {
+        Line line;
+        line.block = blockOf(done);
+        line.text = std::move(done.text);
+        target.push_back(std::move(line));
+    }
     target.splice(target.end(), done.after);
     if (paragraphs_.empty())
         flush();
@@ -306,9 +427,90 @@ void StoryReader::endParagraph()
 
 void StoryReader::flush()
 {
-    for (QString &line : output_)
+    for (Line &line : output_)
         (*out_)(std::move(line));
     output_.clear();
+    openCell_ = nullptr;
+}
+
+StoryReader::Kind StoryReader::hyperlink(const QXmlStreamReader &xml)
+{
+    QString address;
+    for (const QXmlStreamAttribute &a : xml.attributes()) {
+        if (a.name() == QLatin1String("id") && a.namespaceUri().endsWith(QLatin1String("/relationships"))) {
+            for (const Relationship &r : relationships_) {
+                if (r.external && r.id == a.value())
+                    address = r.target;
+            }
+        }
+    }
+    if (address.isEmpty()) {
+        const QStringRef anchor = wordAttribute(xml.attributes(), QLatin1String("anchor"));
+        if (!anchor.isEmpty())
+            address = QLatin1Char('#') + anchor.toString();
+    }
+    // An address holds no markers: a control in it ends it there.
+    for (int i = 0; i < address.size(); ++i) {
+        if (Marker::is(address.at(i))) {
+            address.truncate(i);
+            break;
+        }
+    }
+    const bool marked = !address.isEmpty() && !paragraphs_.empty() && textVisible();
+    if (marked) {
+        mark(Marker::LinkOn);
+        paragraphs_.back().text += address;
+        mark(Marker::LinkAddressEnd);
+    }
+    links_.push_back(marked);
+    return Kind::Hyperlink;
+}
+
+std::optional<int> StoryReader::outlineOf(const Paragraph &p) const
+{
+    if (p.outline)
+        return p.outline;
+    const Styles &styles = document_.styles;
+    QString id = p.style.isEmpty() || styles.byId.count(p.style) == 0 ? styles.defaultParagraph : p.style;
+    for (int depth = 0; !id.isEmpty() && depth < 32; ++depth) {
+        const auto it = styles.byId.find(id);
+        if (it == styles.byId.end())
+            break;
+        const Style &style = it->second;
+        if (style.outlineLevel)
+            return style.outlineLevel;
+        // Word's built-in headings, whose outline level the document may
+        // leave to the program.
+        const QString name = style.name.toLower();
+        if (name == QLatin1String("title"))
+            return 0;
+        if (name.startsWith(QLatin1String("heading ")) && name.size() == 9 && name.at(8) >= QLatin1Char('1')
+            && name.at(8) <= QLatin1Char('9'))
+            return name.at(8).unicode() - '1';
+        id = style.basedOn;
+    }
+    return std::nullopt;
+}
+
+Doc::Block StoryReader::blockOf(const Paragraph &p) const
+{
+    Doc::Block block;
+    block.label = p.label;
+    if (p.equation) {
+        block.kind = Doc::BlockKind::Equation;
+        return block;
+    }
+    // Levels 0-8 are headings; 9 is body text.
+    const std::optional<int> outline = outlineOf(p);
+    if (outline && *outline >= 0 && *outline < 9) {
+        block.kind = Doc::BlockKind::Heading;
+        block.level = *outline + 1;
+    } else if (!p.label.isEmpty()) {
+        block.kind = Doc::BlockKind::ListItem;
+        block.depth = p.listLevel;
+        block.ordered = p.ordered;
+    }
+    return block;
 }
 
 void StoryReader::number(Paragraph &p)
@@ -344,12 +546,13 @@ void StoryReader::number(Paragraph &p)
                 break;
         }
     }
-    const QString label = document_.lists.next(*numId, level.value_or(0));
+    QString format;
+    const QString label = document_.lists.next(*numId, level.value_or(0), &format);
     if (label.isEmpty())
         return;
-    p.text.prepend(label);
-    if (p.markEnd >= 0)
-        p.markEnd += label.size();
+    p.label = label;
+    p.listLevel = level.value_or(0);
+    p.ordered = format == QLatin1String("decimal") || format == QLatin1String("decimalZero");
 }
 
 } // namespace docx

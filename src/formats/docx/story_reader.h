@@ -14,6 +14,7 @@
 #include <QString>
 #include <QXmlStreamReader>
 
+#include "document_sink.h"
 #include "docx_parts.h"
 #include "helper_DocxNumbering.h"
 #include "helper_SymbolFonts.h"
@@ -38,6 +39,32 @@ struct NoteReference {
 // The body holds this in place of a note's mark until it is known. U+FFFF is
 // no XML character, so no document text can hold it.
 const QChar kMarkPlaceholder(0xFFFF);
+
+// Where a paragraph's text changes how it is set, the reader puts one of
+// these in it: C0 controls, which XML does not allow in text either. The
+// text form drops them; the others read them as styles, links, equations
+// and note marks (a link's start is followed by its address and
+// LinkAddressEnd).
+namespace Marker {
+constexpr ushort BoldOn = 0x01, BoldOff = 0x02, ItalicOn = 0x03, ItalicOff = 0x04, LinkOn = 0x05,
+                 LinkAddressEnd = 0x06, LinkOff = 0x07, MathOn = 0x0E, MathOff = 0x0F, DisplayOn = 0x10,
+                 DisplayOff = 0x11, NoteOn = 0x12, NoteOff = 0x13;
+inline bool is(QChar c) { return c.unicode() < 0x20 && c.unicode() != '\t' && c.unicode() != '\n'; }
+// The text's last character that is not a marker, or a null QChar.
+QChar lastShown(const QString &text);
+// Where the first character at or after from that is not a marker is, or -1.
+int nextShown(const QString &text, int from);
+} // namespace Marker
+
+// What a story gives, in reading order: its paragraphs, and where its
+// tables, rows, cells and notes begin and end.
+struct Line {
+    enum class Kind { Paragraph, TableBegin, TableEnd, RowBegin, RowEnd, CellBegin, CellEnd, NoteBegin, NoteEnd };
+    Kind kind = Kind::Paragraph;
+    QString text;    // a paragraph's, with its markers; a note's mark
+    Doc::Block block; // a paragraph's kind, level and label
+    int span = 1;    // a cell's columns
+};
 
 // What the stories of one document share.
 struct Document {
@@ -64,7 +91,7 @@ public:
 
     // Each paragraph's line goes to out as soon as it is complete, with the
     // marks of its note references still as placeholders.
-    void read(PartDevice &part, const QString &partName, const std::function<void(QString &&line)> &out);
+    void read(PartDevice &part, const QString &partName, const std::function<void(Line &&line)> &out);
 
 private:
     struct Paragraph {
@@ -72,8 +99,13 @@ private:
         // Paragraphs of text boxes and diagrams anchored here. A list, so that
         // handing them to the enclosing paragraph is a splice: nesting is not
         // quadratic.
-        std::list<QString> after;
+        std::list<Line> after;
         QString style;
+        QString label;
+        bool ordered = false;
+        std::optional<int> outline; // its own w:outlineLvl
+        bool equation = false;      // an equation outside any paragraph
+        int listLevel = 0;
         std::optional<int> numId;
         std::optional<int> level;
         int section = 0;      // of the body, for its note references
@@ -87,7 +119,7 @@ private:
     enum class Kind {
         Other, Paragraph, Text, AlternateContent, Run, FieldChar,
         ParagraphProps, RunProps, SectionProps, NoteProps, PropsChild,
-        MathPara, MathFrame, MathPart,
+        MathPara, MathFrame, MathPart, MathInline, Hyperlink, Table, Row, Cell, CellProps, Note,
         // An equation outside any paragraph (the schema allows m:oMathPara
         // and m:oMath beside w:p in the body, a cell or a note): a paragraph
         // of its own, which ends with it.
@@ -128,6 +160,17 @@ private:
     // The text that what comes next is appended to, or null when nothing
     // shows here.
     QString *target();
+    // The same for a marker, which starts no line of its own.
+    void mark(ushort marker);
+    // Where a table's, a row's or a cell's marker goes.
+    std::list<Line> &lines() { return paragraphs_.empty() ? output_ : paragraphs_.back().after; }
+    void structure(Line::Kind kind, const QString &text = QString());
+    // The paragraph's kind, level and label as its block.
+    Doc::Block blockOf(const Paragraph &p) const;
+    // Its outline level: its own, its style's, or a built-in heading's.
+    std::optional<int> outlineOf(const Paragraph &p) const;
+    // A w:hyperlink's start: its address marked where the page has one.
+    Kind hyperlink(const QXmlStreamReader &xml);
     void append(QChar c);
     void append(const QString &s);
 
@@ -197,8 +240,14 @@ private:
     Document &document_;
     const std::vector<Relationship> relationships_;
 
-    const std::function<void(QString &&line)> *out_ = nullptr;
-    std::list<QString> output_;         // lines complete at the top level, not yet handed on
+    const std::function<void(Line &&line)> *out_ = nullptr;
+    std::list<Line> output_;            // lines complete at the top level, not yet handed on
+    // Per open run: whether it is bold or italic, and which markers it opened.
+    static constexpr uchar kBold = 1, kItalic = 2, kBoldShown = 4, kItalicShown = 8;
+    std::vector<uchar> runMarks_;
+    std::vector<bool> links_;           // per open w:hyperlink: whether it marked a link
+    int mathInline_ = 0;                // open m:oMath inside a paragraph's text
+    Line *openCell_ = nullptr;          // the marker of the cell whose properties are read
     std::vector<Paragraph> paragraphs_; // open paragraphs, innermost last
     std::vector<Kind> open_;            // open elements outside skipped subtrees
     std::vector<bool> choiceTaken_;     // per open mc:AlternateContent
@@ -219,6 +268,7 @@ private:
     bool inParagraphProps_ = false;
     bool inRunProps_ = false;
     bool inSectionProps_ = false;
+    bool inCellProps_ = false;
 };
 
 } // namespace docx

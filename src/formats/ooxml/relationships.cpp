@@ -53,8 +53,12 @@ std::vector<Relationship> readRelationships(Package &package, const QString &sou
         if (token != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
             continue;
         const QXmlStreamAttributes attributes = xml.attributes();
-        if (attributes.value(QLatin1String("TargetMode")) == QLatin1String("External"))
+        if (attributes.value(QLatin1String("TargetMode")) == QLatin1String("External")) {
+            relationships.push_back({attributes.value(QLatin1String("Id")).toString(),
+                                     attributes.value(QLatin1String("Type")).toString(),
+                                     attributes.value(QLatin1String("Target")).toString(), true});
             continue;
+        }
         relationships.push_back({attributes.value(QLatin1String("Id")).toString(),
                                  attributes.value(QLatin1String("Type")).toString(),
                                  resolveTarget(sourceFolder, attributes.value(QLatin1String("Target")).toString())});
@@ -67,7 +71,7 @@ std::vector<Relationship> readRelationships(Package &package, const QString &sou
 std::optional<QString> targetOfType(const std::vector<Relationship> &relationships, QLatin1String typeSuffix)
 {
     for (const Relationship &r : relationships) {
-        if (r.type.endsWith(typeSuffix) && !r.target.isEmpty())
+        if (!r.external && r.type.endsWith(typeSuffix) && !r.target.isEmpty())
             return r.target;
     }
     return std::nullopt;

@@ -16,7 +16,8 @@ namespace ooxml {
 struct Relationship {
     QString id;
     QString type;
-    QString target; // resolved to a part name, without a leading slash
+    QString target; // resolved to a part name, without a leading slash; as written when external
+    bool external = false; // TargetMode="External": a hyperlink's address, not a part
 };
 
 // The relationships part of partName ("word/_rels/document.xml.rels"); of the
