@@ -14,59 +14,12 @@
 #include "helper_PdfTextRules.h"
 #include "helper_TextLimit.h"
 #include "readers.h"
+#include "event_script.h"
 #include "recording_sink.h"
 #include "text_writer.h"
 #include "zip_package.h"
 
 namespace {
-
-// Events, as a test writes them: "block", "item:LABEL", "text:x", "br", "tab", "/block",
-// "notes", "/notes", "page", "/page", "table", "grid", "row", "cell" and
-// their ends.
-void play(const QStringList &events, DocumentSink &sink)
-{
-    int page = 0;
-    for (const QString &e : events) {
-        if (e == QLatin1String("block"))
-            sink.beginBlock(Doc::Block());
-        else if (e.startsWith(QLatin1String("item:"))) {
-            Doc::Block item;
-            item.kind = Doc::BlockKind::ListItem;
-            item.label = e.mid(5);
-            sink.beginBlock(item);
-        }
-        else if (e == QLatin1String("/block"))
-            sink.endBlock();
-        else if (e.startsWith(QLatin1String("text:")))
-            sink.text(e.mid(5));
-        else if (e == QLatin1String("br"))
-            sink.lineBreak();
-        else if (e == QLatin1String("tab"))
-            sink.tab();
-        else if (e == QLatin1String("notes"))
-            sink.beginNotes();
-        else if (e == QLatin1String("/notes"))
-            sink.endNotes();
-        else if (e == QLatin1String("page"))
-            sink.beginPage(++page);
-        else if (e == QLatin1String("/page"))
-            sink.endPage(page);
-        else if (e == QLatin1String("table"))
-            sink.beginTable();
-        else if (e == QLatin1String("grid"))
-            sink.beginTable(Doc::Table{true});
-        else if (e == QLatin1String("/table"))
-            sink.endTable();
-        else if (e == QLatin1String("row"))
-            sink.beginRow();
-        else if (e == QLatin1String("/row"))
-            sink.endRow();
-        else if (e == QLatin1String("cell"))
-            sink.beginCell(1, 1);
-        else if (e == QLatin1String("/cell"))
-            sink.endCell();
-    }
-}
 
 std::atomic<int> fakeReads{0};
 
@@ -121,7 +74,7 @@ private slots:
             << QStringList{"table", "cell", "block", "text:in a cell", "/block"} << "in a cell";
         QTest::newRow("flowing: nothing") << false << QStringList{} << "";
         QTest::newRow("flowing: a list item's label") << false
-            << QStringList{"item:2.\t", "text:Two", "/block", "item:•\t", "/block"} << "2.\tTwo\n•\t";
+            << QStringList{"item:0:2.\t", "text:Two", "/block", "item:0:•\t", "/block"} << "2.\tTwo\n•\t";
         // Slides and sheets: a page ends its last line, a page without
         // text is the form feed alone.
         QTest::newRow("flowing: pages") << false

@@ -14,6 +14,8 @@ const std::vector<OutputForm> &outputForms()
     static const std::vector<OutputForm> table = {
         {OutputForm::Id::Text, QStringLiteral("text"), QStringLiteral("Plain Text (txt)"), QStringLiteral(".txt"),
          QStringLiteral("txt")},
+        {OutputForm::Id::Markdown, QStringLiteral("markdown"), QStringLiteral("Markdown (md)"), QStringLiteral(".md"),
+         QStringLiteral("md")},
     };
     return table;
 }

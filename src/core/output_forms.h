@@ -16,7 +16,7 @@
 // its own, so that a document's outputs in several forms never meet, and
 // --update keeps its record of each form in that folder.
 struct OutputForm {
-    enum class Id { Text };
+    enum class Id { Text, Markdown };
 
     Id id;
     QString key;       // "text": the converter's name for it

@@ -1,5 +1,6 @@
 #include "text_writer.h"
 
+#include "markdown_writer.h"
 #include "output_forms.h"
 
 namespace {
@@ -128,5 +129,8 @@ void installWriters()
 {
     Writers::install(OutputForm::Id::Text, [](Format::Layout layout, Writers::Pieces pieces) {
         return std::unique_ptr<DocumentWriter>(new TextWriter(layout, std::move(pieces)));
+    });
+    Writers::install(OutputForm::Id::Markdown, [](Format::Layout layout, Writers::Pieces pieces) {
+        return std::unique_ptr<DocumentWriter>(new MarkdownWriter(layout, std::move(pieces)));
     });
 }

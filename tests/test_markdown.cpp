@@ -1,0 +1,197 @@
+// The Markdown form: scripted events -> bytes, and what GitHub's parser
+// makes of them; DOCX documents -> the elements their structure gives.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "event_script.h"
+#include "fixtures.h"
+#include "helper_DOCXtoText.h"
+#include "markdown_html.h"
+#include "markdown_writer.h"
+
+namespace {
+
+QString markdownOf(const QStringList &events, Format::Layout layout = Format::Layout::Flowing)
+{
+    QString out;
+    MarkdownWriter writer(layout, [&out](const QString &piece) { out += piece; });
+    play(events, writer);
+    writer.finish();
+    return out;
+}
+
+QString docxMarkdown(const QString &file)
+{
+    QString out;
+    MarkdownWriter writer(Format::Layout::Flowing, [&out](const QString &piece) { out += piece; });
+    read_docx(file, writer);
+    writer.finish();
+    return out;
+}
+
+} // namespace
+
+class TestMarkdown : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp;
+
+private slots:
+    void writerBytes_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("html");
+        QTest::newRow("headings, capped at six, a numbered one")
+            << QStringList{"heading:1", "text:Title", "/block", "heading:8", "text:Deep", "/block",
+                           "heading:2", "text:Scope", "/block"}
+            << "# Title\n\n###### Deep\n\n## Scope"
+            << "<h1>Title</h1>\n<h6>Deep</h6>\n<h2>Scope</h2>\n";
+        QTest::newRow("paragraphs, a hard line break")
+            << QStringList{"block", "text:One", "br", "text:two", "/block", "block", "text:Three", "/block"}
+            << "One\\\ntwo\n\nThree" << "<p>One<br />\ntwo</p>\n<p>Three</p>\n";
+        QTest::newRow("an ordered list keeps its start, nests, bullets")
+            << QStringList{"item:0:4.\t", "text:Four", "/block", "item:1:\u2022\t", "text:Inner", "/block",
+                           "item:0:5.\t", "text:Five", "/block", "block", "text:After", "/block"}
+            << "4. Four\n   - Inner\n5. Five\n\nAfter"
+            << "<ol start=\"4\">\n<li>Four\n<ul>\n<li>Inner</li>\n</ul>\n</li>\n<li>Five</li>\n</ol>\n<p>After</p>\n";
+        QTest::newRow("labels Markdown has no mark for stay as text")
+            << QStringList{"item:0:a)\t", "text:first", "/block", "item:0:iv. ", "text:fourth", "/block"}
+            << "- a) first\n- iv. fourth" << "<ul>\n<li>a) first</li>\n<li>iv. fourth</li>\n</ul>\n";
+        QTest::newRow("styles and links")
+            << QStringList{"block", "bold:strong ", "text:and ", "italic:slanted", "text: ",
+                           "link:https://example.org/a b|a site", "text: ", "bolditalic:both", "/block"}
+            << "**strong** and *slanted* [a site](<https://example.org/a b>) ***both***"
+            << "<p><strong>strong</strong> and <em>slanted</em> <a href=\"https://example.org/a%20b\">a site</a> "
+               "<em><strong>both</strong></em></p>\n";
+        QTest::newRow("text that would read as marks is escaped")
+            << QStringList{"block", "text:# not a heading", "/block", "block", "text:1. not a list", "/block",
+                           "block", "text:- nor this; a*b*c, _x_, <b>, [l](u), a|b, &amp; ~~s~~", "/block"}
+            << "\\# not a heading\n\n1\\. not a list\n\n\\- nor this; a\\*b\\*c, \\_x\\_, \\<b\\>, \\[l\\](u), "
+               "a\\|b, \\&amp; \\~\\~s\\~\\~"
+            << "<p># not a heading</p>\n<p>1. not a list</p>\n<p>- nor this; a*b*c, _x_, &lt;b&gt;, [l](u), a|b, "
+               "&amp;amp; ~~s~~</p>\n";
+        QTest::newRow("a table: header row, spans, pipes, a cell's paragraphs, a nested table")
+            << QStringList{"table", "row", "cell:2", "block", "text:Wide", "/block", "/cell", "/row",
+                           "row", "cell", "block", "text:a|b", "/block", "block", "text:second", "/block", "/cell",
+                           "cell", "table", "row", "cell", "block", "text:inner", "/block", "/cell", "/row", "/table",
+                           "/cell", "/row", "/table"}
+            << "| Wide |  |\n| --- | --- |\n| a\\|b<br>second | inner |"
+            << "<table>\n<thead>\n<tr>\n<th>Wide</th>\n<th></th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
+               "<td>a|b<br>second</td>\n<td>inner</td>\n</tr>\n</tbody>\n</table>\n";
+        QTest::newRow("notes: references and definitions, the note's own mark once")
+            << QStringList{"block", "text:Body", "ref:1", "text: and", "ref:*", "/block", "notes", "note:1", "block",
+                           "ref:1", "text: The note.", "/block", "block", "text:Its second paragraph.", "/block",
+                           "/note", "note:*", "block", "text:Starred.", "/block", "/note", "/notes"}
+            << "Body[^1] and[^2a]\n\n[^1]: The note.\n\n    Its second paragraph.\n\n[^2a]: Starred."
+            << "<p>Body<sup class=\"footnote-ref\"><a href=\"#fn-1\" id=\"fnref-1\" data-footnote-ref>1</a></sup> "
+               "and<sup class=\"footnote-ref\"><a href=\"#fn-2a\" id=\"fnref-2a\" data-footnote-ref>2</a></sup></p>\n"
+               "<section class=\"footnotes\" data-footnotes>\n<ol>\n<li id=\"fn-1\">\n<p>The note.</p>\n"
+               "<p>Its second paragraph.</p>\n</li>\n"
+               "<li id=\"fn-2a\">\n<p>Starred.</p>\n"
+               "</li>\n</ol>\n</section>\n";
+        QTest::newRow("equations in a line and apart, unescaped")
+            << QStringList{"block", "text:So ", "math:a_1*b", "text: holds", "/block", "equation", "text:x^2_i",
+                           "/block"}
+            << "So $a_1*b$ holds\n\n$$\nx^2_i\n$$" << QString();
+        QTest::newRow("empty blocks give nothing")
+            << QStringList{"block", "/block", "block", "text:  ", "/block", "block", "text:x", "/block"} << "x"
+            << "<p>x</p>\n";
+    }
+    void writerBytes()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QString, markdown);
+        QFETCH(QString, html);
+        const QString out = markdownOf(events);
+        QCOMPARE(out, markdown);
+        if (!html.isEmpty())
+            QCOMPARE(markdownToHtml(out), html);
+    }
+
+    // A page's lines are one paragraph; a word broken at a line's end joins.
+    void pagedLinesJoin()
+    {
+        const QString out = markdownOf({"page", "block", "text:A para-", "br", "text:graph that", "br", "text:wraps.",
+                                        "/block", "block", "text:Next", "/block", "/page"},
+                                       Format::Layout::Paged);
+        QCOMPARE(out, QStringLiteral("A para-graph that wraps.\n\nNext"));
+    }
+
+    // A sheet of many rows streams: the header row is written once the
+    // first rows are known, and every later row follows as it comes.
+    void longTableStreams()
+    {
+        QStringList events{"grid"};
+        for (int r = 0; r < 3000; ++r)
+            events << "row" << "cell" << "block" << QStringLiteral("text:%1 of a sheet's long rows").arg(r) << "/block"
+                   << "/cell" << "/row";
+        events << "/table";
+        QStringList pieces;
+        MarkdownWriter writer(Format::Layout::Flowing, [&pieces](const QString &piece) { pieces << piece; });
+        play(events, writer);
+        const int beforeFinish = pieces.size();
+        writer.finish();
+        const QString out = pieces.join(QString());
+        QVERIFY(out.startsWith(QLatin1String("| 0 of a sheet's long rows |\n| --- |\n| 1 of")));
+        QVERIFY(out.endsWith(QLatin1String("| 2999 of a sheet's long rows |")));
+        QVERIFY(beforeFinish >= 1); // written before the end came
+        QCOMPARE(markdownToHtml(out).count(QLatin1String("<tr>")), 3000);
+    }
+
+    // A DOCX document's structure, as GitHub's parser reads the Markdown.
+    void docxStructure_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("html");
+        QTest::newRow("headings and a numbered heading")
+            << QByteArray("<w:p><w:pPr><w:pStyle w:val=\"T\"/></w:pPr><w:r><w:t>Report</w:t></w:r></w:p>"
+                          "<w:p><w:pPr><w:pStyle w:val=\"H2\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/>"
+                          "</w:numPr></w:pPr><w:r><w:t>Scope</w:t></w:r></w:p>")
+            << "<h1>Report</h1>\n<h2>4. Scope</h2>\n";
+        QTest::newRow("a list starting at 4 with a bullet inside")
+            << QByteArray("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+                          "<w:r><w:t>Four</w:t></w:r></w:p>"
+                          "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+                          "<w:r><w:t>Inner</w:t></w:r></w:p>")
+            << "<ol start=\"4\">\n<li>Four\n<ul>\n<li>Inner</li>\n</ul>\n</li>\n</ol>\n";
+        QTest::newRow("a table, bold and a note")
+            << QByteArray("<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Name</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r>"
+                          "<w:t>Value</w:t></w:r></w:p></w:tc></w:tr><w:tr><w:tc><w:p><w:r><w:rPr><w:b/></w:rPr>"
+                          "<w:t>x</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>1</w:t>"
+                          "<w:footnoteReference w:id=\"4\"/></w:r></w:p></w:tc></w:tr></w:tbl>")
+            << "<table>\n<thead>\n<tr>\n<th>Name</th>\n<th>Value</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n"
+               "<td><strong>x</strong></td>\n<td>1<sup class=\"footnote-ref\"><a href=\"#fn-1\" id=\"fnref-1\" "
+               "data-footnote-ref>1</a></sup></td>\n</tr>\n</tbody>\n</table>\n<section class=\"footnotes\" "
+               "data-footnotes>\n<ol>\n<li id=\"fn-1\">\n<p>The note.</p>\n"
+               "</li>\n</ol>\n</section>\n";
+    }
+    void docxStructure()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, html);
+        Fixtures::DocxOptions options;
+        options.footnotesXml = "<w:footnote w:id=\"4\"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space=\"preserve\">"
+                               " The note.</w:t></w:r></w:p></w:footnote>";
+        options.parts << Fixtures::DocxPart{QStringLiteral("styles"), QStringLiteral("styles.xml"),
+                                            Fixtures::wordPartXml("w:styles",
+            "<w:style w:type=\"paragraph\" w:styleId=\"H2\"><w:name w:val=\"heading 2\"/></w:style>"
+            "<w:style w:type=\"paragraph\" w:styleId=\"T\"><w:name w:val=\"Title\"/></w:style>"), QString()};
+        options.parts << Fixtures::DocxPart{QStringLiteral("numbering"), QStringLiteral("numbering.xml"),
+                                            Fixtures::wordPartXml("w:numbering",
+            "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"4\"/>"
+            "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl><w:lvl w:ilvl=\"1\">"
+            "<w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\u2022\"/></w:lvl></w:abstractNum>"
+            "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"), QString()};
+        const QString file = tmp.filePath(QStringLiteral("structure.docx"));
+        QVERIFY(Fixtures::writeDocxXml(file, body, options));
+        QString rendered = markdownToHtml(docxMarkdown(file));
+        if (!body.contains("footnoteReference")) // the unreferenced note comes last
+            rendered = rendered.left(rendered.indexOf(QLatin1String("<p>The note.")));
+        QCOMPARE(rendered, html);
+    }
+};
+
+QTEST_MAIN(TestMarkdown)
+#include "test_markdown.moc"
