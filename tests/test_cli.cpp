@@ -126,6 +126,12 @@ private slots:
         QTest::newRow("--stdout with two documents") << QStringList{"--stdout", "letter.docx", "report.pdf"} << 2
                                                      << QByteArray()
                                                      << QByteArray("quodex-convert: --stdout takes exactly one");
+        QTest::newRow("--to an unknown form") << QStringList{"--to", "text,html", "letter.docx"} << 2 << QByteArray()
+                                              << QByteArray("quodex-convert: --to needs text, markdown or text,markdown, "
+                                                            "not \"text,html\"");
+        QTest::newRow("--stdout with two forms") << QStringList{"--stdout", "--to=text,markdown", "letter.docx"} << 2
+                                                 << QByteArray()
+                                                 << QByteArray("quodex-convert: --stdout takes one output form");
         QTest::newRow("-h") << QStringList{"-h"} << 0 << QByteArray("Usage: quodex-convert [options] PATH...\n")
                             << QByteArray();
         QTest::newRow("--help wins over paths") << QStringList{"letter.docx", "--help"} << 0
@@ -150,6 +156,45 @@ private slots:
         }
         // A usage error or a help text converts nothing.
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("txt"))));
+    }
+
+    // --to markdown writes FOLDER/md/STEM.md, text,markdown both forms, each
+    // with its own --update record; the plain text is what --to text gives.
+    void markdownBesideText()
+    {
+        QVERIFY(Fixtures::writeDocxXml(path(QStringLiteral("structured.docx")),
+                                       "<w:p><w:pPr><w:outlineLvl w:val=\"0\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>"
+                                       "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Bold</w:t></w:r><w:r><w:t xml:space=\"preserve\">"
+                                       " words *not* emphasis</w:t></w:r></w:p>"));
+        const QString docx = path(QStringLiteral("structured.docx"));
+        const QString pdf = path(QStringLiteral("report.pdf"));
+        const Outcome textOnly = runCli({docx, pdf}, dir);
+        QCOMPARE(textOnly.exitCode, 0);
+        const QByteArray docxText = Fixtures::readFile(path(QStringLiteral("txt/structured.txt")));
+        const QByteArray pdfText = Fixtures::readFile(path(QStringLiteral("txt/report.txt")));
+
+        const Outcome both = runCli({QStringLiteral("--to"), QStringLiteral("text,markdown"), QStringLiteral("--update"),
+                                     QStringLiteral("--json"), docx, pdf}, dir);
+        QCOMPARE(both.exitCode, 0);
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/structured.txt"))), docxText);
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/report.txt"))), pdfText);
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("md/structured.md"))),
+                 QByteArray("# Title\n\n**Bold** words \\*not\\* emphasis\n"));
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("md/report.md"))),
+                 QByteArray("Report page one\n\nPage two\n\n\n"));
+        QVERIFY2(both.out.contains(expand("\"output\":\"@/md/structured.md\"")), both.out.constData());
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("md/.quodex-state-markdown"))));
+
+        // Up to date in both forms; a form whose file is gone is made again.
+        QVERIFY(QFile::remove(path(QStringLiteral("md/report.md"))));
+        const Outcome again = runCli({QStringLiteral("--to=text,markdown"), QStringLiteral("--update"), docx, pdf}, dir);
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.err, QByteArray("1 created, 0 failed, 3 up to date\n"));
+        QVERIFY(QFileInfo::exists(path(QStringLiteral("md/report.md"))));
+
+        const Outcome toStdout = runCli({QStringLiteral("--stdout"), QStringLiteral("--to"), QStringLiteral("markdown"), docx}, dir);
+        QCOMPARE(toStdout.exitCode, 0);
+        QCOMPARE(toStdout.out, QByteArray("# Title\n\n**Bold** words \\*not\\* emphasis\n"));
     }
 
     // Progress goes to standard error only when a person watches it: run under

@@ -24,21 +24,22 @@ QStringList keptFolders(const QString &path)
     return parts;
 }
 
-Job makeJob(const QString &path, const QStringList &folders, const std::optional<QString> &outputDir)
+Job makeJob(const QString &path, const QStringList &folders, const std::optional<QString> &outputDir,
+            const OutputForm &form)
 {
     Job job;
     job.name = QFile::encodeName(path);
     job.path = path;
     const QString stem = pathStem(path);
-    const OutputForm &text = outputForm(OutputForm::Id::Text);
-    job.where = outputDir ? OutputLocation{*outputDir, folders, stem + text.extension} : outputLocationFor(path, text);
+    job.where = outputDir ? OutputLocation{*outputDir, folders, stem + form.extension} : outputLocationFor(path, form);
     job.shardKey = (QStringList(folders) << stem).join(QLatin1Char('/')).toUtf8();
     return job;
 }
 
 } // namespace
 
-std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::optional<QString> &outputDir)
+std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::optional<QString> &outputDir,
+                             const OutputForm &form)
 {
     std::vector<Job> jobs;
     FileIO io;
@@ -70,7 +71,7 @@ std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::
                 QStringList below = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
                 below.removeLast();
                 folders += below;
-                Job job = makeJob(file, folders, outputDir);
+                Job job = makeJob(file, folders, outputDir, form);
                 // The folder scan's names come decoded: one that lost bytes
                 // to replacement characters names no file any more.
                 if (file.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(file))
@@ -78,7 +79,7 @@ std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::
                 jobs.push_back(job);
             }
         } else {
-            Job job = makeJob(path, listFolders, outputDir);
+            Job job = makeJob(path, listFolders, outputDir, form);
             if (!info.exists() && !info.isSymLink())
                 job.failure = QStringLiteral("no such file or folder");
             jobs.push_back(job);

@@ -33,7 +33,8 @@ struct Job {
 // Files as given, folders searched and their documents in natural order.
 // With an output folder, text files go below it (see jobs.cpp) and the later
 // of two documents that would write the same text file fails.
-std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::optional<QString> &outputDir);
+std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::optional<QString> &outputDir,
+                             const OutputForm &form = outputForm(OutputForm::Id::Text));
 
 // The share (1 to n) of a shard key: FNV-1a of its bytes, modulo n.
 int shardOf(const QByteArray &key, int n);

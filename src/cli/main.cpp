@@ -198,6 +198,7 @@ int main(int argc, char *argv[])
     if (options.ocrLanguages)
         ocr.languages = *options.ocrLanguages;
     Ocr::setSettings(ocr);
+    setCurrentOutputForm(options.forms.front());
     if (options.timeLimitSeconds)
         Containment::setTimeLimitSeconds(*options.timeLimitSeconds);
     // Without its helper a stalled document would stall the run and a
@@ -234,97 +235,107 @@ int main(int argc, char *argv[])
             return cannotStart("cannot create the folder " + CliText::lineField(*options.outputDir));
     }
 
-    std::vector<Job> jobs = collectJobs(inputs, outputDir);
-    if (options.shard) {
-        std::vector<Job> mine;
-        for (Job &job : jobs) {
-            if (shardOf(job.shardKey, options.shard->n) == options.shard->k)
-                mine.push_back(std::move(job));
-        }
-        jobs = std::move(mine);
-    }
-
-    const QString recordName = options.shard ? QStringLiteral(".quodex-state-%1-of-%2").arg(options.shard->k).arg(options.shard->n)
-                                             : QStringLiteral(".quodex-state");
-    UpdateRecord record(QUODEX_VERSION, recordName);
-    QStringList documents;
-    QHash<QString, OutputLocation> outputs;
-    for (Job &job : jobs) {
-        if (!job.failure.isEmpty())
-            continue;
-        if (options.update) {
-            const std::optional<FileStamp> stamp = regularFileStamp(job.path, Links::Follow);
-            if (stamp) {
-                job.stamp = *stamp;
-                job.skipped = record.upToDate(job.where, pathFileName(job.path), job.stamp);
-            }
-        }
-        if (job.skipped)
-            continue;
-        // Documents the run knows to fail, or to be up to date, are not
-        // handed to the engine.
-        documents << job.path;
-        outputs.insert(job.path, job.where);
-    }
-
-    ConversionEngine::Options engineOptions;
-    engineOptions.threads = options.threads;
-    // Nothing stops this loop early, so each thread may write what it
-    // extracted; files that two documents share are still written in order.
-    engineOptions.writeAhead = true;
-    if (outputDir)
-        engineOptions.outputFor = [outputs](const QString &path) { return outputs.value(path); };
-    ConversionEngine engine(documents, engineOptions);
-
-    const bool showProgress = stderrIsTerminal();
+    // Each form in turn, in the order given.
     int created = 0;
     int failed = 0;
     int upToDate = 0;
-    QElapsedTimer sinceSaved;
-    sinceSaved.start();
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        const Job &job = jobs[i];
-        if (showProgress)
-            writeOut(stderr, QStringLiteral("[%1/%2] ").arg(i + 1).arg(jobs.size()).toUtf8()
-                                 + CliText::lineField(job.name) + "\n");
-        ConversionResult result;
-        Status status = Status::Failed;
-        std::optional<double> seconds;
-        if (job.skipped) {
-            status = Status::Skipped;
-            ++upToDate;
-        } else if (!job.failure.isEmpty()) {
-            result.input = job.path;
-            result.reason = job.failure;
-            seconds = 0;
-            ++failed;
-        } else {
-            QElapsedTimer waited;
-            waited.start();
-            // Extracted ahead on the engine's threads, written here in order.
-            result = engine.convertNext();
-            seconds = waited.nsecsElapsed() / 1e9;
-            if (result.created) {
-                status = Status::Created;
-                ++created;
-                if (options.update)
-                    record.recordCreated(job.where, pathFileName(job.path), job.stamp);
-            } else {
+    for (const OutputForm::Id formId : options.forms) {
+        setCurrentOutputForm(formId);
+        std::vector<Job> jobs = collectJobs(inputs, outputDir, outputForm(formId));
+        if (options.shard) {
+            std::vector<Job> mine;
+            for (Job &job : jobs) {
+                if (shardOf(job.shardKey, options.shard->n) == options.shard->k)
+                    mine.push_back(std::move(job));
+            }
+            jobs = std::move(mine);
+        }
+
+        // A form's record of its own: with --output-dir two forms' files
+        // share a folder.
+        QString recordName = options.shard ? QStringLiteral(".quodex-state-%1-of-%2").arg(options.shard->k).arg(options.shard->n)
+                                           : QStringLiteral(".quodex-state");
+        if (formId != OutputForm::Id::Text)
+            recordName += QLatin1Char('-') + outputForm(formId).key;
+        UpdateRecord record(QUODEX_VERSION, recordName);
+        QStringList documents;
+        QHash<QString, OutputLocation> outputs;
+        for (Job &job : jobs) {
+            if (!job.failure.isEmpty())
+                continue;
+            if (options.update) {
+                const std::optional<FileStamp> stamp = regularFileStamp(job.path, Links::Follow);
+                if (stamp) {
+                    job.stamp = *stamp;
+                    job.skipped = record.upToDate(job.where, pathFileName(job.path), job.stamp);
+                }
+            }
+            if (job.skipped)
+                continue;
+            // Documents the run knows to fail, or to be up to date, are not
+            // handed to the engine.
+            documents << job.path;
+            outputs.insert(job.path, job.where);
+        }
+
+        ConversionEngine::Options engineOptions;
+        engineOptions.threads = options.threads;
+        // Nothing stops this loop early, so each thread may write what it
+        // extracted; files that two documents share are still written in order.
+        engineOptions.writeAhead = true;
+        if (outputDir)
+            engineOptions.outputFor = [outputs](const QString &path) { return outputs.value(path); };
+        ConversionEngine engine(documents, engineOptions);
+
+        const bool showProgress = stderrIsTerminal();
+        QElapsedTimer sinceSaved;
+        sinceSaved.start();
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            const Job &job = jobs[i];
+            if (showProgress)
+                writeOut(stderr, QStringLiteral("[%1/%2] ").arg(i + 1).arg(jobs.size()).toUtf8()
+                                     + CliText::lineField(job.name) + "\n");
+            ConversionResult result;
+            Status status = Status::Failed;
+            std::optional<double> seconds;
+            if (job.skipped) {
+                status = Status::Skipped;
+                ++upToDate;
+            } else if (!job.failure.isEmpty()) {
+                result.input = job.path;
+                result.reason = job.failure;
+                seconds = 0;
                 ++failed;
+            } else {
+                QElapsedTimer waited;
+                waited.start();
+                // Extracted ahead on the engine's threads, written here in order.
+                result = engine.convertNext();
+                seconds = waited.nsecsElapsed() / 1e9;
+                if (result.created) {
+                    status = Status::Created;
+                    ++created;
+                    if (options.update)
+                        record.recordCreated(job.where, pathFileName(job.path), job.stamp);
+                } else {
+                    ++failed;
+                }
+            }
+            writeOut(stdout, options.json ? jsonLine(job, status, result, seconds) : tabLine(job, status, result));
+            // A run cut short loses at most a few seconds of its record: those
+            // documents are converted again next time.
+            if (options.update && sinceSaved.elapsed() > 5000) {
+                for (const QString &problem : record.save())
+                    writeOut(stderr, "quodex-convert: " + CliText::lineField(problem.toUtf8()) + "\n");
+                sinceSaved.restart();
             }
         }
-        writeOut(stdout, options.json ? jsonLine(job, status, result, seconds) : tabLine(job, status, result));
-        // A run cut short loses at most a few seconds of its record: those
-        // documents are converted again next time.
-        if (options.update && sinceSaved.elapsed() > 5000) {
+        if (options.update) {
             for (const QString &problem : record.save())
                 writeOut(stderr, "quodex-convert: " + CliText::lineField(problem.toUtf8()) + "\n");
-            sinceSaved.restart();
         }
     }
     if (options.update) {
-        for (const QString &problem : record.save())
-            writeOut(stderr, "quodex-convert: " + CliText::lineField(problem.toUtf8()) + "\n");
         writeOut(stderr, QStringLiteral("%1 created, %2 failed, %3 up to date\n")
                              .arg(created).arg(failed).arg(upToDate).toUtf8());
     } else {

@@ -134,6 +134,19 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
                 return o;
             }
             o.ocrMode = text(value);
+        } else if (const std::optional<bool> got = valueOf("--to", nullptr, "text, markdown or text,markdown", &value)) {
+            if (!*got)
+                return o;
+            o.forms.clear();
+            for (const QByteArray &key : value.split(',')) {
+                const OutputForm *form = outputFormOfKey(text(key));
+                if (!form) {
+                    o.error = QStringLiteral("--to needs text, markdown or text,markdown, not \"%1\"").arg(text(value));
+                    return o;
+                }
+                if (std::find(o.forms.begin(), o.forms.end(), form->id) == o.forms.end())
+                    o.forms.push_back(form->id);
+            }
         } else if (const std::optional<bool> got = valueOf("--ocr-lang", nullptr, "languages", &value)) {
             if (!*got)
                 return o;
@@ -178,6 +191,8 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
             o.error = QStringLiteral("--stdout cannot be combined with %1").arg(QLatin1String(other));
         else if (o.paths.size() != 1)
             o.error = QStringLiteral("--stdout takes exactly one document");
+        else if (o.forms.size() != 1)
+            o.error = QStringLiteral("--stdout takes one output form");
     }
     return o;
 }

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "output_forms.h"
+
 struct Shard {
     int k = 1; // from 1 to n
     int n = 1;
@@ -28,6 +30,7 @@ struct CliOptions {
     std::optional<Shard> shard;
     std::optional<QString> ocrMode;      // "auto", "off" or "always"
     std::optional<QString> ocrLanguages; // "deu+eng", or "help"; checked against the installed data later
+    std::vector<OutputForm::Id> forms{OutputForm::Id::Text}; // --to, in the order given
     bool help = false;
     bool version = false;
     QString error; // a usage error: nothing is to be done

@@ -42,7 +42,7 @@ struct OutputLocation {
 
 // The default location of a form's output: folder/txt/stem.txt for
 // folder/stem.extension in plain text.
-OutputLocation outputLocationFor(const QString &sourceFile, const OutputForm &form = outputForm(OutputForm::Id::Text));
+OutputLocation outputLocationFor(const QString &sourceFile, const OutputForm &form = outputForm(currentOutputForm()));
 
 // The text of a document of a known format (formatFor). Throws
 // ExtractionError, also for a path of no known format. *note, when given, gets ConversionResult::note's text.
@@ -53,7 +53,7 @@ QString extractDocumentText(const QString &path, QString *note = nullptr);
 // extractDocumentText's, never held whole; in form's bytes when given.
 // Throws ExtractionError.
 void streamFlowingText(const QString &path, const std::function<void(const QString &piece)> &sink,
-                       OutputForm::Id form = OutputForm::Id::Text);
+                       OutputForm::Id form = currentOutputForm());
 
 // The bytes of an output file: UTF-8 without a byte-order mark, the text and
 // one final line feed, each line feed written as lineTerminator and every

@@ -116,7 +116,8 @@ std::unique_ptr<ExtractionProcess> takeHelper(const QString &program, int limit,
     WarmHelpers &pool = warmHelpers();
     std::lock_guard<std::mutex> lock(pool.mutex);
     for (auto it = pool.ready.begin(); it != pool.ready.end(); ++it) {
-        if ((*it)->helperPath() == program && (*it)->timeLimitSeconds() == limit && (*it)->ocr() == ocr) {
+        if ((*it)->helperPath() == program && (*it)->timeLimitSeconds() == limit && (*it)->ocr() == ocr
+            && (*it)->form() == currentOutputForm()) {
             std::unique_ptr<ExtractionProcess> helper = std::move(*it);
             pool.ready.erase(it);
             return helper;
@@ -167,7 +168,8 @@ ExtractionProcess &threadHelper()
     const int limit = Containment::timeLimitSeconds();
     const Ocr::Settings ocr = Ocr::settings();
     std::unique_ptr<ExtractionProcess> &helper = thisThreadsHelper;
-    if (!helper || helper->helperPath() != program || helper->timeLimitSeconds() != limit || helper->ocr() != ocr)
+    if (!helper || helper->helperPath() != program || helper->timeLimitSeconds() != limit || helper->ocr() != ocr
+        || helper->form() != currentOutputForm())
         helper = takeHelper(program, limit, ocr);
     return *helper;
 }
@@ -212,8 +214,9 @@ QString Containment::extract(const QString &path, int threads, QString *note)
 
 #ifdef QUODEX_CONTAINED
 
-ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr)
-    : helperPath_(helperPath), timeLimit_(timeLimitSeconds), ocr_(ocr)
+ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr,
+                                     OutputForm::Id form)
+    : helperPath_(helperPath), timeLimit_(timeLimitSeconds), ocr_(ocr), form_(form)
 {
 }
 
@@ -224,7 +227,7 @@ ExtractionProcess::~ExtractionProcess()
 
 void ExtractionProcess::start()
 {
-    const QStringList arguments = Ocr::helperArguments(ocr_);
+    const QStringList arguments = Ocr::helperArguments(ocr_) + outputFormArguments(form_);
     // The zygote's answer is waited for no longer than a document's first
     // word, and never long: spawning is the way out.
     const int zygoteWaitMs = int(std::min<qint64>(qint64(timeLimit_) * 1000, 10 * 1000));
@@ -572,8 +575,9 @@ void ExtractionProcess::closePdf()
 
 #else // no POSIX processes: extraction stays in this process
 
-ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr)
-    : helperPath_(helperPath), timeLimit_(timeLimitSeconds), ocr_(ocr)
+ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr,
+                                     OutputForm::Id form)
+    : helperPath_(helperPath), timeLimit_(timeLimitSeconds), ocr_(ocr), form_(form)
 {
 }
 ExtractionProcess::~ExtractionProcess() = default;

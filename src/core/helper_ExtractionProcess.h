@@ -9,6 +9,7 @@
 
 #include "helper_InputFile.h"
 #include "helper_OCRSettings.h"
+#include "output_forms.h"
 
 // Text extraction in a helper process of our own (quodex-extract), so that a
 // document which crashes Poppler or libzip, or keeps them busy for hours (a
@@ -113,7 +114,8 @@ bool startZygote();
 // One helper process and the requests sent to it.
 class ExtractionProcess {
 public:
-    ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr = {});
+    ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr = {},
+                      OutputForm::Id form = currentOutputForm());
     ~ExtractionProcess();
     ExtractionProcess(const ExtractionProcess &) = delete;
     ExtractionProcess &operator=(const ExtractionProcess &) = delete;
@@ -121,6 +123,7 @@ public:
     const QString &helperPath() const { return helperPath_; }
     int timeLimitSeconds() const { return timeLimit_; }
     const Ocr::Settings &ocr() const { return ocr_; }
+    OutputForm::Id form() const { return form_; }
 
     int extract(const QString &path, int threads, const Containment::PieceSink &sink,
                 const std::atomic<bool> *cancel, QString *note = nullptr);
@@ -154,6 +157,7 @@ private:
     QString helperPath_;
     int timeLimit_;
     Ocr::Settings ocr_;
+    OutputForm::Id form_;
     qint64 pid_ = -1;
     // Forked from the zygote: not this process's child, so no waitpid.
     bool forked_ = false;

@@ -1,5 +1,6 @@
 #include "output_forms.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -18,6 +19,48 @@ const std::vector<OutputForm> &outputForms()
          QStringLiteral("md")},
     };
     return table;
+}
+
+namespace {
+std::atomic<int> currentForm{int(OutputForm::Id::Text)};
+} // namespace
+
+OutputForm::Id currentOutputForm()
+{
+    return OutputForm::Id(currentForm.load(std::memory_order_relaxed));
+}
+
+void setCurrentOutputForm(OutputForm::Id form)
+{
+    currentForm.store(int(form), std::memory_order_relaxed);
+}
+
+const OutputForm *outputFormOfKey(const QString &key)
+{
+    for (const OutputForm &f : outputForms()) {
+        if (f.key == key)
+            return &f;
+    }
+    return nullptr;
+}
+
+QStringList outputFormArguments(OutputForm::Id form)
+{
+    if (form == OutputForm::Id::Text)
+        return {};
+    return {QStringLiteral("--to"), outputForm(form).key};
+}
+
+const OutputForm *takeOutputFormArguments(QStringList &arguments)
+{
+    const int at = arguments.indexOf(QStringLiteral("--to"));
+    if (at < 0)
+        return &outputForm(OutputForm::Id::Text);
+    if (at + 1 >= arguments.size())
+        return nullptr;
+    const OutputForm *form = outputFormOfKey(arguments.at(at + 1));
+    arguments.erase(arguments.begin() + at, arguments.begin() + at + 2);
+    return form;
 }
 
 const OutputForm &outputForm(OutputForm::Id id)

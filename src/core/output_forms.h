@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "document_sink.h"
 #include "formats.h"
@@ -24,6 +25,21 @@ struct OutputForm {
     QString extension; // ".txt"
     QString folder;    // "txt"
 };
+
+// The form this program's documents are read into, for the whole process
+// like the OCR settings (a helper is started with it: helperArguments).
+// Text until set.
+OutputForm::Id currentOutputForm();
+void setCurrentOutputForm(OutputForm::Id form);
+
+// The form of that key ("markdown"), or null.
+const OutputForm *outputFormOfKey(const QString &key);
+
+// A helper's arguments for form ("--to markdown"; none for text), and the
+// form that arguments name, which are taken out of them; null when they
+// name no known form.
+QStringList outputFormArguments(OutputForm::Id form);
+const OutputForm *takeOutputFormArguments(QStringList &arguments);
 
 // Every form, in the order the menu lists them.
 const std::vector<OutputForm> &outputForms();

@@ -266,10 +266,13 @@ int main(int argc, char *argv[])
     Zygote::serveIfAsked(argc, argv);
     QCoreApplication app(argc, argv);
     Containment::setHelperPath(QString()); // the helper extracts itself
-    const std::optional<Ocr::Settings> ocr = Ocr::fromHelperArguments(app.arguments().mid(1));
-    if (!ocr)
+    QStringList arguments = app.arguments().mid(1);
+    const OutputForm *form = takeOutputFormArguments(arguments);
+    const std::optional<Ocr::Settings> ocr = Ocr::fromHelperArguments(arguments);
+    if (!ocr || !form)
         return 1;
     Ocr::setSettings(*ocr);
+    setCurrentOutputForm(form->id);
     installFormats();
     holdPopplerTables();
 #ifdef Q_OS_UNIX

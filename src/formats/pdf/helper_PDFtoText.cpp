@@ -23,7 +23,7 @@ constexpr Poppler::Page::Rotation kTextRotation = Poppler::Page::Rotate0;
 // One page's words, in that order, handed to the text rules: Poppler says
 // where a line ends (a word with no next word on its line) and where it saw
 // a space; the boxes tell the rules where lines and blocks stand.
-QString pageWords(const Poppler::Page &page)
+QString pageWords(const Poppler::Page &page, OutputForm::Id form = OutputForm::Id::Text)
 {
     struct Words {
         QList<Poppler::TextBox *> list;
@@ -41,7 +41,7 @@ QString pageWords(const Poppler::Page &page)
                 added.characters.append(word->charBoundingBox(i));
         }
     }
-    return PdfTextRules::pageText(placed);
+    return PdfTextRules::pageOutput(placed, form);
 }
 
 // Poppler writes its complaints about damaged files to stderr unless it is
@@ -111,7 +111,16 @@ QString PdfPages::pageText(int index) const
     std::unique_ptr<Poppler::Page> page(open_->doc->page(index));
     if (!page)
         throw ExtractionError(QStringLiteral("page %1 of the PDF cannot be read").arg(index + 1));
-    QString words = Ocr::pageText(*page, index, pageWords(*page), *open_->ocr);
+    const OutputForm::Id form = currentOutputForm();
+    const QString fromWords = pageWords(*page, form);
+    QString words = Ocr::pageText(*page, index, fromWords, *open_->ocr);
+    if (form != OutputForm::Id::Text) {
+        // What OCR read comes as plain text; a page's piece ends its last
+        // block, and a page without text gives nothing.
+        if (words != fromWords)
+            words = PdfTextRules::plainTextOutput(words, form);
+        return words.isEmpty() ? words : words + QStringLiteral("\n\n");
+    }
     if (!words.isEmpty() && !words.endsWith(QLatin1Char('\n')))
         words += QLatin1Char('\n');
     words += QLatin1Char('\f');

@@ -351,4 +351,37 @@ QString pageText(const QVector<Word> &words)
     return text;
 }
 
+QString pageOutput(const QVector<Word> &words, OutputForm::Id form)
+{
+    if (form == OutputForm::Id::Text)
+        return pageText(words);
+    QString out;
+    const std::unique_ptr<DocumentWriter> writer =
+        Writers::make(form, Format::Layout::Paged, [&out](const QString &piece) { out += piece; });
+    pageEvents(words, *writer);
+    writer->finish();
+    return out;
+}
+
+QString plainTextOutput(const QString &text, OutputForm::Id form)
+{
+    if (form == OutputForm::Id::Text)
+        return text;
+    QString out;
+    const std::unique_ptr<DocumentWriter> writer =
+        Writers::make(form, Format::Layout::Paged, [&out](const QString &piece) { out += piece; });
+    for (const QString &paragraph : text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+        writer->beginBlock(Doc::Block());
+        const QStringList lines = paragraph.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                writer->lineBreak();
+            writer->text(lines.at(i));
+        }
+        writer->endBlock();
+    }
+    writer->finish();
+    return out;
+}
+
 } // namespace PdfTextRules

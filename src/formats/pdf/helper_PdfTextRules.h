@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include "document_sink.h"
+#include "output_forms.h"
 
 // How one PDF page's words become its lines of text, apart from the library
 // that finds the words (helper_PDFtoText feeds it Poppler's words), so that
@@ -42,6 +43,14 @@ QString pageText(const QVector<Word> &words);
 // The same page as events: a block a paragraph or block of lines, the lines
 // within it parted by line breaks; nothing when there are no words.
 void pageEvents(const QVector<Word> &words, DocumentSink &sink);
+
+// The page in an output form: pageText for text, else its events through
+// the form's writer. Empty when there are no words.
+QString pageOutput(const QVector<Word> &words, OutputForm::Id form);
+
+// Plain text (an OCR engine's: lines, an empty line after each paragraph)
+// in an output form, read as the paragraphs of a page.
+QString plainTextOutput(const QString &text, OutputForm::Id form);
 
 // A line in the order it is read, given in the order the page shows it (left
 // to right, as Poppler gives the words): right-to-left runs (Arabic, Hebrew,
