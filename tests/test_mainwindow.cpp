@@ -189,6 +189,7 @@ private slots:
     void opensAt768x432Centred();
 
     void convertsThreeFilesWithProgress();
+    void outputMenuChoosesTheForms();
     void startWithNoFilesWarns();
     void dropLeavesOutputCounterEmptyMenuSetsZero();
     void openDirScansAndFollowsFolder();
@@ -335,7 +336,8 @@ void TestMainWindow::menusInOrder()
     QStringList bar;
     for (QAction *a : w->menubar->actions())
         bar << a->text();
-    QCOMPARE(bar, (QStringList{"File", "Help"}));
+    QCOMPARE(bar, (QStringList{"File", "Output", "Help"}));
+    QCOMPARE(texts(w->outputMenu()), (QStringList{"Plain Text (txt)", "Markdown (md)"}));
     QCOMPARE(texts(w->menuFile),
              (QStringList{"Open File(s)...", "Open Dir...", "---", "Close File(s)", "---", "Quit"}));
     QCOMPARE(texts(w->menuHelp), (QStringList{"Help", "---", "About..."}));
@@ -399,6 +401,52 @@ void TestMainWindow::convertsThreeFilesWithProgress()
     // The next open dialog starts where these files came from.
     openThroughMenu({});
     QCOMPARE(QDir(dialogs.lastDir).canonicalPath(), QDir(dir->filePath("docs")).canonicalPath());
+}
+
+// The Output menu: plain text checked at start, one entry always checked;
+// each checked form is written, and the table shows each file written.
+void TestMainWindow::outputMenuChoosesTheForms()
+{
+    const QList<QAction *> entries = w->outputMenu()->actions();
+    QCOMPARE(entries.size(), 2);
+    QAction *text = entries.at(0);
+    QAction *markdown = entries.at(1);
+    QVERIFY(text->isCheckable() && text->isChecked());
+    QVERIFY(markdown->isCheckable() && !markdown->isChecked());
+    text->trigger(); // the last one checked stays checked
+    QVERIFY(text->isChecked());
+
+    const QString b = makeDocx("docs/b.docx", {"Bravo", "", "Charlie"});
+    const QString a = makePdf("docs/a.pdf", "Alpha page");
+    openThroughMenu({a, b});
+    markdown->trigger();
+    QList<int> progress;
+    connect(w->progressBar, &QProgressBar::valueChanged, this, [&](int v) { progress << v; });
+    QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
+    WAIT_FOR_END_NOTICE(1);
+    QTableWidget *t = w->tableWidgetResults;
+    QCOMPARE(t->rowCount(), 4);
+    QCOMPARE(tableRow(t, 0), (QStringList{"a.pdf", "a.txt", "Created"}));
+    QCOMPARE(tableRow(t, 1), (QStringList{"b.docx", "b.txt", "Created"}));
+    QCOMPARE(tableRow(t, 2), (QStringList{"a.pdf", "a.md", "Created"}));
+    QCOMPARE(tableRow(t, 3), (QStringList{"b.docx", "b.md", "Created"}));
+    QCOMPARE(progress, (QList<int>{25, 50, 75, 100}));
+    QCOMPARE(boxes->boxes.last().informativeText, QString("2 files: 4 created, 0 failed."));
+    QCOMPARE(readFile(dir->filePath("docs/txt/b.txt")), QString("Bravo\n\nCharlie\n"));
+    QCOMPARE(readFile(dir->filePath("docs/md/b.md")), QString("Bravo\n\nCharlie\n"));
+    QVERIFY(readFile(dir->filePath("docs/md/a.md")).startsWith(QLatin1String("Alpha page\n")));
+
+    // Markdown alone: nothing more in txt/.
+    text->trigger();
+    QVERIFY(!text->isChecked());
+    markdown->trigger(); // the only one checked: stays
+    QVERIFY(markdown->isChecked());
+    QVERIFY(QFile::remove(dir->filePath("docs/txt/a.txt")));
+    QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
+    WAIT_FOR_END_NOTICE(2);
+    QCOMPARE(t->rowCount(), 2);
+    QCOMPARE(tableRow(t, 0), (QStringList{"a.pdf", "a.md", "Created"}));
+    QVERIFY(!QFileInfo::exists(dir->filePath("docs/txt/a.txt")));
 }
 
 void TestMainWindow::startWithNoFilesWarns()

@@ -137,6 +137,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
         [this](const QString &folder) { return scanFolder(folder, fileIOGUI->validExtensions); });
 
     actionHelp->setVisible(true);
+    makeOutputMenu();
     setConnections();
 
     resize(768, 432);
@@ -162,6 +163,33 @@ void MainWindow::setConnections()
     connect(listWidgetFileview, &ListWidgetDragDrop::signalFileListChanged, this, &MainWindow::updateList);
     connect(tableWidgetResults, &TableWidgetCopyContents::doubleClickAction, this,
             [this](int row, int, const QString &) { showRowDetails(row); });
+}
+
+void MainWindow::makeOutputMenu()
+{
+    menuOutput = new QMenu(QStringLiteral("Output"), menubar);
+    menubar->insertMenu(menuHelp->menuAction(), menuOutput);
+    for (const OutputForm &form : outputForms()) {
+        QAction *action = menuOutput->addAction(form.name);
+        action->setCheckable(true);
+        action->setChecked(outputActions.empty());
+        outputActions.emplace_back(form.id, action);
+        // Unchecking the last checked form checks it again.
+        connect(action, &QAction::toggled, this, [this, action](bool checked) {
+            if (!checked && chosenOutputForms().empty())
+                action->setChecked(true);
+        });
+    }
+}
+
+std::vector<OutputForm::Id> MainWindow::chosenOutputForms() const
+{
+    std::vector<OutputForm::Id> forms;
+    for (const auto &[form, action] : outputActions) {
+        if (action->isChecked())
+            forms.push_back(form);
+    }
+    return forms;
 }
 
 void MainWindow::setCopyright(const QString &year) { copyrightYear = year; }
@@ -246,6 +274,8 @@ void MainWindow::startProcessing()
     // destroying it waits for its thread all the same.
     workThread = std::make_unique<WorkThread>(files);
     WorkThread *worker = workThread.get();
+    const std::vector<OutputForm::Id> forms = chosenOutputForms();
+    worker->setForms(forms);
     connect(worker, &QThread::started, this, &MainWindow::threadStarted);
     connect(worker, &QThread::finished, this, &MainWindow::threadFinished);
     connect(worker, &WorkThread::processed, this, &MainWindow::fileProcessed);
@@ -253,6 +283,8 @@ void MainWindow::startProcessing()
     connect(worker, &WorkThread::results, this, &MainWindow::showResults);
     connect(pushButtonStop, &QPushButton::clicked, worker, &WorkThread::mystop, Qt::DirectConnection);
     numberOfFiles = files.size();
+    // A row, and a step of the bar, per document and form.
+    progressSteps = files.size() * int(forms.size());
     processedFiles = 0;
     createdFiles = 0;
     failedFiles = 0;
@@ -277,7 +309,7 @@ void MainWindow::threadStarted()
 void MainWindow::fileProcessed(const QString &)
 {
     ++processedFiles;
-    progressBar->setValue(progressPercent(processedFiles, numberOfFiles));
+    progressBar->setValue(progressPercent(processedFiles, progressSteps));
 }
 
 void MainWindow::rememberResultDetails(const QString &input, const QString &output, const QString &reason)

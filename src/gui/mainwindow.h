@@ -4,8 +4,10 @@
 #include <optional>
 
 #include <QMainWindow>
+#include <QMenu>
 #include <QStringList>
 
+#include "output_forms.h"
 #include "helper_FileIOGUI.h"
 #include "helper_GetBaseNames.h"
 #include "ui_mainwindow.h"
@@ -51,6 +53,10 @@ public:
 
     WorkThread *currentWorker() const { return workThread.get(); }
 
+    // The forms the Output menu has checked, in its order: at least one.
+    std::vector<OutputForm::Id> chosenOutputForms() const;
+    QMenu *outputMenu() const { return menuOutput; }
+
     // The help document helpHelp opens; empty (the default) for help.pdf in
     // the resource folder. For tests.
     static QString &helpDocumentOverride();
@@ -81,6 +87,9 @@ protected:
 
 private:
     void setConnections();
+    // The Output menu: a checkable entry per form, the first checked, one
+    // always left checked; not remembered between starts.
+    void makeOutputMenu();
     void addResultRow(const QStringList &row);
     void stopAndWait();
     void quitProgram();
@@ -93,7 +102,10 @@ private:
     std::unique_ptr<FileIOGUI> fileIOGUI;
     QString tarFilesCwd;
     std::unique_ptr<WorkThread> workThread;
+    QMenu *menuOutput = nullptr;
+    std::vector<std::pair<OutputForm::Id, QAction *>> outputActions;
     int numberOfFiles = 0;
+    int progressSteps = 0;
     int processedFiles = 0;
     int createdFiles = 0;
     int failedFiles = 0;

@@ -33,6 +33,16 @@ void WorkThread::run()
     if (stillRunning == 0)
         return;
 
+    for (const OutputForm::Id form : forms_) {
+        if (stillRunning == 0)
+            break;
+        setCurrentOutputForm(form);
+        convertAll();
+    }
+}
+
+void WorkThread::convertAll()
+{
     ConversionEngine::Options options;
     options.threads = threads_;
     // Text for later documents may be extracted ahead, but each file is

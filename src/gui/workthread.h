@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QThread>
 
+#include <vector>
+
+#include "output_forms.h"
+
 class ConversionEngine;
 
 // One run of conversions in a background thread. Reports each handled file
@@ -30,6 +34,10 @@ public:
     void setThreads(int threads) { threads_ = threads; }
     int threads() const { return threads_; }
 
+    // The forms each document is written in, one after the other (the
+    // whole list in one, then in the next); text unless set before start().
+    void setForms(const std::vector<OutputForm::Id> &forms) { forms_ = forms; }
+
     // Documents of the run extracted ahead and not yet written (0 when the
     // run is not going); safe from any thread.
     int readyAhead() const;
@@ -50,12 +58,17 @@ protected:
     void run() override;
 
 private:
+    // The files in the current output form.
+    void convertAll();
+
+private:
     QStringList files;
     std::atomic<int> stillRunning{0};
     // Remembers a stop that comes before run() has started, which would
     // otherwise be undone when run() raises stillRunning.
     std::atomic<bool> stopRequested{false};
     int threads_;
+    std::vector<OutputForm::Id> forms_{OutputForm::Id::Text};
     // The run's engine while run() goes, for readyAhead().
     mutable QMutex engineMutex;
     ConversionEngine *engine = nullptr;
