@@ -6,8 +6,10 @@
 #include "event_script.h"
 #include "fixtures.h"
 #include "helper_DOCXtoText.h"
+#include "helper_PdfTextRules.h"
 #include "markdown_html.h"
 #include "markdown_writer.h"
+#include "recording_sink.h"
 
 namespace {
 
@@ -138,6 +140,71 @@ private slots:
         QVERIFY(out.endsWith(QLatin1String("| 2999 of a sheet's long rows |")));
         QVERIFY(beforeFinish >= 1); // written before the end came
         QCOMPARE(markdownToHtml(out).count(QLatin1String("<tr>")), 3000);
+    }
+
+    // A PDF page's structure from its type and place: a heading larger than
+    // the body, one the outline names, list items by their marks and
+    // indent, the page number at the foot left out; the text form unchanged.
+    void pdfPageStructure()
+    {
+        QVector<PdfTextRules::Word> words;
+        qreal y = 60;
+        const auto line = [&](const QString &text, qreal x, qreal size, qreal gapAfter = 1.2) {
+            const QStringList tokens = text.split(QLatin1Char(' '));
+            for (int i = 0; i < tokens.size(); ++i) {
+                PdfTextRules::Word w;
+                w.text = tokens.at(i);
+                w.box = QRectF(x, y - size, 0.5 * size * tokens.at(i).size(), size);
+                x += 0.5 * size * (tokens.at(i).size() + 1);
+                w.spaceAfter = i + 1 < tokens.size();
+                w.endsLine = i + 1 == tokens.size();
+                words << w;
+            }
+            y += size * gapAfter;
+        };
+        line(QStringLiteral("Results and Methods"), 72, 24, 2.5);
+        line(QStringLiteral("The measured values were taken at noon on"), 72, 10);
+        line(QStringLiteral("every day of the month, and again at night."), 72, 10, 2.5);
+        line(QStringLiteral("Data Sources"), 72, 10, 2.5);
+        line(QStringLiteral("• first item of a list"), 72, 10);
+        line(QStringLiteral("• a nested item"), 90, 10);
+        line(QStringLiteral("2. a numbered one"), 72, 10, 40);
+        line(QStringLiteral("12"), 300, 10);
+        RecordingSink sink;
+        PdfTextRules::structuredPageEvents(words, {{QStringLiteral("Data sources"), 1}}, sink);
+        QCOMPARE(sink.events, QStringList({"heading 1", "text:Results and Methods", "/block", "block",
+                                           "text:The measured values were taken at noon on", "br",
+                                           "text:every day of the month, and again at night.", "/block",
+                                           "heading 2", "text:Data Sources", "/block", "item 0 • ",
+                                           "text:first item of a list", "/block", "item 1 • ",
+                                           "text:a nested item", "/block", "item 0 2.  (ordered)",
+                                           "text:a numbered one", "/block"}));
+        QString md;
+        MarkdownWriter writer(Format::Layout::Paged, [&md](const QString &piece) { md += piece; });
+        PdfTextRules::structuredPageEvents(words, {{QStringLiteral("Data sources"), 1}}, writer);
+        writer.finish();
+        QCOMPARE(markdownToHtml(md), QStringLiteral(
+            "<h1>Results and Methods</h1>\n<p>The measured values were taken at noon on every day of the month, "
+            "and again at night.</p>\n<h2>Data Sources</h2>\n<ul>\n<li>first item of a list\n<ul>\n"
+            "<li>a nested item</li>\n</ul>\n</li>\n</ul>\n<ol start=\"2\">\n<li>a numbered one</li>\n</ol>\n"));
+        // The text form keeps every line, the page number too.
+        QVERIFY(PdfTextRules::pageText(words).endsWith(QLatin1String("2. a numbered one\n\n12\n")));
+    }
+
+    void pageNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+        for (const char *yes : {"12", "Page 3", "page 3 of 9", "3 / 9", "- 4 -", "xii", "– 7 –"})
+            QTest::newRow(yes) << QString::fromUtf8(yes) << true;
+        for (const char *no : {"12 Monkeys", "Chapter 3", "2023 results", "mix", "1.5"})
+            QTest::newRow(no) << QString::fromUtf8(no) << false;
+    }
+    void pageNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        QCOMPARE(PdfTextRules::isPageNumber(text), number);
     }
 
     // A DOCX document's structure, as GitHub's parser reads the Markdown.

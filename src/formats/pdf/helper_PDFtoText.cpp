@@ -1,7 +1,10 @@
 #include "helper_PDFtoText.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <QFile>
 
@@ -23,7 +26,8 @@ constexpr Poppler::Page::Rotation kTextRotation = Poppler::Page::Rotate0;
 // One page's words, in that order, handed to the text rules: Poppler says
 // where a line ends (a word with no next word on its line) and where it saw
 // a space; the boxes tell the rules where lines and blocks stand.
-QString pageWords(const Poppler::Page &page, OutputForm::Id form = OutputForm::Id::Text)
+QString pageWords(const Poppler::Page &page, OutputForm::Id form = OutputForm::Id::Text,
+                  const QVector<PdfTextRules::OutlineEntry> &outline = {})
 {
     struct Words {
         QList<Poppler::TextBox *> list;
@@ -41,7 +45,7 @@ QString pageWords(const Poppler::Page &page, OutputForm::Id form = OutputForm::I
                 added.characters.append(word->charBoundingBox(i));
         }
     }
-    return PdfTextRules::pageOutput(placed, form);
+    return PdfTextRules::pageOutput(placed, form, outline);
 }
 
 // Poppler writes its complaints about damaged files to stderr unless it is
@@ -65,6 +69,35 @@ struct PdfPages::Open {
     int pageCount = 0;
     // What OCR did to the document's pages, shared with its reopened copies.
     std::shared_ptr<OcrRecord> ocr = std::make_shared<OcrRecord>();
+    // The outline's entries by the page they lead to, read once a page is
+    // wanted with its structure.
+    std::optional<std::map<int, QVector<PdfTextRules::OutlineEntry>>> outline;
+
+    const QVector<PdfTextRules::OutlineEntry> &outlineOf(int index)
+    {
+        if (!outline) {
+            outline.emplace();
+            // Depth first, with a bound: a damaged outline may be huge.
+            std::vector<std::pair<Poppler::OutlineItem, int>> todo;
+            for (const Poppler::OutlineItem &item : doc->outline())
+                todo.emplace_back(item, 0);
+            std::reverse(todo.begin(), todo.end());
+            for (int seen = 0; !todo.empty() && seen < 100000; ++seen) {
+                const auto [item, depth] = todo.back();
+                todo.pop_back();
+                if (const QSharedPointer<const Poppler::LinkDestination> to = item.destination())
+                    (*outline)[to->pageNumber() - 1].append({item.name(), depth});
+                if (depth < 16 && item.hasChildren()) {
+                    const QVector<Poppler::OutlineItem> children = item.children();
+                    for (auto it = children.rbegin(); it != children.rend(); ++it)
+                        todo.emplace_back(*it, depth + 1);
+                }
+            }
+        }
+        static const QVector<PdfTextRules::OutlineEntry> none;
+        const auto it = outline->find(index);
+        return it == outline->end() ? none : it->second;
+    }
 };
 
 PdfPages::PdfPages(const QString &pdf_path) : PdfPages(pdf_path, InputFile::open(pdf_path)) {}
@@ -112,7 +145,8 @@ QString PdfPages::pageText(int index) const
     if (!page)
         throw ExtractionError(QStringLiteral("page %1 of the PDF cannot be read").arg(index + 1));
     const OutputForm::Id form = currentOutputForm();
-    const QString fromWords = pageWords(*page, form);
+    const QString fromWords =
+        pageWords(*page, form, form == OutputForm::Id::Text ? QVector<PdfTextRules::OutlineEntry>() : open_->outlineOf(index));
     QString words = Ocr::pageText(*page, index, fromWords, *open_->ocr);
     if (form != OutputForm::Id::Text) {
         // What OCR read comes as plain text; a page's piece ends its last

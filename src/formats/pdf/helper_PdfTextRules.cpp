@@ -1,9 +1,12 @@
 #include "helper_PdfTextRules.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <unicode/ubidi.h>
@@ -292,9 +295,26 @@ bool joinsAcrossHyphen(const QString &line, const QString &next)
         && next.at(0).isLower();
 }
 
-void pageEvents(const QVector<Word> &words, DocumentSink &sink)
+namespace {
+
+// A page's blocks of lines, a hyphen-broken word's halves joined: what both
+// the plain and the structured events are made of.
+struct PageBlock {
+    QStringList lines; // as shown, the first joined with what a hyphen broke off
+    QVector<int> from; // each line's first line on the page
+    int last = -1;     // the block's last line on the page
+};
+
+struct PageLines {
+    QVector<Line> lines;
+    QVector<PageBlock> blocks;
+};
+
+PageLines pageBlocks(const QVector<Word> &words)
 {
-    const QVector<Line> lines = linesOf(words);
+    PageLines page;
+    page.lines = linesOf(words);
+    const QVector<Line> &lines = page.lines;
     const QVector<Break> breaks = blockBreaks(lines);
     QSet<QString> pageWords; // made when a page first needs it: few have a hyphen to join
     const auto onPage = [&](const QString &word) {
@@ -307,10 +327,21 @@ void pageEvents(const QVector<Word> &words, DocumentSink &sink)
         return pageWords.contains(word);
     };
     if (lines.isEmpty())
-        return;
-    sink.beginBlock(Doc::Block());
+        return page;
+    page.blocks.append(PageBlock());
+    bool joined = false; // the line in hand continues the last one given
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines.at(i).text;
+        PageBlock &block = page.blocks.last();
+        const auto give = [&](const QString &text) {
+            block.last = i;
+            if (joined) {
+                block.lines.last() += text;
+            } else {
+                block.lines.append(text);
+                block.from.append(i);
+            }
+        };
         // A word goes on in the next line of its block, at the top of the
         // next column or in the block beside, not after a gap (what follows a
         // gap is often another block that Poppler read in between); the next
@@ -326,20 +357,178 @@ void pageEvents(const QVector<Word> &words, DocumentSink &sink)
                 && onPage(head + QLatin1Char('-') + tail) && !onPage(head + tail);
             if (!compound)
                 line.chop(1);
-            sink.text(line);
+            give(line);
+            joined = true; // and the block goes on, whatever the break
             continue;
         }
-        sink.text(line);
-        if (i + 1 == lines.size())
-            break;
-        if (breaks.at(i) != Break::None) {
-            sink.endBlock();
-            sink.beginBlock(Doc::Block());
+        give(line);
+        joined = false;
+        if (i + 1 < lines.size() && breaks.at(i) != Break::None)
+            page.blocks.append(PageBlock());
+    }
+    return page;
+}
+
+} // namespace
+
+void pageEvents(const QVector<Word> &words, DocumentSink &sink)
+{
+    const PageLines page = pageBlocks(words);
+    for (const PageBlock &block : page.blocks) {
+        sink.beginBlock(Doc::Block());
+        for (int l = 0; l < block.lines.size(); ++l) {
+            if (l > 0)
+                sink.lineBreak();
+            sink.text(block.lines.at(l));
+        }
+        sink.endBlock();
+    }
+}
+
+QString listMark(const QString &line)
+{
+    static const QRegularExpression mark(QStringLiteral(
+        "^(?:[\\x{2022}\\x{25E6}\\x{25AA}\\x{25CF}\\x{2023}\\x{2043}\\x{00B7}\\x{2013}\\x{F0B7}\\x{F0A7}*-]"
+        "|\\d{1,3}[.)]|[a-z][.)]|\\((?:\\d{1,3}|[a-z]|[ivx]{1,5})\\)|[ivx]{1,5}[.)])\\s+(?=\\S)"));
+    const QRegularExpressionMatch m = mark.match(line);
+    return m.hasMatch() ? m.captured(0) : QString();
+}
+
+bool isPageNumber(const QString &text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^(?:\\d{1,4}|(?:page|p\\.)\\s*\\d{1,4}(?:\\s*(?:of|/)\\s*\\d{1,4})?|\\d{1,4}\\s*/\\s*\\d{1,4}"
+                       "|[-\\x{2013}\\x{2014}]\\s*\\d{1,4}\\s*[-\\x{2013}\\x{2014}]|[ivxlc]{1,7})$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return number.match(text.trimmed()).hasMatch();
+}
+
+namespace {
+
+// Text as a title is compared: letters and digits, lower case, single spaces.
+QString titleKey(const QString &text)
+{
+    QString key;
+    bool space = false;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) {
+            if (space && !key.isEmpty())
+                key += QLatin1Char(' ');
+            key += c.toLower();
+            space = false;
         } else {
-            sink.lineBreak();
+            space = true;
         }
     }
-    sink.endBlock();
+    return key;
+}
+
+// The level of a heading in type ratio times the body's, 0 for none.
+int levelOfSize(qreal ratio)
+{
+    return ratio >= 1.9 ? 1 : ratio >= 1.5 ? 2 : ratio >= 1.25 ? 3 : ratio >= 1.12 ? 4 : 0;
+}
+
+} // namespace
+
+void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink)
+{
+    const PageLines page = pageBlocks(words);
+    if (page.blocks.isEmpty())
+        return;
+    const QVector<Line> &lines = page.lines;
+    // The body's type: the height most of the page's characters are set in.
+    QHash<int, int> weight;
+    for (const Line &line : lines)
+        weight[qRound(line.height * 2)] += line.text.size();
+    int bodyKey = 0, most = -1;
+    for (auto it = weight.cbegin(); it != weight.cend(); ++it) {
+        if (it.value() > most || (it.value() == most && it.key() < bodyKey)) {
+            most = it.value();
+            bodyKey = it.key();
+        }
+    }
+    const qreal body = std::max<qreal>(bodyKey / 2.0, 0.5);
+    QHash<QString, int> titles;
+    for (const OutlineEntry &entry : outline)
+        titles.insert(titleKey(entry.title), entry.depth);
+
+    // The blocks at the page's top and bottom, where its number stands.
+    int top = 0, bottom = 0;
+    const auto boxOf = [&](const PageBlock &b) {
+        QRectF box = lines.at(b.from.first()).box;
+        for (int l = b.from.first(); l <= b.last; ++l)
+            box = box.united(lines.at(l).box);
+        return box;
+    };
+    for (int b = 0; b < page.blocks.size(); ++b) {
+        if (boxOf(page.blocks.at(b)).top() < boxOf(page.blocks.at(top)).top())
+            top = b;
+        if (boxOf(page.blocks.at(b)).bottom() > boxOf(page.blocks.at(bottom)).bottom())
+            bottom = b;
+    }
+    qreal markLeft = std::numeric_limits<qreal>::max();
+    for (const PageBlock &b : page.blocks) {
+        for (int l = 0; l < b.lines.size(); ++l) {
+            if (!listMark(b.lines.at(l)).isEmpty())
+                markLeft = std::min(markLeft, lines.at(b.from.at(l)).box.left());
+        }
+    }
+
+    for (int b = 0; b < page.blocks.size(); ++b) {
+        const PageBlock &block = page.blocks.at(b);
+        const QString text = block.lines.join(QLatin1Char(' '));
+        if ((b == top || b == bottom) && block.lines.size() == 1 && isPageNumber(text))
+            continue;
+        std::vector<qreal> heights;
+        for (int l = block.from.first(); l <= block.last; ++l)
+            heights.push_back(lines.at(l).height);
+        const qreal ratio = median(heights) / body;
+        Doc::Block heading;
+        heading.kind = Doc::BlockKind::Heading;
+        const auto title = titles.constFind(titleKey(text));
+        if (title != titles.constEnd() && !titleKey(text).isEmpty()) {
+            heading.level = std::min(title.value() + 1, 6);
+        } else if (block.lines.size() <= 3 && text.size() <= 200 && !text.endsWith(QLatin1Char('.'))
+                   && !text.endsWith(QLatin1Char(','))) {
+            heading.level = levelOfSize(ratio);
+        }
+        if (heading.level > 0) {
+            QString shown = text;
+            heading.label = listMark(shown);
+            shown = shown.mid(heading.label.size());
+            sink.beginBlock(heading);
+            sink.text(shown);
+            sink.endBlock();
+            continue;
+        }
+        // A list item starts at a line with a mark; the lines after it that
+        // have none go on in it.
+        bool open = false;
+        for (int l = 0; l < block.lines.size(); ++l) {
+            QString line = block.lines.at(l);
+            const QString mark = listMark(line);
+            if (!mark.isEmpty() || !open) {
+                if (open)
+                    sink.endBlock();
+                Doc::Block item;
+                if (!mark.isEmpty()) {
+                    item.kind = Doc::BlockKind::ListItem;
+                    item.label = mark;
+                    item.ordered = mark.at(0).isDigit();
+                    const qreal indent = lines.at(block.from.at(l)).box.left() - markLeft;
+                    item.depth = std::clamp(int(indent / (1.5 * body) + 0.25), 0, 5);
+                    line = line.mid(mark.size());
+                }
+                sink.beginBlock(item);
+                open = true;
+            } else {
+                sink.lineBreak();
+            }
+            sink.text(line);
+        }
+        sink.endBlock();
+    }
 }
 
 QString pageText(const QVector<Word> &words)
@@ -351,14 +540,14 @@ QString pageText(const QVector<Word> &words)
     return text;
 }
 
-QString pageOutput(const QVector<Word> &words, OutputForm::Id form)
+QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline)
 {
     if (form == OutputForm::Id::Text)
         return pageText(words);
     QString out;
     const std::unique_ptr<DocumentWriter> writer =
         Writers::make(form, Format::Layout::Paged, [&out](const QString &piece) { out += piece; });
-    pageEvents(words, *writer);
+    structuredPageEvents(words, outline, *writer);
     writer->finish();
     return out;
 }

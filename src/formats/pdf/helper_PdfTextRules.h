@@ -40,13 +40,32 @@ bool hasRightToLeft(const QString &text);
 // there are no words.
 QString pageText(const QVector<Word> &words);
 
-// The same page as events: a block a paragraph or block of lines, the lines
-// within it parted by line breaks; nothing when there are no words.
-void pageEvents(const QVector<Word> &words, DocumentSink &sink);
+// What a page's outline (bookmarks) says of it: the titles of the entries
+// that lead to it, with their depth (0 for the top).
+struct OutlineEntry {
+    QString title;
+    int depth = 0;
+};
 
-// The page in an output form: pageText for text, else its events through
-// the form's writer. Empty when there are no words.
-QString pageOutput(const QVector<Word> &words, OutputForm::Id form);
+// The same page as events: a block a paragraph or block of lines, the lines
+// within it parted by line breaks; nothing when there are no words. With
+// structure, blocks are also told apart for what they are on the page:
+// headings (an outline entry's title, or short lines in type larger than
+// the page's body text, their level from how much larger), list items (a
+// line starting with a bullet or a number, nested by indent) and page
+// numbers at the page's top or bottom, which give nothing.
+void pageEvents(const QVector<Word> &words, DocumentSink &sink);
+void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink);
+
+// The page in an output form: pageText for text, else its structured events
+// through the form's writer. Empty when there are no words.
+QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline = {});
+
+// A line's list mark with the blank after it ("• ", "2. ", "(iv) "), or
+// empty when it starts with none.
+QString listMark(const QString &line);
+// Whether a block's text is only a page's number ("12", "Page 3 of 9", "- 4 -", "xii").
+bool isPageNumber(const QString &text);
 
 // Plain text (an OCR engine's: lines, an empty line after each paragraph)
 // in an output form, read as the paragraphs of a page.
