@@ -75,6 +75,34 @@ private slots:
         QCOMPARE(int(ticks), 1 + 3); // the package, then each chapter
     }
 
+    // The title once: a first heading that says it again (a title page)
+    // is left out, anything else stays.
+    void titleOnce_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chapters");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the title page's heading")
+            << QList<QByteArray>{xhtmlDocument("<h1> a  BOOK </h1><p>x</p>")} << "A Book\nx";
+        QTest::newRow("after a cover without text")
+            << QList<QByteArray>{xhtmlDocument("<img src=\"c.png\" alt=\"cover\"/>"),
+                                 xhtmlDocument("<h2>A Book</h2><p>x</p>")}
+            << "A Book\nx";
+        QTest::newRow("a heading that says more")
+            << QList<QByteArray>{xhtmlDocument("<h1>A Book, again</h1>")} << "A Book\nA Book, again";
+        QTest::newRow("a heading broken in lines")
+            << QList<QByteArray>{xhtmlDocument("<h1>A<br/>Book</h1>")} << "A Book\nA\nBook";
+        QTest::newRow("a paragraph, not a heading")
+            << QList<QByteArray>{xhtmlDocument("<p>A Book</p><h1>A Book</h1>")} << "A Book\nA Book\nA Book";
+    }
+    void titleOnce()
+    {
+        QFETCH(QList<QByteArray>, chapters);
+        QFETCH(QString, text);
+        const QString file = path(QStringLiteral("titled.epub"));
+        QVERIFY(Fixtures::writeEpub(file, chapters));
+        QCOMPARE(extractDocumentText(file), text);
+    }
+
     void withoutATitle()
     {
         EpubOptions options;
