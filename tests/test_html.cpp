@@ -186,6 +186,20 @@ private slots:
         html += QByteArray("<div>").repeated(depth) + "deep" + QByteArray("</div>").repeated(depth) + "after";
         html += QByteArray("<b><i>").repeated(depth) + "styled";
         QCOMPARE(extractDocumentText(write(QStringLiteral("deep.html"), html)), QStringLiteral("top\ndeep\nafterstyled"));
+        // Past ten thousand levels the elements' blocks are not told apart;
+        // past a million the page fails.
+        const QByteArray blocks = QByteArray("<div>a").repeated(20000) + "<p>b<br>c";
+        const QString text = extractDocumentText(write(QStringLiteral("blocks.html"), blocks));
+        QCOMPARE(text.count(QLatin1Char('a')), 20000);
+        QVERIFY(text.endsWith(QLatin1String("aab\nc")));
+        QVERIFY(text.count(QLatin1Char('\n')) > 9000 && text.count(QLatin1Char('\n')) <= 10001);
+        RecordingSink sink;
+        try {
+            read_html(write(QStringLiteral("deeper.html"), QByteArray("<b>").repeated(1000001)), sink);
+            QFAIL("a million levels were read");
+        } catch (const ExtractionError &e) {
+            QCOMPARE(e.reason(), QStringLiteral("the page nests its elements more than a million deep"));
+        }
     }
 
     void cutShortReadsWhatItHas()

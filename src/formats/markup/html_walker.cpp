@@ -4,12 +4,19 @@
 
 #include <QHash>
 
+#include "ExtractionError.h"
+
 namespace markup {
 
 namespace {
 
 // What one empty-table flood may give as empty rows or cells before content.
 constexpr int kMostPendingEmpties = 1000;
+// Elements nested deeper than this are read as if they were not there (their
+// text stays, in its place), so that the state kept stays small; nesting
+// deeper than kMostDepth fails, for the parser's own stack of names.
+constexpr size_t kMostFrames = 10000;
+constexpr int kMostDepth = 1000000;
 // A run of text goes out in pieces of about this many characters.
 constexpr int kRunChars = 1 << 16;
 
@@ -91,6 +98,14 @@ HtmlWalker::Kind HtmlWalker::kindOf(const QByteArray &name, int *level)
 
 void HtmlWalker::start(const QByteArray &name, const std::vector<std::pair<QByteArray, QByteArray>> &attributes)
 {
+    if (frames_.size() >= kMostFrames) {
+        if (frames_.size() + size_t(++excess_) > size_t(kMostDepth))
+            throw ExtractionError(QStringLiteral("the page nests its elements more than a million deep"));
+        int level = 0;
+        if (kindOf(name, &level) == Kind::Break && !top().skip)
+            lineBreak();
+        return;
+    }
     const Frame &parent = top();
     Frame f;
     f.name = name;
@@ -125,13 +140,7 @@ void HtmlWalker::start(const QByteArray &name, const std::vector<std::pair<QByte
             f.style.link = QString::fromUtf8(*href);
         break;
     case Kind::Break:
-        if (!f.skip) {
-            ensureBlock();
-            flushRun();
-            pendingSpace_ = false;
-            ++pendingBreaks_;
-            atLineStart_ = true;
-        }
+        lineBreak();
         break;
     case Kind::Block:
         closeBlock();
@@ -235,8 +244,21 @@ void HtmlWalker::start(const QByteArray &name, const std::vector<std::pair<QByte
     frames_.push_back(std::move(f));
 }
 
+void HtmlWalker::lineBreak()
+{
+    ensureBlock();
+    flushRun();
+    pendingSpace_ = false;
+    ++pendingBreaks_;
+    atLineStart_ = true;
+}
+
 void HtmlWalker::end(const QByteArray &name)
 {
+    if (excess_ > 0) {
+        --excess_; // the parser's ends nest as its starts did
+        return;
+    }
     // The innermost open element of that name; none: a stray end tag.
     int at = int(frames_.size()) - 1;
     while (at > 0 && frames_[size_t(at)].name != name)

@@ -71,6 +71,7 @@ private:
     void flushRun();
     void give(QChar c);
     void emitBreaks();
+    void lineBreak();
     void beginRow(TableState &t);
     void endRow(TableState &t);
     void endCell(TableState &t);
@@ -78,6 +79,7 @@ private:
     DocumentSink &sink_;
     std::vector<Frame> frames_;
     std::vector<TableState> tables_;
+    int excess_ = 0; // open elements past kMostFrames
     bool blockOpen_ = false;
     bool atLineStart_ = true;
     bool pendingSpace_ = false;
