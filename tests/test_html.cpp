@@ -75,6 +75,11 @@ private slots:
                            "item 1 \u2022 ", "text:dot", "/block", "item 0 10. ", "text:ten", "/block",
                            "item 0 11. ", "text:eleven", "/block", "item 0 \u2022 ", "text:para", "/block",
                            "item 0 ", "text:more", "/block"};
+        QTest::newRow("lists numbered in letters and roman numerals")
+            << QByteArray("<ol type=\"a\"><li>a</li><li value=\"27\">aa</li></ol><ol type=\"I\" start=\"4\"><li>iv</li>"
+                          "<li>v</li></ol><ol type=\"i\" start=\"0\"><li>zero</li></ol>")
+            << QStringList{"item 0 a. ", "text:a", "/block", "item 0 aa. ", "text:aa", "/block", "item 0 IV. ",
+                           "text:iv", "/block", "item 0 V. ", "text:v", "/block", "item 0 0. ", "text:zero", "/block"};
         QTest::newRow("a table: spans, trailing empty cells and rows left out")
             << QByteArray("<table><caption>Cap</caption><tr><th colspan=\"2\">h</th><td></td></tr>"
                           "<tr><td></td><td rowspan=\"2\">b</td><td> </td></tr><tr></tr></table>")
@@ -102,8 +107,8 @@ private slots:
                           "<img alt=\"a picture\" src=\"p.png\"></p>")
             << QStringList{"block", "text:*s", "text:_e ", "text:go @http://x/", "text:_on@http://x/", "/block"};
         QTest::newRow("entities")
-            << QByteArray("<p>&amp; &lt;&gt; &eacute;&#233;&#x263A; &hellip;&nbsp;x</p>")
-            << QStringList{"block", "text:& <> \u00e9\u00e9\u263a \u2026\u00a0x", "/block"};
+            << QByteArray("<p>&amp; &lt;&gt; &eacute;&#233;&#x263A; &hellip;&nbsp;x &#147;q&#148;</p>")
+            << QStringList{"block", "text:& <> \u00e9\u00e9\u263a \u2026\u00a0x \u201cq\u201d", "/block"};
         QTest::newRow("tag soup: unclosed paragraphs and list items")
             << QByteArray("<p>one<p>two<ul><li>a<li>b</ul>")
             << QStringList{"block", "text:one", "/block", "block", "text:two", "/block", "item 0 \u2022 ",

@@ -10,8 +10,6 @@ namespace markup {
 
 namespace {
 
-// What one empty-table flood may give as empty rows or cells before content.
-constexpr int kMostPendingEmpties = 1000;
 // Elements nested deeper than this are read as if they were not there (their
 // text stays, in its place), so that the state kept stays small; nesting
 // deeper than kMostDepth fails, for the parser's own stack of names.
@@ -31,6 +29,18 @@ bool isHtmlSpace(QChar c)
            || c == QLatin1Char('\f');
 }
 
+// A C1 control is never text: a browser reads &#147; and the like as the
+// windows-1252 character of that byte.
+QChar browserChar(QChar c)
+{
+    static const char16_t c1[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                    0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    const ushort u = c.unicode();
+    return u >= 0x80 && u <= 0x9F ? QChar(c1[u - 0x80]) : c;
+}
+
 int spanOf(const std::vector<std::pair<QByteArray, QByteArray>> &attributes, const char *name)
 {
     for (const auto &a : attributes) {
@@ -41,6 +51,30 @@ int spanOf(const std::vector<std::pair<QByteArray, QByteArray>> &attributes, con
         }
     }
     return 1;
+}
+
+// An item's number as its list's type shows it: 1, a, A, i, I.
+QString numberAs(int n, char type)
+{
+    if ((type == 'a' || type == 'A') && n > 0) {
+        QString letters;
+        for (int k = n; k > 0; k = (k - 1) / 26)
+            letters.prepend(QChar(type + (k - 1) % 26));
+        return letters;
+    }
+    if ((type == 'i' || type == 'I') && n > 0 && n < 4000) {
+        static const std::pair<int, const char *> numerals[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                                {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                                {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                                {1, "i"}};
+        QString roman;
+        for (const auto &numeral : numerals) {
+            for (; n >= numeral.first; n -= numeral.first)
+                roman += QLatin1String(numeral.second);
+        }
+        return type == 'I' ? roman.toUpper() : roman;
+    }
+    return QString::number(n);
 }
 
 const QByteArray *attribute(const std::vector<std::pair<QByteArray, QByteArray>> &attributes, const char *name)
@@ -166,6 +200,10 @@ void HtmlWalker::start(const QByteArray &name, const std::vector<std::pair<QByte
     case Kind::List: {
         closeBlock();
         f.ordered = name == "ol";
+        if (const QByteArray *type = attribute(attributes, "type")) {
+            if (type->size() == 1 && QByteArray("aAiI").contains(type->at(0)))
+                f.numbering = type->at(0);
+        }
         if (const QByteArray *start = attribute(attributes, "start")) {
             bool ok = false;
             const int n = start->trimmed().toInt(&ok);
@@ -191,7 +229,7 @@ void HtmlWalker::start(const QByteArray &name, const std::vector<std::pair<QByte
                 if (ok)
                     list.next = n;
             }
-            f.label = QString::number(list.next) + QStringLiteral(". ");
+            f.label = numberAs(list.next, list.numbering) + QStringLiteral(". ");
             if (list.next < std::numeric_limits<int>::max())
                 ++list.next;
         } else {
@@ -313,81 +351,6 @@ void HtmlWalker::finish()
     closeBlock();
 }
 
-void HtmlWalker::beginRow(TableState &t)
-{
-    for (int i = 0; i < qMin(t.pendingRows, kMostPendingEmpties); ++i) {
-        sink_.beginRow();
-        sink_.endRow();
-    }
-    t.pendingRows = 0;
-    sink_.beginRow();
-    t.rowEmitted = true;
-}
-
-void HtmlWalker::endRow(TableState &t)
-{
-    if (t.cellOpen)
-        endCell(t);
-    if (t.rowEmitted)
-        sink_.endRow();
-    else if (t.pendingRows < kMostPendingEmpties)
-        ++t.pendingRows;
-    t.rowOpen = false;
-    t.rowEmitted = false;
-    t.pendingCells.clear();
-}
-
-void HtmlWalker::endCell(TableState &t)
-{
-    if (t.cellEmitted)
-        sink_.endCell();
-    else if (int(t.pendingCells.size()) < kMostPendingEmpties)
-        t.pendingCells.emplace_back(t.columnSpan, t.rowSpan);
-    t.cellOpen = false;
-    t.cellEmitted = false;
-}
-
-// Makes what the content at table level `level` needs go out: the tables
-// around it, their rows and cells, and the empty ones before them.
-void HtmlWalker::ensureIn(int level)
-{
-    if (level < 0)
-        return;
-    TableState &t = tables_[size_t(level)];
-    if (!t.cellOpen && !t.emitted) {
-        // Text of a table outside its cells before any cell has content (a
-        // caption, text a browser moves before the table) goes before it.
-        ensureIn(level - 1);
-        return;
-    }
-    if (!t.emitted) {
-        ensureIn(level - 1);
-        sink_.beginTable();
-        t.emitted = true;
-    }
-    if (!t.cellOpen) {
-        // After the table's content began: a cell of its own.
-        if (!t.rowEmitted) {
-            t.syntheticRow = !t.rowOpen;
-            beginRow(t);
-        }
-        sink_.beginCell(1, 1);
-        t.cellOpen = t.cellEmitted = t.syntheticCell = true;
-        return;
-    }
-    if (!t.rowEmitted)
-        beginRow(t);
-    if (!t.cellEmitted) {
-        for (const auto &spans : t.pendingCells) {
-            sink_.beginCell(spans.first, spans.second);
-            sink_.endCell();
-        }
-        t.pendingCells.clear();
-        sink_.beginCell(t.columnSpan, t.rowSpan);
-        t.cellEmitted = true;
-    }
-}
-
 void HtmlWalker::ensureBlock()
 {
     if (blockOpen_)
@@ -492,7 +455,7 @@ void HtmlWalker::characters(const QString &text)
                 flushRun();
                 sink_.tab();
             } else {
-                give(c);
+                give(browserChar(c));
             }
         }
         return;
@@ -504,7 +467,7 @@ void HtmlWalker::characters(const QString &text)
             continue;
         }
         ensureBlock();
-        give(c);
+        give(browserChar(c));
     }
 }
 

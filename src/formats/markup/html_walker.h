@@ -44,6 +44,7 @@ private:
         int item = -1;     // the innermost list item's frame, whose label the next item block takes
         bool ordered = false; // of a list
         int next = 1;         // of a list: the number of its next item
+        char numbering = '1'; // of a list: its type, 1, a, A, i or I
         QString label;        // of an item, until a block takes it
     };
     // A table being read. Its rows and cells go out once they have content,
