@@ -13,7 +13,8 @@
 // a browser shows it, lists, tables, preformatted text, bold, italic and
 // links. What the parser gives must nest (libxml2's SAX events do: it
 // closes what a misnested end tag leaves open). State is kept per open
-// element, a few words each, and per open table; text goes out as it comes.
+// element (ten thousand levels at most), a few words each, and per open
+// table; text goes out as it comes.
 namespace markup {
 
 class HtmlWalker {
