@@ -17,6 +17,10 @@ private slots:
         QTest::newRow("any case") << "/d/REPORT.PDF" << "pdf";
         QTest::newRow("docx") << "C:/d/Letter.Docx" << "docx";
         QTest::newRow("two dots") << "/d/a.b.pdf" << "pdf";
+        QTest::newRow("html") << "/d/index.html" << "html";
+        QTest::newRow("htm") << "/d/INDEX.HTM" << "html";
+        QTest::newRow("xhtml") << "/d/page.xhtml" << "html";
+        QTest::newRow("epub") << "/d/book.Epub" << "epub";
         QTest::newRow("a dot file has no extension") << "/d/.pdf" << "";
         QTest::newRow("dots only") << "/d/..pdf" << "";
         QTest::newRow("a folder's extension") << "/d.pdf/notes" << "";
@@ -48,7 +52,7 @@ private slots:
                 QCOMPARE(formatFor(QStringLiteral("/d/x") + e), &f);
             }
         }
-        QCOMPARE(documentExtensions(), QStringList({".docx", ".pdf"}));
+        QCOMPARE(documentExtensions(), QStringList({".docx", ".pdf", ".html", ".htm", ".xhtml", ".epub"}));
     }
 
     // Where each output form writes, and which paths are named as its
@@ -79,7 +83,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unknown") << "sheet.xlsx" << "not a PDF or DOCX document";
+        QTest::newRow("unknown") << "sheet.xlsx" << "not a PDF, DOCX, HTML or EPUB document";
         QTest::newRow("text") << "notes.TXT" << "a text file: nothing to convert";
     }
     void unknownFileFailsWithItsReason()
@@ -92,7 +96,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("anything");
         file.close();
-        QCOMPARE(unknownFormatReason(), QStringLiteral("not a PDF or DOCX document"));
+        QCOMPARE(unknownFormatReason(), QStringLiteral("not a PDF, DOCX, HTML or EPUB document"));
         const ConversionResult r = convertDocument(path);
         QVERIFY(!r.created);
         QCOMPARE(r.reason, reason);

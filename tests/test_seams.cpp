@@ -308,7 +308,7 @@ private slots:
     }
 
     // Every format's reader, on the same hostile cases: its document cut
-    // short fails with a reason and writes nothing; its text past the limit
+    // short fails with a reason and writes nothing (where a cut can be told); its text past the limit
     // fails with the limit's reason; a whole one reports progress.
     void everyReaderMeetsTheSameCases_data()
     {
@@ -323,9 +323,21 @@ private slots:
         const QString whole = path(QStringLiteral("whole") + f.extensions.first());
         const QStringList paragraphs{QStringLiteral("The first paragraph of the document."),
                                      QStringLiteral("And a second one, a little longer than the first.")};
+        // Whether a file cut short can be told from a whole one: a web page
+        // has no end marker, so what is left of it is read.
+        bool cutShortIsDetectable = true;
+        QByteArray html = "<html><body>";
+        for (const QString &p : paragraphs)
+            html += "<p>" + p.toUtf8() + "</p>\n";
+        html += "</body></html>\n";
         switch (f.id) {
         case Format::Id::Pdf: QVERIFY(Fixtures::writePdf(whole, {paragraphs.join(QLatin1Char('\n'))})); break;
         case Format::Id::Docx: QVERIFY(Fixtures::writeDocx(whole, paragraphs)); break;
+        case Format::Id::Html:
+            QVERIFY(Fixtures::writeFile(whole, html));
+            cutShortIsDetectable = false;
+            break;
+        case Format::Id::Epub: QVERIFY(Fixtures::writeEpub(whole, {html})); break;
         }
         // Progress, for the helper's stall limit.
         static std::atomic<int> ticks{0};
@@ -339,9 +351,15 @@ private slots:
         // Cut short, at several places.
         const QByteArray bytes = Fixtures::readFile(whole);
         for (const double share : {0.1, 0.5, 0.9}) {
-            const QString cut = path(QStringLiteral("cut-%1%2").arg(int(share * 100)).arg(f.extensions.first()));
+            const QString cut = path(QStringLiteral("cut-%1-%2%3").arg(f.key).arg(int(share * 100)).arg(f.extensions.first()));
             QVERIFY(Fixtures::writeFile(cut, bytes.left(int(bytes.size() * share))));
             const ConversionResult r = convertDocument(cut);
+            if (!cutShortIsDetectable) {
+                // What is left is read, and gives no more than the whole.
+                QVERIFY2(r.created, qPrintable(r.reason));
+                QVERIFY(Fixtures::readFile(r.output).size() <= size + 1);
+                continue;
+            }
             QVERIFY2(!r.created, qPrintable(cut));
             QVERIFY(!r.reason.isEmpty());
             QVERIFY(!QFileInfo::exists(outputPathFor(cut)));
@@ -353,7 +371,7 @@ private slots:
             const int at = int(damaged.size() * share);
             for (int i = at; i < std::min(damaged.size(), at + 64); ++i)
                 damaged[i] = char(damaged[i] ^ 0x5A);
-            const QString file = path(QStringLiteral("damaged-%1%2").arg(int(share * 100)).arg(f.extensions.first()));
+            const QString file = path(QStringLiteral("damaged-%1-%2%3").arg(f.key).arg(int(share * 100)).arg(f.extensions.first()));
             QVERIFY(Fixtures::writeFile(file, damaged));
             const ConversionResult r = convertDocument(file);
             // A damage the format shrugs off may still give text; a failure

@@ -9,6 +9,10 @@ const std::vector<Format> &formats()
          {QStringLiteral(".docx")}, Format::Layout::Flowing},
         {Format::Id::Pdf, QStringLiteral("pdf"), QStringLiteral("PDF"), QStringLiteral("PDF Documents"),
          {QStringLiteral(".pdf")}, Format::Layout::Paged},
+        {Format::Id::Html, QStringLiteral("html"), QStringLiteral("HTML"), QStringLiteral("Web Pages"),
+         {QStringLiteral(".html"), QStringLiteral(".htm"), QStringLiteral(".xhtml")}, Format::Layout::Flowing},
+        {Format::Id::Epub, QStringLiteral("epub"), QStringLiteral("EPUB"), QStringLiteral("EPUB Books"),
+         {QStringLiteral(".epub")}, Format::Layout::Flowing},
     };
     return table;
 }

@@ -380,6 +380,43 @@ bool writeDocx(const QString &path, const QStringList &paragraphs)
     return writeDocxXml(path, body);
 }
 
+QByteArray xhtmlDocument(const QByteArray &bodyXml)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Chapter</title></head><body>"
+           + bodyXml + "</body></html>";
+}
+
+bool writeEpub(const QString &path, const QList<QByteArray> &chapters, const EpubOptions &options)
+{
+    QList<ZipEntry> entries;
+    entries << ZipEntry{QStringLiteral("mimetype"), "application/epub+zip", 0};
+    entries << ZipEntry{QStringLiteral("META-INF/container.xml"),
+                        "<?xml version=\"1.0\"?><container version=\"1.0\" "
+                        "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                        "<rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+                        "</rootfiles></container>"};
+    QByteArray manifest, spine;
+    for (int i = 0; i < chapters.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        manifest += "<item id=\"ch" + n + "\" href=\"ch" + n + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"ch" + n + "\"/>";
+        entries << ZipEntry{QStringLiteral("OEBPS/ch%1.xhtml").arg(i + 1), chapters.at(i)};
+    }
+    QByteArray title;
+    if (!options.title.isEmpty())
+        title = "<dc:title>" + options.title.toHtmlEscaped().toUtf8() + "</dc:title>";
+    entries << ZipEntry{QStringLiteral("OEBPS/content.opf"),
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+                        "version=\"3.0\" unique-identifier=\"id\"><metadata "
+                        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:identifier id=\"id\">x</dc:identifier>"
+                        + title + "<dc:language>en</dc:language></metadata><manifest>" + manifest
+                        + options.extraManifest + "</manifest><spine>" + spine + options.extraSpine
+                        + "</spine></package>"};
+    entries += options.extraEntries;
+    return writeZip(path, entries);
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile file(path);

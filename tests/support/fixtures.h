@@ -90,6 +90,19 @@ bool writeDocxXml(const QString &path, const QByteArray &bodyXml, const DocxOpti
 // A package with one plain paragraph per string.
 bool writeDocx(const QString &path, const QStringList &paragraphs);
 
+// An EPUB book: mimetype, META-INF/container.xml, OEBPS/content.opf, and
+// the chapters (whole XHTML documents) as OEBPS/chN.xhtml, in its spine in
+// order; with a dc:title unless empty. Extra entries are added as they are.
+struct EpubOptions {
+    QString title = QStringLiteral("A Book");
+    QByteArray extraManifest; // more <item> elements
+    QByteArray extraSpine;    // more <itemref> elements, after the chapters
+    QList<ZipEntry> extraEntries;
+};
+bool writeEpub(const QString &path, const QList<QByteArray> &chapters, const EpubOptions &options = {});
+// A chapter's XHTML document holding bodyXml in its <body>.
+QByteArray xhtmlDocument(const QByteArray &bodyXml);
+
 // The whole content of a file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &data);

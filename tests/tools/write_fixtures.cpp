@@ -51,6 +51,19 @@ const char kEndnotes[] = R"(
 <w:endnote w:id="1"><w:p><w:r><w:t>the endnote</w:t></w:r></w:p></w:endnote>
 )";
 
+// Every rule of the HTML walker once: skipped elements, nested blocks,
+// lists, a table with spans, preformatted text, styles, entities, soup.
+const char kRichHtml[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><title>T</title>
+<style>p{}</style><script>var a = "<p>";</script></head><body>
+<h1>Heading &amp; more</h1><div>before<div>inner</div>after</div>
+<ol start="3" type="i"><li>three<ul><li>dot</li></ul><li value="9">nine</ol>
+<table><caption>cap</caption><tr><th colspan="2">h</th><td></td></tr><tr><td rowspan="2">a<td>b</table>
+<pre>
+  pre	tab
+line</pre><blockquote><p>quoted</blockquote><p><b>bold<i>both</b>it</i> <a href="x">link</a><br>next
+&eacute;&#147;&#x263A;<img alt="pic"><ruby>kan<rt>reading</rt></ruby><p>unclosed
+</body></html>)";
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,7 +111,11 @@ int main(int argc, char **argv)
                                {QStringLiteral("A"), QString(), QStringLiteral("B"), QStringLiteral("Grüße & <tags>")})
         && Fixtures::writeDocxXml(at("rich.docx"), kRichBody, rich)
         && Fixtures::writeDocxXml(at("elsewhere.docx"), Fixtures::wordParagraph(QStringLiteral("main part elsewhere")),
-                                  elsewhere);
+                                  elsewhere)
+        && Fixtures::writeFile(at("rich.html"), kRichHtml)
+        && Fixtures::writeFile(at("latin.htm"), "<p>\x93windows-1252\x94 caf\xe9</p>")
+        && Fixtures::writeEpub(at("book.epub"), {Fixtures::xhtmlDocument("<h1>A Book</h1><p>First</p>"),
+                                                 Fixtures::xhtmlDocument(kRichHtml)});
     if (!ok) {
         std::fprintf(stderr, "quodex-write-fixtures: a fixture could not be written\n");
         return 1;

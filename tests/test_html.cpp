@@ -1,0 +1,235 @@
+// The HTML reader: what a web page's elements become as events, how its
+// charset is found, and pages built to hurt.
+#include <QtTest>
+
+#include "ExtractionError.h"
+#include "conversion.h"
+#include "fixtures.h"
+#include "read_html.h"
+#include "recording_sink.h"
+
+namespace {
+
+// RecordingSink with the kinds and styles these tests look at: "quote",
+// "code", "*" bold, "_" italic, "@target" a link.
+class StyledSink : public RecordingSink {
+public:
+    void beginBlock(const Doc::Block &b) override
+    {
+        if (b.kind == Doc::BlockKind::Quote)
+            events << QStringLiteral("quote");
+        else if (b.kind == Doc::BlockKind::Code)
+            events << QStringLiteral("code");
+        else
+            RecordingSink::beginBlock(b);
+    }
+    void text(const QString &t, const Doc::Style &s = Doc::Style()) override
+    {
+        events << QStringLiteral("text:") + (s.bold ? QStringLiteral("*") : QString())
+                      + (s.italic ? QStringLiteral("_") : QString()) + t
+                      + (s.link.isEmpty() ? QString() : QStringLiteral("@") + s.link);
+    }
+};
+
+} // namespace
+
+class TestHtml : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString file = tmp.filePath(name);
+        return Fixtures::writeFile(file, bytes) ? file : QString();
+    }
+
+private slots:
+    void initTestCase() { installHtmlReader(); }
+
+    void events_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("whitespace collapsed, trimmed at the block's edges")
+            << QByteArray("<p>\n  Hello \n <b>bold</b>\t\tworld  </p>")
+            << QStringList{"block", "text:Hello ", "text:*bold ", "text:world", "/block"};
+        QTest::newRow("nothing from the head, scripts, styles, templates, comments")
+            << QByteArray("<html><head><title>T</title><style>p{}</style><script>var a;</script></head><body>"
+                          "<noscript>no</noscript><template><p>t</p></template><!-- c --><p>text</p>"
+                          "<script>b()</script></body></html>")
+            << QStringList{"block", "text:text", "/block"};
+        QTest::newRow("nested blocks keep their text's order")
+            << QByteArray("<div>before<div>inner<section>deep</section></div>after</div>tail")
+            << QStringList{"block", "text:before", "/block", "block", "text:inner", "/block", "block", "text:deep",
+                           "/block", "block", "text:after", "/block", "block", "text:tail", "/block"};
+        QTest::newRow("headings")
+            << QByteArray("<h1>One</h1><h3>Three</h3><h6>Six</h6>")
+            << QStringList{"heading 1", "text:One", "/block", "heading 3", "text:Three", "/block",
+                           "heading 6", "text:Six", "/block"};
+        QTest::newRow("lists: numbers from start and value, depth by nesting")
+            << QByteArray("<ol start=\"3\"><li>three</li><li>four<ul><li>dot</li></ul></li>"
+                          "<li value=\"10\">ten</li><li>eleven</li></ol><ul><li><p>para</p><p>more</p></li></ul>")
+            << QStringList{"item 0 3.  (ordered)", "text:three", "/block", "item 0 4.  (ordered)", "text:four", "/block",
+                           "item 1 \u2022 ", "text:dot", "/block", "item 0 10.  (ordered)", "text:ten", "/block",
+                           "item 0 11.  (ordered)", "text:eleven", "/block", "item 0 \u2022 ", "text:para", "/block",
+                           "item 0 ", "text:more", "/block"};
+        QTest::newRow("lists numbered in letters and roman numerals")
+            << QByteArray("<ol type=\"a\"><li>a</li><li value=\"27\">aa</li></ol><ol type=\"I\" start=\"4\"><li>iv</li>"
+                          "<li>v</li></ol><ol type=\"i\" start=\"0\"><li>zero</li></ol>")
+            << QStringList{"item 0 a.  (ordered)", "text:a", "/block", "item 0 aa.  (ordered)", "text:aa", "/block", "item 0 IV.  (ordered)",
+                           "text:iv", "/block", "item 0 V.  (ordered)", "text:v", "/block", "item 0 0.  (ordered)", "text:zero", "/block"};
+        QTest::newRow("a table: spans, trailing empty cells and rows left out")
+            << QByteArray("<table><caption>Cap</caption><tr><th colspan=\"2\">h</th><td></td></tr>"
+                          "<tr><td></td><td rowspan=\"2\">b</td><td> </td></tr><tr></tr></table>")
+            << QStringList{"block", "text:Cap", "/block", "table", "row", "cell 2 1", "block", "text:h", "/block",
+                           "/cell", "/row", "row", "cell 1 1", "/cell", "cell 1 2", "block", "text:b", "/block",
+                           "/cell", "/row", "/table"};
+        QTest::newRow("an empty table gives nothing")
+            << QByteArray("<table><tr><td> </td></tr></table><p>x</p>")
+            << QStringList{"block", "text:x", "/block"};
+        QTest::newRow("a table in a cell")
+            << QByteArray("<table><tr><td><table><tr><td>in</td></tr></table></td></tr></table>")
+            << QStringList{"table", "row", "cell 1 1", "table", "row", "cell 1 1", "block", "text:in", "/block",
+                           "/cell", "/row", "/table", "/cell", "/row", "/table"};
+        QTest::newRow("pre: spaces, tabs and line ends as they are")
+            << QByteArray("<pre>\n  a  b\n\tc\n\nd\n</pre>")
+            << QStringList{"code", "text:  a  b", "br", "tab", "text:c", "br", "br", "text:d", "/block"};
+        QTest::newRow("blockquote")
+            << QByteArray("<blockquote><p>quoted</p>said</blockquote>")
+            << QStringList{"quote", "text:quoted", "/block", "quote", "text:said", "/block"};
+        QTest::newRow("breaks; a block's last one shows nothing")
+            << QByteArray("<p>a<br>  b<br/><br></p>")
+            << QStringList{"block", "text:a", "br", "text:b", "/block"};
+        QTest::newRow("bold, italic, links; a picture's alt text is not the page's")
+            << QByteArray("<p><strong>s</strong><em>e</em> <a href=\"http://x/\">go <i>on</i></a>"
+                          "<img alt=\"a picture\" src=\"p.png\"></p>")
+            << QStringList{"block", "text:*s", "text:_e ", "text:go @http://x/", "text:_on@http://x/", "/block"};
+        QTest::newRow("entities")
+            << QByteArray("<p>&amp; &lt;&gt; &eacute;&#233;&#x263A; &hellip;&nbsp;x &#147;q&#148;</p>")
+            << QStringList{"block", "text:& <> \u00e9\u00e9\u263a \u2026\u00a0x \u201cq\u201d", "/block"};
+        QTest::newRow("tag soup: unclosed paragraphs and list items")
+            << QByteArray("<p>one<p>two<ul><li>a<li>b</ul>")
+            << QStringList{"block", "text:one", "/block", "block", "text:two", "/block", "item 0 \u2022 ",
+                           "text:a", "/block", "item 0 \u2022 ", "text:b", "/block"};
+        // libxml2 closes the <i> at </b>: every word stays, in order.
+        QTest::newRow("tag soup: misnested bold and italic")
+            << QByteArray("<p><b>x<i>y</b>z</i> w</p>")
+            << QStringList{"block", "text:*x", "text:*_y", "text:z w", "/block"};
+        QTest::newRow("text after the end of the page")
+            << QByteArray("<html><body><p>in</p></body></html>after")
+            << QStringList{"block", "text:in", "/block", "block", "text:after", "/block"};
+        QTest::newRow("a ruby's readings are not read")
+            << QByteArray("<p><ruby>\u6f22<rp>(</rp><rt>kan</rt><rp>)</rp></ruby>!</p>")
+            << QStringList{"block", "text:\u6f22!", "/block"};
+    }
+    void events()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(QStringList, events);
+        const QString file = write(QStringLiteral("events.html"), "<meta charset=\"utf-8\">" + html);
+        StyledSink sink;
+        read_html(file, sink);
+        QCOMPARE(sink.events, events);
+    }
+
+    void charsets_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8 mark") << "a.html" << QByteArray("\xEF\xBB\xBF<p>caf\xC3\xA9</p>") << "caf\u00e9";
+        QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+        for (const QChar c : QStringLiteral("<p>\u0416x</p>")) {
+            le += char(c.unicode() & 0xFF);
+            le += char(c.unicode() >> 8);
+            be += char(c.unicode() >> 8);
+            be += char(c.unicode() & 0xFF);
+        }
+        QTest::newRow("UTF-16LE mark") << "a.html" << le << "\u0416x";
+        QTest::newRow("UTF-16BE mark") << "a.html" << be << "\u0416x";
+        QTest::newRow("meta charset") << "a.htm" << QByteArray("<meta charset=windows-1251><p>\xCF\xF0</p>")
+                                      << "\u041f\u0440";
+        QTest::newRow("meta http-equiv")
+            << "a.html"
+            << QByteArray("<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=ISO-8859-2\">"
+                          "</head><p>\xB1</p>")
+            << "\u0105";
+        QTest::newRow("the mark wins over the meta")
+            << "a.html" << QByteArray("\xEF\xBB\xBF<meta charset=\"windows-1251\"><p>\xC3\xA9</p>") << "\u00e9";
+        QTest::newRow("a meta in a comment does not count")
+            << "a.html" << QByteArray("<!-- <meta charset=\"utf-8\"> --><p>\x93q\x94</p>") << "\u201cq\u201d";
+        QTest::newRow("windows-1252 without a charset") << "a.html" << QByteArray("<p>\x93quoted\x94</p>")
+                                                        << "\u201cquoted\u201d";
+        QTest::newRow("an unknown label: windows-1252")
+            << "a.html" << QByteArray("<meta charset=\"no-such-set\"><p>\x93</p>") << "\u201c";
+        QTest::newRow("a meta after the first 1024 bytes does not count")
+            << "a.html" << QByteArray("<p>" + QByteArray(1100, ' ') + "</p><meta charset=\"utf-8\"><p>\xC3\xA9</p>")
+            << "\u00c3\u00a9";
+        QTest::newRow("latin-1 means windows-1252") << "a.html" << QByteArray("<meta charset=iso-8859-1><p>\x80</p>")
+                                                    << "\u20ac";
+        QTest::newRow("xhtml: the XML declaration")
+            << "a.xhtml" << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-7\"?><html><body><p>\xE1</p></body></html>")
+            << "\u03b1";
+        QTest::newRow("xhtml without a declaration: UTF-8")
+            << "a.xhtml" << QByteArray("<html><body><p>\xC3\xA9</p></body></html>") << "\u00e9";
+    }
+    void charsets()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(extractDocumentText(write(name, bytes)), text);
+    }
+
+    // 100,000 nested divs: no recursion, every word kept.
+    void deepNesting()
+    {
+        const int depth = 100000;
+        QByteArray html = "<p>top</p>";
+        html += QByteArray("<div>").repeated(depth) + "deep" + QByteArray("</div>").repeated(depth) + "after";
+        html += QByteArray("<b><i>").repeated(depth) + "styled";
+        QCOMPARE(extractDocumentText(write(QStringLiteral("deep.html"), html)), QStringLiteral("top\ndeep\nafterstyled"));
+        // Past ten thousand levels the elements' blocks are not told apart;
+        // past a million the page fails.
+        const QByteArray blocks = QByteArray("<div>a").repeated(20000) + "<p>b<br>c";
+        const QString text = extractDocumentText(write(QStringLiteral("blocks.html"), blocks));
+        QCOMPARE(text.count(QLatin1Char('a')), 20000);
+        QVERIFY(text.endsWith(QLatin1String("aab\nc")));
+        QVERIFY(text.count(QLatin1Char('\n')) > 9000 && text.count(QLatin1Char('\n')) <= 10001);
+        RecordingSink sink;
+        try {
+            read_html(write(QStringLiteral("deeper.html"), QByteArray("<b>").repeated(1000001)), sink);
+            QFAIL("a million levels were read");
+        } catch (const ExtractionError &e) {
+            QCOMPARE(e.reason(), QStringLiteral("the page nests its elements more than a million deep"));
+        }
+    }
+
+    void cutShortReadsWhatItHas()
+    {
+        QCOMPARE(extractDocumentText(write(QStringLiteral("cut.html"), "<p>one</p><table><tr><td>two</td><td>thr")),
+                 QStringLiteral("one\ntwo\nthr"));
+    }
+
+    void tooLargeIsRefused()
+    {
+        const QString file = tmp.filePath(QStringLiteral("large.html"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize((qint64(256) << 20) + 1)); // sparse: nothing is written
+        f.close();
+        RecordingSink sink;
+        try {
+            read_html(file, sink);
+            QFAIL("a page over 256 MiB was read");
+        } catch (const ExtractionError &e) {
+            QCOMPARE(e.reason(), QStringLiteral("the page is too large (over 256 MiB)"));
+        }
+        QVERIFY(sink.events.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestHtml)
+#include "test_html.moc"
