@@ -9,6 +9,10 @@ const std::vector<Format> &formats()
          {QStringLiteral(".docx")}, Format::Layout::Flowing},
         {Format::Id::Pdf, QStringLiteral("pdf"), QStringLiteral("PDF"), QStringLiteral("PDF Documents"),
          {QStringLiteral(".pdf")}, Format::Layout::Paged},
+        {Format::Id::Pptx, QStringLiteral("pptx"), QStringLiteral("PPTX"), QStringLiteral("PowerPoint Presentations"),
+         {QStringLiteral(".pptx")}, Format::Layout::Flowing},
+        {Format::Id::Xlsx, QStringLiteral("xlsx"), QStringLiteral("XLSX"), QStringLiteral("Excel Workbooks"),
+         {QStringLiteral(".xlsx"), QStringLiteral(".xlsm")}, Format::Layout::Flowing},
     };
     return table;
 }

@@ -2,6 +2,8 @@
 
 #include "helper_DOCXtoText.h"
 #include "helper_PDFtoText.h"
+#include "pptx_reader.h"
+#include "xlsx_reader.h"
 #include "text_writer.h"
 
 void installFormats()
@@ -9,4 +11,6 @@ void installFormats()
     installWriters();
     installPdfReader();
     installDocxReader();
+    installPptxReader();
+    installXlsxReader();
 }

@@ -8,6 +8,7 @@
 #include "docx_parts.h"
 #include "helper_PageReader.h"
 #include "helper_TextLimit.h"
+#include "locked_package.h"
 #include "readers.h"
 #include "relationships.h"
 #include "story_reader.h"
@@ -115,6 +116,7 @@ void giveBlock(const QString &line, DocumentSink &sink)
 
 void read_docx(const QString &path, DocumentSink &sink)
 {
+    package::refuseEncryptedPackage(path);
     Package package(path);
 
     const std::optional<QString> mainPart =

@@ -35,7 +35,7 @@ QString resolveTarget(const QString &sourceFolder, const QString &target)
     return parts.join(QLatin1Char('/'));
 }
 
-std::vector<Relationship> readRelationships(Package &package, const QString &sourcePart)
+std::vector<Relationship> readRelationships(Package &package, const QString &sourcePart, bool withExternal)
 {
     const QString relsName = sourcePart.isEmpty() ? QStringLiteral("_rels/.rels") : relationshipsPartOf(sourcePart);
     const std::optional<QByteArray> data = package.read(relsName);
@@ -53,8 +53,13 @@ std::vector<Relationship> readRelationships(Package &package, const QString &sou
         if (token != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
             continue;
         const QXmlStreamAttributes attributes = xml.attributes();
-        if (attributes.value(QLatin1String("TargetMode")) == QLatin1String("External"))
+        if (attributes.value(QLatin1String("TargetMode")) == QLatin1String("External")) {
+            if (withExternal)
+                relationships.push_back({attributes.value(QLatin1String("Id")).toString(),
+                                         attributes.value(QLatin1String("Type")).toString(),
+                                         attributes.value(QLatin1String("Target")).toString(), true});
             continue;
+        }
         relationships.push_back({attributes.value(QLatin1String("Id")).toString(),
                                  attributes.value(QLatin1String("Type")).toString(),
                                  resolveTarget(sourceFolder, attributes.value(QLatin1String("Target")).toString())});
@@ -64,10 +69,19 @@ std::vector<Relationship> readRelationships(Package &package, const QString &sou
     return relationships;
 }
 
+const Relationship *relationshipOf(const std::vector<Relationship> &relationships, const QStringRef &id)
+{
+    for (const Relationship &r : relationships) {
+        if (r.id == id)
+            return &r;
+    }
+    return nullptr;
+}
+
 std::optional<QString> targetOfType(const std::vector<Relationship> &relationships, QLatin1String typeSuffix)
 {
     for (const Relationship &r : relationships) {
-        if (r.type.endsWith(typeSuffix) && !r.target.isEmpty())
+        if (!r.external && r.type.endsWith(typeSuffix) && !r.target.isEmpty())
             return r.target;
     }
     return std::nullopt;
