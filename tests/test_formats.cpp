@@ -21,7 +21,7 @@ private slots:
         QTest::newRow("dots only") << "/d/..pdf" << "";
         QTest::newRow("a folder's extension") << "/d.pdf/notes" << "";
         QTest::newRow("text") << "/d/txt/report.txt" << "";
-        QTest::newRow("unknown") << "/d/sheet.xlsx" << "";
+        QTest::newRow("unknown") << "/d/sheet.odt" << "";
         QTest::newRow("no extension") << "/d/README" << "";
     }
     void formatOfAPath()
@@ -48,7 +48,7 @@ private slots:
                 QCOMPARE(formatFor(QStringLiteral("/d/x") + e), &f);
             }
         }
-        QCOMPARE(documentExtensions(), QStringList({".docx", ".pdf"}));
+        QCOMPARE(documentExtensions(), QStringList({".docx", ".pdf", ".pptx", ".xlsx", ".xlsm"}));
     }
 
     // Where each output form writes, and which paths are named as its
@@ -79,7 +79,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unknown") << "sheet.xlsx" << "not a PDF or DOCX document";
+        QTest::newRow("unknown") << "sheet.odt" << "not a PDF, DOCX, PPTX or XLSX document";
         QTest::newRow("text") << "notes.TXT" << "a text file: nothing to convert";
     }
     void unknownFileFailsWithItsReason()
@@ -92,7 +92,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("anything");
         file.close();
-        QCOMPARE(unknownFormatReason(), QStringLiteral("not a PDF or DOCX document"));
+        QCOMPARE(unknownFormatReason(), QStringLiteral("not a PDF, DOCX, PPTX or XLSX document"));
         const ConversionResult r = convertDocument(path);
         QVERIFY(!r.created);
         QCOMPARE(r.reason, reason);

@@ -211,9 +211,11 @@ void readSheet(Package &package, const QString &partName, const Workbook &book, 
             if (name == QLatin1String("c")) {
                 const QXmlStreamAttributes a = x.attributes();
                 const QStringRef reference = a.value(QLatin1String("r"));
-                column = reference.isEmpty() ? (lastColumn > 0 && lastColumn < kMostColumns ? lastColumn + 1 : 0)
+                // Without a reference, the column after the cell before;
+                // after one that stood nowhere, nowhere either.
+                column = reference.isEmpty() ? (lastColumn >= 0 && lastColumn < kMostColumns ? lastColumn + 1 : 0)
                                              : columnOf(reference);
-                lastColumn = column;
+                lastColumn = column > 0 ? column : -1;
                 typeHeld = a.value(QLatin1String("t")).toString();
                 style = a.hasAttribute(QLatin1String("s")) ? a.value(QLatin1String("s")).toInt() : 0;
                 value.clear();
