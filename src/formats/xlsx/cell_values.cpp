@@ -1,6 +1,8 @@
 #include "cell_values.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include <QDate>
 
@@ -69,21 +71,36 @@ QString shortestNumber(double value)
         return QStringLiteral("0");
     if (!std::isfinite(value))
         return QString::number(value);
-    int precision = 1;
-    QString s;
-    for (; precision <= 17; ++precision) {
-        s = QString::number(value, 'g', precision);
-        if (s.toDouble() == value)
-            break;
+    // The shortest digits that read back to value (what trying precisions
+    // 1 to 17 in turn finds, at once), and where the point goes.
+    char buffer[64];
+    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific);
+    *end.ptr = '\0';
+    const char *p = buffer;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    QByteArray digits;
+    for (; p < end.ptr && *p != 'e'; ++p) {
+        if (*p != '.')
+            digits += *p;
     }
-    const int e = s.indexOf(QLatin1Char('e'));
-    if (e < 0)
-        return s;
-    // Written out in full where it is not too long: 1000000, 0.00001234.
-    const int exponent = s.midRef(e + 1).toInt();
+    const int exponent = p < end.ptr ? std::atoi(p + 1) : 0;
     if (exponent < -7 || exponent >= 21)
-        return s;
-    return QString::number(value, 'f', std::max(0, std::min(precision, 17) - 1 - exponent));
+        return QString::number(value, 'g', digits.size()); // 1e+300
+    // Written out in full where it is not too long: 1000000, 0.00001234.
+    QByteArray text;
+    if (exponent >= 0) {
+        const int whole = exponent + 1;
+        text = digits.left(whole);
+        if (digits.size() < whole)
+            text += QByteArray(whole - digits.size(), '0');
+        if (digits.size() > whole)
+            text += '.' + digits.mid(whole);
+    } else {
+        text = "0." + QByteArray(-exponent - 1, '0') + digits;
+    }
+    return QString::fromLatin1((negative ? "-" : "") + text);
 }
 
 QString serialDate(double serial, NumberKind kind, bool date1904)
