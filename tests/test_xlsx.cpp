@@ -100,10 +100,10 @@ private slots:
             "<row r=\"3\">" + number("A3", "6") + "</row>") + "<mergeCells count=\"2\"><mergeCell ref=\"A1:A2\"/>"
             "<mergeCell ref=\"B1:C1\"/></mergeCells>"
             << QByteArray() << false << "Sheet1\n1\t2\n\t5\n6\n\f";
-        // A column past XFD is a damaged file's: its cell is left out, no
+        // A column past XFD (CFDGSXL is the billionth) is a damaged file's: its cell is left out, no
         // row of a billion cells made.
         QTest::newRow("a column past the last") << sheet(
-            "<row r=\"1\">" + number("B1", "1") + number("BGGIKDPBB1", "2") + number("XFD1", "3") + "</row>"
+            "<row r=\"1\">" + number("B1", "1") + number("CFDGSXL1", "2") + number("XFD1", "3") + "</row>"
             "<row r=\"2\">" + number("XFE2", "4") + "<c><v>5</v></c></row>")
             << QByteArray() << false << "Sheet1\n\t1" + QString(16382, QLatin1Char('\t')) + "3\n\f";
         QTest::newRow("an index past the shared strings") << sheet(

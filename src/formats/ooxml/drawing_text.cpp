@@ -120,10 +120,13 @@ void readTextBody(QXmlStreamReader &xml, const QString &partName, const std::vec
                 style.bold = isTrue(attributes.value(QLatin1String("b")));
                 style.italic = isTrue(attributes.value(QLatin1String("i")));
             } else if (inRun && name == QLatin1String("hlinkClick")) {
-                const QStringRef id = attributes.value(QLatin1String("http://schemas.openxmlformats.org/officeDocument/2006/relationships"),
-                                                       QLatin1String("id"));
-                if (const Relationship *r = relationshipOf(relationships, id))
-                    style.link = r->target;
+                // r:id, in whichever namespace the file's version names it
+                for (const QXmlStreamAttribute &a : attributes) {
+                    if (a.name() != QLatin1String("id") || a.namespaceUri().isEmpty())
+                        continue;
+                    if (const Relationship *r = relationshipOf(relationships, a.value()))
+                        style.link = r->target;
+                }
             } else if (name == QLatin1String("t")) {
                 inText = true;
                 runText.clear();
