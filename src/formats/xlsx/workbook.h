@@ -29,7 +29,7 @@ Workbook readWorkbook(package::Package &package, const QString &workbookPart);
 
 // Shared strings past these are a hostile file's: the part's own limit
 // bounds their text, this their number.
-constexpr size_t kMostSharedStrings = size_t(1) << 24;
+constexpr size_t kMostSharedStrings = size_t(1) << 23;
 constexpr size_t kMostStyles = size_t(1) << 20;
 
 } // namespace xlsx
