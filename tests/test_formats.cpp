@@ -25,7 +25,7 @@ private slots:
         QTest::newRow("dots only") << "/d/..pdf" << "";
         QTest::newRow("a folder's extension") << "/d.pdf/notes" << "";
         QTest::newRow("text") << "/d/txt/report.txt" << "";
-        QTest::newRow("unknown") << "/d/sheet.xlsx" << "";
+        QTest::newRow("unknown") << "/d/sheet.odt" << "";
         QTest::newRow("no extension") << "/d/README" << "";
     }
     void formatOfAPath()

@@ -320,7 +320,8 @@ private slots:
     {
         QFETCH(int, format);
         const Format &f = ::format(Format::Id(format));
-        const QString whole = path(QStringLiteral("whole") + f.extensions.first());
+        // Each format's files named apart: their outputs would share a stem.
+        const QString whole = path(QStringLiteral("whole-") + f.key + f.extensions.first());
         const QStringList paragraphs{QStringLiteral("The first paragraph of the document."),
                                      QStringLiteral("And a second one, a little longer than the first.")};
         // Whether a file cut short can be told from a whole one: a web page
@@ -338,6 +339,8 @@ private slots:
             cutShortIsDetectable = false;
             break;
         case Format::Id::Epub: QVERIFY(Fixtures::writeEpub(whole, {html})); break;
+        case Format::Id::Pptx: QVERIFY(Fixtures::writePptx(whole, paragraphs)); break;
+        case Format::Id::Xlsx: QVERIFY(Fixtures::writeXlsx(whole, paragraphs)); break;
         }
         // Progress, for the helper's stall limit.
         static std::atomic<int> ticks{0};

@@ -13,6 +13,10 @@ const std::vector<Format> &formats()
          {QStringLiteral(".html"), QStringLiteral(".htm"), QStringLiteral(".xhtml")}, Format::Layout::Flowing},
         {Format::Id::Epub, QStringLiteral("epub"), QStringLiteral("EPUB"), QStringLiteral("EPUB Books"),
          {QStringLiteral(".epub")}, Format::Layout::Flowing},
+        {Format::Id::Pptx, QStringLiteral("pptx"), QStringLiteral("PPTX"), QStringLiteral("PowerPoint Presentations"),
+         {QStringLiteral(".pptx")}, Format::Layout::Flowing},
+        {Format::Id::Xlsx, QStringLiteral("xlsx"), QStringLiteral("XLSX"), QStringLiteral("Excel Workbooks"),
+         {QStringLiteral(".xlsx"), QStringLiteral(".xlsm")}, Format::Layout::Flowing},
     };
     return table;
 }

@@ -4,6 +4,8 @@
 #include "helper_PDFtoText.h"
 #include "read_epub.h"
 #include "read_html.h"
+#include "pptx_reader.h"
+#include "xlsx_reader.h"
 #include "text_writer.h"
 
 void installFormats()
@@ -13,4 +15,6 @@ void installFormats()
     installDocxReader();
     installHtmlReader();
     installEpubReader();
+    installPptxReader();
+    installXlsxReader();
 }

@@ -102,6 +102,42 @@ struct EpubOptions {
 bool writeEpub(const QString &path, const QList<QByteArray> &chapters, const EpubOptions &options = {});
 // A chapter's XHTML document holding bodyXml in its <body>.
 QByteArray xhtmlDocument(const QByteArray &bodyXml);
+// A presentation's slide: its shapes (the p:spTree's children), its notes
+// page's shapes when it has one, and parts it relates to (beside it in
+// ppt/slides/, e.g. "../diagrams/data1.xml").
+struct PptxSlide {
+    PptxSlide(const QByteArray &shapes = {}, const QByteArray &notesShapes = {}, const QList<DocxPart> &slideParts = {},
+              bool isHidden = false)
+        : shapesXml(shapes), notesShapesXml(notesShapes), parts(slideParts), hidden(isHidden)
+    {
+    }
+    QByteArray shapesXml;
+    QByteArray notesShapesXml;
+    QList<DocxPart> parts;
+    bool hidden = false;
+};
+// The namespaces the slides declare: a, p, r, dgm.
+bool writePptxXml(const QString &path, const QList<PptxSlide> &slides, const QList<ZipEntry> &extraEntries = {});
+// A p:sp text box at (x, y) holding one a:p per string; placeholder a
+// p:ph's type ("title", "body"), none when empty.
+QByteArray pptxShape(const QStringList &paragraphs, qint64 x, qint64 y, const QString &placeholder = QString());
+// One slide of one text box, a paragraph per string.
+bool writePptx(const QString &path, const QStringList &paragraphs);
+
+// A workbook's sheet: its name and what its worksheet holds (sheetData,
+// mergeCells...).
+struct XlsxSheet {
+    QString name;
+    QByteArray worksheetXml;
+};
+struct XlsxOptions {
+    QByteArray sharedStringsXml; // the si elements; empty: no shared strings part
+    QByteArray stylesXml;        // the styleSheet's children; empty: no styles part
+    bool date1904 = false;
+};
+bool writeXlsxXml(const QString &path, const QList<XlsxSheet> &sheets, const XlsxOptions &options = {});
+// One sheet named "Sheet1", a row per string, each in column A as an inline string.
+bool writeXlsx(const QString &path, const QStringList &rows);
 
 // The whole content of a file; empty when it cannot be read.
 QByteArray readFile(const QString &path);

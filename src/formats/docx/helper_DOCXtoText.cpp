@@ -8,6 +8,7 @@
 #include "docx_parts.h"
 #include "helper_PageReader.h"
 #include "helper_TextLimit.h"
+#include "locked_package.h"
 #include "readers.h"
 #include "relationships.h"
 #include "story_reader.h"
@@ -170,6 +171,7 @@ void giveLine(const Line &line, DocumentSink &sink)
 
 void read_docx(const QString &path, DocumentSink &sink)
 {
+    package::refuseEncryptedPackage(path);
     Package package(path);
 
     const std::optional<QString> mainPart =
@@ -180,7 +182,8 @@ void read_docx(const QString &path, DocumentSink &sink)
     if (!body)
         throw ExtractionError(QStringLiteral("the main document part %1 is missing").arg(*mainPart));
 
-    const std::vector<Relationship> related = readRelationships(package, *mainPart);
+    // With the external ones: hyperlinks lead there.
+    const std::vector<Relationship> related = readRelationships(package, *mainPart, true);
     Document document(package);
     document.styles = readOptional([&] { return readStyles(package, targetOfType(related, QLatin1String("/styles"))); });
     document.lists = readOptional([&] {
@@ -239,7 +242,7 @@ void read_docx(const QString &path, DocumentSink &sink)
         const std::unique_ptr<PartDevice> notes = package.open(*notesPart);
         if (!notes)
             continue;
-        StoryReader(document, readRelationships(package, *notesPart)).read(*notes, *notesPart, [&](Line &&line) {
+        StoryReader(document, readRelationships(package, *notesPart, true)).read(*notes, *notesPart, [&](Line &&line) {
             if (line.kind == Line::Kind::NoteBegin) {
                 noteBegin = std::move(line);
                 return;

@@ -35,7 +35,7 @@ QString resolveTarget(const QString &sourceFolder, const QString &target)
     return parts.join(QLatin1Char('/'));
 }
 
-std::vector<Relationship> readRelationships(Package &package, const QString &sourcePart)
+std::vector<Relationship> readRelationships(Package &package, const QString &sourcePart, bool withExternal)
 {
     const QString relsName = sourcePart.isEmpty() ? QStringLiteral("_rels/.rels") : relationshipsPartOf(sourcePart);
     const std::optional<QByteArray> data = package.read(relsName);
@@ -54,9 +54,10 @@ std::vector<Relationship> readRelationships(Package &package, const QString &sou
             continue;
         const QXmlStreamAttributes attributes = xml.attributes();
         if (attributes.value(QLatin1String("TargetMode")) == QLatin1String("External")) {
-            relationships.push_back({attributes.value(QLatin1String("Id")).toString(),
-                                     attributes.value(QLatin1String("Type")).toString(),
-                                     attributes.value(QLatin1String("Target")).toString(), true});
+            if (withExternal)
+                relationships.push_back({attributes.value(QLatin1String("Id")).toString(),
+                                         attributes.value(QLatin1String("Type")).toString(),
+                                         attributes.value(QLatin1String("Target")).toString(), true});
             continue;
         }
         relationships.push_back({attributes.value(QLatin1String("Id")).toString(),
@@ -66,6 +67,15 @@ std::vector<Relationship> readRelationships(Package &package, const QString &sou
     if (xml.hasError())
         throwXmlError(relsName, xml);
     return relationships;
+}
+
+const Relationship *relationshipOf(const std::vector<Relationship> &relationships, const QStringRef &id)
+{
+    for (const Relationship &r : relationships) {
+        if (r.id == id)
+            return &r;
+    }
+    return nullptr;
 }
 
 std::optional<QString> targetOfType(const std::vector<Relationship> &relationships, QLatin1String typeSuffix)

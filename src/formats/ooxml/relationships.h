@@ -17,7 +17,7 @@ struct Relationship {
     QString id;
     QString type;
     QString target; // resolved to a part name, without a leading slash; as written when external
-    bool external = false; // TargetMode="External": a hyperlink's address, not a part
+    bool external = false; // a hyperlink's address rather than a part
 };
 
 // The relationships part of partName ("word/_rels/document.xml.rels"); of the
@@ -28,8 +28,13 @@ QString relationshipsPartOf(const QString &partName);
 QString resolveTarget(const QString &sourceFolder, const QString &target);
 
 // The relationships of sourcePart (the package's own for an empty name);
-// none when it has no relationships part.
-std::vector<Relationship> readRelationships(package::Package &package, const QString &sourcePart);
+// none when it has no relationships part. External ones (hyperlinks) only
+// when asked for.
+std::vector<Relationship> readRelationships(package::Package &package, const QString &sourcePart,
+                                            bool withExternal = false);
+
+// The relationship of that id, or null.
+const Relationship *relationshipOf(const std::vector<Relationship> &relationships, const QStringRef &id);
 
 // The target of the first relationship whose type ends with typeSuffix.
 std::optional<QString> targetOfType(const std::vector<Relationship> &relationships, QLatin1String typeSuffix);

@@ -83,7 +83,9 @@ private:
 
 class Package {
 public:
-    explicit Package(const QString &path)
+    // shouldBe names what the file should have been ("a DOCX"), for when it
+    // is no zip.
+    explicit Package(const QString &path, const QString &shouldBe = QStringLiteral("a DOCX"))
     {
 #ifdef Q_OS_WIN
         const QByteArray name = path.toUtf8(); // libzip takes UTF-8 names on Windows
@@ -94,7 +96,7 @@ public:
         archive_ = zip_open(name.constData(), ZIP_RDONLY, &code);
         if (!archive_) {
             if (code == ZIP_ER_NOZIP)
-                throw ExtractionError(QStringLiteral("the file is not a DOCX document (not a zip package)"));
+                throw ExtractionError(QStringLiteral("the file is not %1 document (not a zip package)").arg(shouldBe));
             if (code == ZIP_ER_INCONS)
                 throw ExtractionError(QStringLiteral("the zip package is damaged"));
             zip_error_t error;

@@ -1,0 +1,190 @@
+#include "drawing_text.h"
+
+#include <map>
+
+#include "event_buffer.h"
+#include "safe_xml.h"
+
+namespace ooxml {
+
+QXmlStreamReader::TokenType nextToken(QXmlStreamReader &xml, const QString &partName)
+{
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (token == QXmlStreamReader::DTD)
+        package::throwDtd(partName);
+    return token;
+}
+
+namespace {
+
+QString roman(int n, bool upper)
+{
+    static const int values[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
+    static const char *const digits[] = {"m", "cm", "d", "cd", "c", "xc", "l", "xl", "x", "ix", "v", "iv", "i"};
+    QString s;
+    for (int i = 0; i < 13 && n > 0; ++i) {
+        while (n >= values[i]) {
+            s += QLatin1String(digits[i]);
+            n -= values[i];
+        }
+    }
+    return upper ? s.toUpper() : s;
+}
+
+QString letters(int n, bool upper)
+{
+    // a..z, then aa..zz, as PowerPoint counts on
+    const QChar c = QChar((upper ? 'A' : 'a') + (n - 1) % 26);
+    return QString((n - 1) / 26 + 1, c);
+}
+
+bool isTrue(const QStringRef &v)
+{
+    return v == QLatin1String("1") || v == QLatin1String("true");
+}
+
+} // namespace
+
+QString autoNumberLabel(const QStringRef &type, int number)
+{
+    number = std::max(1, std::min(number, 32767));
+    QString n;
+    if (type.startsWith(QLatin1String("alphaLc")))
+        n = letters(number, false);
+    else if (type.startsWith(QLatin1String("alphaUc")))
+        n = letters(number, true);
+    else if (type.startsWith(QLatin1String("romanLc")))
+        n = roman(number, false);
+    else if (type.startsWith(QLatin1String("romanUc")))
+        n = roman(number, true);
+    else
+        n = QString::number(number);
+    if (type.endsWith(QLatin1String("ParenBoth")))
+        return QLatin1Char('(') + n + QLatin1Char(')');
+    if (type.endsWith(QLatin1String("ParenR")))
+        return n + QLatin1Char(')');
+    if (type.endsWith(QLatin1String("Plain")))
+        return n;
+    return n + QLatin1Char('.');
+}
+
+void readTextBody(QXmlStreamReader &xml, const QString &partName, const std::vector<Relationship> &relationships,
+                  DocumentSink &sink, bool asHeading)
+{
+    EventBuffer paragraph;     // the inline events of the paragraph being read
+    bool paragraphText = false; // it has text other than spaces
+    Doc::Block block;
+    Doc::Style style;
+    QString runText;
+    bool inText = false;   // inside a:t
+    bool inRun = false;    // inside a:r or a:fld
+    bool headingBegun = false;
+    std::map<int, int> counters; // level -> the last automatic number
+    int depth = 1;         // the elements open, the body's own included
+
+    while (depth > 0 && !xml.atEnd()) {
+        switch (nextToken(xml, partName)) {
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            const QStringRef name = xml.name();
+            const QXmlStreamAttributes attributes = xml.attributes();
+            if (name == QLatin1String("p")) {
+                block = Doc::Block();
+                paragraphText = false;
+                paragraph.clear();
+            } else if (name == QLatin1String("pPr")) {
+                block.depth = qBound(0, attributes.value(QLatin1String("lvl")).toInt(), 8);
+            } else if (name == QLatin1String("buChar")) {
+                block.kind = Doc::BlockKind::ListItem;
+                block.ordered = false;
+                block.label = attributes.value(QLatin1String("char")).toString() + QLatin1Char('\t');
+            } else if (name == QLatin1String("buAutoNum")) {
+                // Each level counts on until a paragraph at a shallower one.
+                const int start = attributes.hasAttribute(QLatin1String("startAt"))
+                                      ? attributes.value(QLatin1String("startAt")).toInt() : 1;
+                for (auto it = counters.upper_bound(block.depth); it != counters.end();)
+                    it = counters.erase(it);
+                auto at = counters.find(block.depth);
+                const int number = at == counters.end() ? start : at->second + 1;
+                counters[block.depth] = number;
+                block.kind = Doc::BlockKind::ListItem;
+                block.ordered = true;
+                block.label = autoNumberLabel(attributes.value(QLatin1String("type")), number) + QLatin1Char('\t');
+            } else if (name == QLatin1String("buNone")) {
+                block.kind = Doc::BlockKind::Paragraph;
+                block.label.clear();
+            } else if (name == QLatin1String("r") || name == QLatin1String("fld")) {
+                inRun = true;
+                style = Doc::Style();
+            } else if (inRun && name == QLatin1String("rPr")) {
+                style.bold = isTrue(attributes.value(QLatin1String("b")));
+                style.italic = isTrue(attributes.value(QLatin1String("i")));
+            } else if (inRun && name == QLatin1String("hlinkClick")) {
+                // r:id, in whichever namespace the file's version names it
+                for (const QXmlStreamAttribute &a : attributes) {
+                    if (a.name() != QLatin1String("id") || a.namespaceUri().isEmpty())
+                        continue;
+                    if (const Relationship *r = relationshipOf(relationships, a.value()))
+                        style.link = r->target;
+                }
+            } else if (name == QLatin1String("t")) {
+                inText = true;
+                runText.clear();
+            } else if (name == QLatin1String("br")) {
+                paragraph.lineBreak();
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement: {
+            --depth;
+            const QStringRef name = xml.name();
+            if (name == QLatin1String("t") && inText) {
+                inText = false;
+                if (!runText.isEmpty()) {
+                    if (!runText.trimmed().isEmpty())
+                        paragraphText = true;
+                    giveText(paragraph, runText, style);
+                }
+            } else if (name == QLatin1String("r") || name == QLatin1String("fld")) {
+                inRun = false;
+                style = Doc::Style();
+            } else if (name == QLatin1String("p") && depth == 1) {
+                if (block.kind != Doc::BlockKind::ListItem)
+                    counters.erase(block.depth);
+                if (!paragraphText)
+                    break;
+                if (asHeading) {
+                    if (headingBegun) {
+                        sink.lineBreak();
+                    } else {
+                        Doc::Block heading;
+                        heading.kind = Doc::BlockKind::Heading;
+                        heading.level = 1;
+                        sink.beginBlock(heading);
+                        headingBegun = true;
+                    }
+                    paragraph.replay(sink);
+                } else {
+                    if (block.kind != Doc::BlockKind::ListItem)
+                        block.depth = 0;
+                    sink.beginBlock(block);
+                    paragraph.replay(sink);
+                    sink.endBlock();
+                }
+                paragraph.clear();
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (inText)
+                runText += xml.text();
+            break;
+        default:
+            break;
+        }
+    }
+    if (headingBegun)
+        sink.endBlock();
+}
+
+} // namespace ooxml
