@@ -657,7 +657,7 @@ void TestMainWindow::runTellsWhyFilesFailed()
     const QString output = dir->filePath("in/txt/good.txt");
     const QString lockedWhy = "the PDF is locked with a password";
     const QString notesWhy = "a text file: nothing to convert";
-    const QString sheetWhy = "not a PDF or DOCX document";
+    const QString sheetWhy = "not a PDF, DOCX or RTF document";
     struct Row {
         QStringList cells, tips;
     };

@@ -279,8 +279,10 @@ private slots:
     }
 
     // Every format's reader, on the same hostile cases: its document cut
-    // short fails with a reason and writes nothing; its text past the limit
-    // fails with the limit's reason; a whole one reports progress.
+    // short fails with a reason and writes nothing where the format can tell
+    // (an end marker, a zip's directory), else reads as far as it goes; its
+    // text past the limit fails with the limit's reason; a whole one reports
+    // progress.
     void everyReaderMeetsTheSameCases_data()
     {
         QTest::addColumn<int>("format");
@@ -297,7 +299,14 @@ private slots:
         switch (f.id) {
         case Format::Id::Pdf: QVERIFY(Fixtures::writePdf(whole, {paragraphs.join(QLatin1Char('\n'))})); break;
         case Format::Id::Docx: QVERIFY(Fixtures::writeDocx(whole, paragraphs)); break;
+        case Format::Id::Rtf:
+            QVERIFY(Fixtures::writeFile(whole, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\n\\pard "
+                                               + paragraphs.join(QLatin1String("\\par\n")).toUtf8() + "\\par\n}"));
+            break;
         }
+        // Whether a document cut short can be told from a whole one: RTF's
+        // groups may be left open, and its readers read what is there.
+        const bool cutIsDetectable = f.id != Format::Id::Rtf;
         // Progress, for the helper's stall limit.
         static std::atomic<int> ticks{0};
         ticks = 0;
@@ -306,13 +315,20 @@ private slots:
         ReaderProgress::setHook(nullptr);
         QVERIFY2(read.created, qPrintable(read.reason));
         QVERIFY(ticks > 0);
-        const qint64 size = Fixtures::readFile(read.output).size() - 1; // its final line end
+        const QByteArray wholeText = Fixtures::readFile(read.output);
+        const qint64 size = wholeText.size() - 1; // its final line end
         // Cut short, at several places.
         const QByteArray bytes = Fixtures::readFile(whole);
         for (const double share : {0.1, 0.5, 0.9}) {
             const QString cut = path(QStringLiteral("cut-%1%2").arg(int(share * 100)).arg(f.extensions.first()));
             QVERIFY(Fixtures::writeFile(cut, bytes.left(int(bytes.size() * share))));
             const ConversionResult r = convertDocument(cut);
+            if (!cutIsDetectable && r.created) {
+                // What there is of it, and nothing else.
+                const QByteArray text = Fixtures::readFile(r.output);
+                QVERIFY2(wholeText.startsWith(text.left(text.size() - 1)), text.constData());
+                continue;
+            }
             QVERIFY2(!r.created, qPrintable(cut));
             QVERIFY(!r.reason.isEmpty());
             QVERIFY(!QFileInfo::exists(outputPathFor(cut)));

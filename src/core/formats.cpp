@@ -9,6 +9,8 @@ const std::vector<Format> &formats()
          {QStringLiteral(".docx")}, Format::Layout::Flowing},
         {Format::Id::Pdf, QStringLiteral("pdf"), QStringLiteral("PDF"), QStringLiteral("PDF Documents"),
          {QStringLiteral(".pdf")}, Format::Layout::Paged},
+        {Format::Id::Rtf, QStringLiteral("rtf"), QStringLiteral("RTF"), QStringLiteral("Rich Text Documents"),
+         {QStringLiteral(".rtf")}, Format::Layout::Flowing},
     };
     return table;
 }

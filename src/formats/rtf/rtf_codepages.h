@@ -1,0 +1,32 @@
+#pragma once
+
+// The code pages of RTF's bytes: the document's (\ansicpg) and its fonts'
+// (\fcharset, \cpg), decoded through QTextCodec.
+
+#include <map>
+
+#include <QByteArray>
+#include <QString>
+
+class QTextCodec;
+
+namespace rtf {
+
+constexpr int kSymbolCharset = 2;
+
+// The Windows code page of a font's \fcharset; ansi for the ANSI and
+// default charsets and for those we do not know.
+int codePageOfCharset(int charset, int ansi);
+
+// Decoders by code page, each looked up once.
+class CodePages {
+public:
+    // bytes in code page cp; Windows-1252 where Qt has no codec for it.
+    QString decode(int cp, const QByteArray &bytes);
+
+private:
+    QTextCodec *codec(int cp);
+    std::map<int, QTextCodec *> codecs_;
+};
+
+} // namespace rtf
