@@ -27,11 +27,14 @@ int codePageOfCharset(int charset, int ansi)
     }
 }
 
-QTextCodec *CodePages::codec(int cp)
+CodePages::CodePages() = default;
+CodePages::~CodePages() = default;
+
+QTextDecoder &CodePages::decoder(int cp)
 {
-    const auto found = codecs_.find(cp);
-    if (found != codecs_.end())
-        return found->second;
+    const auto found = decoders_.find(cp);
+    if (found != decoders_.end())
+        return *found->second;
     QByteArrayList names;
     switch (cp) {
     case 932: names = {"Shift_JIS", "windows-31j"}; break;
@@ -52,14 +55,15 @@ QTextCodec *CodePages::codec(int cp)
     }
     if (!c)
         c = QTextCodec::codecForName("windows-1252");
-    codecs_.emplace(cp, c);
-    return c;
+    if (!c)
+        c = QTextCodec::codecForName("ISO-8859-1");
+    // A decoder keeps a lead byte whose trail byte comes in the next piece.
+    return *decoders_.emplace(cp, std::unique_ptr<QTextDecoder>(c->makeDecoder())).first->second;
 }
 
 QString CodePages::decode(int cp, const QByteArray &bytes)
 {
-    QTextCodec *c = codec(cp);
-    return c ? c->toUnicode(bytes) : QString::fromLatin1(bytes);
+    return decoder(cp).toUnicode(bytes);
 }
 
 } // namespace rtf

@@ -4,11 +4,13 @@
 // (\fcharset, \cpg), decoded through QTextCodec.
 
 #include <map>
+#include <memory>
 
 #include <QByteArray>
 #include <QString>
 
 class QTextCodec;
+class QTextDecoder;
 
 namespace rtf {
 
@@ -18,15 +20,18 @@ constexpr int kSymbolCharset = 2;
 // default charsets and for those we do not know.
 int codePageOfCharset(int charset, int ansi);
 
-// Decoders by code page, each looked up once.
+// Decoders by code page, each made once (making one is most of the cost of
+// a short piece of text).
 class CodePages {
 public:
+    CodePages();
+    ~CodePages();
     // bytes in code page cp; Windows-1252 where Qt has no codec for it.
     QString decode(int cp, const QByteArray &bytes);
 
 private:
-    QTextCodec *codec(int cp);
-    std::map<int, QTextCodec *> codecs_;
+    QTextDecoder &decoder(int cp);
+    std::map<int, std::unique_ptr<QTextDecoder>> decoders_;
 };
 
 } // namespace rtf

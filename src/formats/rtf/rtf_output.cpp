@@ -76,12 +76,15 @@ void Output::content(const Paragraph &p)
         b.kind = Doc::BlockKind::ListItem;
         b.depth = p.listLevel;
         b.label = label_;
+        // A number, or letters before a stop or a parenthesis ("a)", "iv."):
+        // a lone letter is a bullet drawn from a font ("o", Wingdings' "§").
+        bool digit = false, letter = false, stop = false;
         for (const QChar c : label_) {
-            if (c.isLetterOrNumber()) {
-                b.ordered = true;
-                break;
-            }
+            digit = digit || c.isDigit();
+            letter = letter || c.isLetter();
+            stop = stop || c == QLatin1Char('.') || c == QLatin1Char(')');
         }
+        b.ordered = digit || (letter && stop);
     }
     sink_.beginBlock(b);
     block_ = true;

@@ -70,6 +70,7 @@ void Parser::read()
     if (t.kind != Token::Word || t.word != "rtf")
         throw ExtractionError(QStringLiteral("not an RTF document"));
     stack_.push_back(State());
+    bytes_.reserve(256);
     for (;;) {
         tokens_.next(t);
         if (t.kind == Token::End)
@@ -202,20 +203,18 @@ Paragraph Parser::paragraph() const
     return p;
 }
 
-int Parser::codePage() const
+void Parser::lookUpFont()
 {
     const int f = state().font >= 0 ? state().font : defaultFont_;
+    if (f == lookedUp_.font && ansi_ == lookedUp_.ansi && lookedUp_.fonts == fonts_.size())
+        return;
+    lookedUp_ = LookedUp{f, ansi_, fonts_.size(), ansi_, SymbolFont::None};
     const auto found = fonts_.find(f);
     if (found == fonts_.end())
-        return ansi_;
-    return found->second.codePage > 0 ? found->second.codePage : codePageOfCharset(found->second.charset, ansi_);
-}
-
-SymbolFont Parser::symbolFont() const
-{
-    const int f = state().font >= 0 ? state().font : defaultFont_;
-    const auto found = fonts_.find(f);
-    return found == fonts_.end() ? SymbolFont::None : found->second.symbol;
+        return;
+    lookedUp_.codePage = found->second.codePage > 0 ? found->second.codePage
+                                                    : codePageOfCharset(found->second.charset, ansi_);
+    lookedUp_.symbol = found->second.symbol;
 }
 
 void Parser::commitFont()
@@ -226,6 +225,7 @@ void Parser::commitFont()
         font_.name = font_.name.trimmed();
         font_.symbol = symbolFontNamed(font_.name);
         fonts_[fontEntry_] = font_;
+        lookedUp_.font = -2; // an entry may be defined again
     }
     fontEntry_ = -1;
     font_ = Font();
@@ -262,8 +262,9 @@ void Parser::byte(unsigned char b)
     }
     if (b < 0x20)
         return;
-    const int cp = codePage();
-    const SymbolFont symbol = symbolFont();
+    lookUpFont();
+    const int cp = lookedUp_.codePage;
+    const SymbolFont symbol = lookedUp_.symbol;
     if (!bytes_.isEmpty() && (cp != bytesCodePage_ || symbol != bytesSymbol_ || bytes_.size() >= kMostPendingBytes))
         flushBytes();
     bytes_ += char(b);
@@ -282,7 +283,7 @@ void Parser::flushBytes()
     } else {
         text = codePages_.decode(bytesCodePage_, bytes_);
     }
-    bytes_.clear();
+    bytes_.resize(0); // keeps its reserved capacity
     put(text);
 }
 
@@ -436,7 +437,8 @@ void Parser::word(const Token &t)
         if (code < 0)
             code += 65536;
         if (code > 0 && code <= 0xFFFF) {
-            const SymbolFont symbol = symbolFont();
+            lookUpFont();
+            const SymbolFont symbol = lookedUp_.symbol;
             if (symbol != SymbolFont::None && code >= 0xF020 && code <= 0xF0FF)
                 put(symbolFontCharacter(symbol, uint(code)));
             else

@@ -85,9 +85,8 @@ private:
     void skipGroup() { state().dest = Dest::Skip; }
     State &state() { return stack_.back(); }
     const State &state() const { return stack_.back(); }
-    // The code page and symbol font of the current font.
-    int codePage() const;
-    SymbolFont symbolFont() const;
+    // The code page and symbol font of the current font, into lookedUp_.
+    void lookUpFont();
 
     Tokenizer tokens_;
     Output &out_;
@@ -107,6 +106,13 @@ private:
     int ansi_ = 1252;
     int defaultFont_ = -1;
     std::map<int, Font> fonts_;
+    struct LookedUp {
+        int font = -2;
+        int ansi = 0;
+        size_t fonts = 0;
+        int codePage = 1252;
+        SymbolFont symbol = SymbolFont::None;
+    } lookedUp_;
     int fontEntry_ = -1; // the font table's entry being read
     Font font_;
     std::map<int, int> styleHeadings_; // \sN -> heading level
