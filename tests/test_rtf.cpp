@@ -12,9 +12,16 @@
 
 namespace {
 
-// RecordingSink with a run's italics ("/") and link ("[target]") too.
+// RecordingSink with a run's italics ("/") and link ("[target]") too, and
+// whether a list item is numbered ("#").
 class StyledSink : public RecordingSink {
 public:
+    void beginBlock(const Doc::Block &b) override
+    {
+        RecordingSink::beginBlock(b);
+        if (b.kind == Doc::BlockKind::ListItem && b.ordered)
+            events.last() += QLatin1Char('#');
+    }
     void text(const QString &t, const Doc::Style &s = Doc::Style()) override
     {
         events << QStringLiteral("text:") + (s.bold ? QStringLiteral("*") : QString())
@@ -175,15 +182,24 @@ private slots:
             << QByteArray("{\\listtext\\pard\\plain  1.\\tab}\\pard\\ls1\\ilvl0 One\\par"
                           "{\\listtext\\pard\\plain \\f2 \\'b7\\tab}\\pard\\ls2\\ilvl1 Dot\\par"
                           "\\pard\\ls1{\\listtext a)\\tab}\\ilvl2 Letter\\par\\pard After\\par")
-            << QStringList{"item 0 1.\t", "text:One", "/block", "item 1 •\t", "text:Dot", "/block",
-                           "item 2 a)\t", "text:Letter", "/block"}
+            << QStringList{"item 0 1.\t#", "text:One", "/block", "item 1 •\t", "text:Dot", "/block",
+                           "item 2 a)\t#", "text:Letter", "/block"}
                    + blockOf({"text:After"});
+        QTest::newRow("a letter alone is a bullet")
+            << QByteArray("{\\listtext\\f0 o\\tab}\\pard\\ls1 One\\par{\\listtext iv.\\tab}\\pard\\ls2 Four\\par")
+            << QStringList{"item 0 o\t", "text:One", "/block", "item 0 iv.\t#", "text:Four", "/block"};
         QTest::newRow("older files' \\pntext")
             << QByteArray("{\\pntext\\f0 2.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}\\pard Two\\par")
-            << QStringList{"item 0 2.\t", "text:Two", "/block"};
+            << QStringList{"item 0 2.\t#", "text:Two", "/block"};
         QTest::newRow("a blank label labels nothing")
             << QByteArray("\\pard\\s1{\\listtext\\pard\\plain \\tab}Title\\par")
             << QStringList{"heading 1", "text:Title", "/block"};
+        QTest::newRow("a text box")
+            << QByteArray("Before{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv 255}}{\\shptxt \\pard In the box\\par}}"
+                          "{\\shprslt{\\*\\do\\dobxcolumn{\\dptxbxtext \\pard In the box\\par}}}} after\\par")
+            << blockOf({"text:Before"}) + blockOf({"text:In the box"}) + blockOf({"text: after"});
+        QTest::newRow("\\upr: the first version")
+            << QByteArray("{\\upr{A}{\\*\\ud{B}}}\\par") << blockOf({"text:A"});
         QTest::newRow("a table")
             << QByteArray("\\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell B1\\par B2\\cell\\row"
                           "\\trowd\\cellx1000\\cellx2000\\pard\\intbl C\\cell\\cell\\row\\pard After\\par")

@@ -34,6 +34,8 @@ public:
     void endParagraph(const Paragraph &p);
     void endCell(int depth, const Paragraph &p);
     void endRow(int depth);
+    // Ends the block being read, if any, for text that is not its own.
+    void interrupt() { closeBlock(); }
 
     // A note after the body: its blocks, the first starting with its mark.
     void beginNote(const QString &mark);

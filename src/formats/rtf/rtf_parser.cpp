@@ -395,6 +395,11 @@ void Parser::word(const Token &t)
         noteBegun_ = false;
         break;
     case Word::Traverse: break;
+    case Word::ShapeText:
+        // A text box's paragraphs are their own, not the anchor's.
+        if (body && emitting())
+            out_.interrupt();
+        break;
     case Word::Ansi: ansi_ = 1252; break;
     case Word::Mac: ansi_ = 10000; break;
     case Word::Pc: ansi_ = 437; break;

@@ -20,7 +20,7 @@ QHash<QByteArray, WordInfo> makeTable()
           "filetbl", "revtbl", "pgdsctbl", "nonshppict", "sp", "annotation", "atnid", "atnauthor", "atndate",
           "atnref", "bkmkstart", "bkmkend", "xe", "tc", "tcn", "txe", "pn", "pntxta", "pntxtb", "template",
           "userprops", "docvar", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "background",
-          "listpicture", "protusertbl", "leveltext", "levelnumbers", "falt", "panose", "fname", "upr",
+          "listpicture", "protusertbl", "leveltext", "levelnumbers", "falt", "panose", "fname",
           "shprslt", "do", "author", "operator", "title", "subject", "keywords", "comment", "doccomm",
           "company", "hlinkbase", "wgrffmtfilter", "passwordhash", "password", "fchars", "lchars",
           "formfield", "datafield", "blipuid", "pgptbl", "oldcprops", "oldpprops", "oldtprops", "oldsprops", "nonesttables"})
@@ -33,7 +33,10 @@ QHash<QByteArray, WordInfo> makeTable()
     add("fldinst", Word::FieldInstruction);
     add("fldrslt", Word::FieldResult);
     add("footnote", Word::Footnote);
-    for (const char *name : {"nesttableprops", "shpinst", "shptxt", "shp", "result", "object", "shpgrp"})
+    add("shptxt", Word::ShapeText);
+    // \upr holds a destination twice, for old readers and in \*\ud for new ones: the
+    // first is read, the second skipped as any \* one is.
+    for (const char *name : {"nesttableprops", "shpinst", "shp", "result", "object", "shpgrp", "upr"})
         add(name, Word::Traverse);
     add("ansi", Word::Ansi);
     add("mac", Word::Mac);

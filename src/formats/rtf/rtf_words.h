@@ -10,7 +10,7 @@ namespace rtf {
 enum class Word {
     Unknown,
     // Destinations read for what they hold, or skipped
-    Skip, FontTable, StyleSheet, ListText, Field, FieldInstruction, FieldResult, Footnote,
+    Skip, FontTable, StyleSheet, ListText, Field, FieldInstruction, FieldResult, Footnote, ShapeText,
     Traverse, // a destination whose content is the document's (nested table properties, shapes' text)
     // Document settings
     Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, FootnoteFormat, EndnoteFormat, FootnoteStart,
