@@ -44,6 +44,51 @@ QByteArray document(const QByteArray &body, const QByteArray &header = "\\ansi\\
            + body + "}";
 }
 
+// Whether events nest as the sink's rules say: blocks hold no blocks or
+// tables, tables rows, rows cells, cells blocks and tables, notes a note
+// each time; and everything opened is closed.
+bool wellFormed(const QStringList &events)
+{
+    QStringList open;
+    const auto kindOf = [](const QString &e) { return e.section(QLatin1Char(' '), 0, 0).section(QLatin1Char(':'), 0, 0); };
+    for (const QString &e : events) {
+        const QString kind = kindOf(e);
+        const QString in = open.isEmpty() ? QString() : open.last();
+        if (kind == QLatin1String("block") || kind == QLatin1String("heading") || kind == QLatin1String("item")) {
+            if (in == QLatin1String("block") || in == QLatin1String("table") || in == QLatin1String("row")
+                || in == QLatin1String("notes"))
+                return false;
+            open << QStringLiteral("block");
+        } else if (kind == QLatin1String("table")) {
+            if (!in.isEmpty() && in != QLatin1String("cell") && in != QLatin1String("note"))
+                return false;
+            open << kind;
+        } else if (kind == QLatin1String("row")) {
+            if (in != QLatin1String("table"))
+                return false;
+            open << kind;
+        } else if (kind == QLatin1String("cell")) {
+            if (in != QLatin1String("row"))
+                return false;
+            open << kind;
+        } else if (kind == QLatin1String("notes")) {
+            if (!open.isEmpty())
+                return false;
+            open << kind;
+        } else if (kind == QLatin1String("note")) {
+            if (in != QLatin1String("notes"))
+                return false;
+            open << kind;
+        } else if (kind.startsWith(QLatin1Char('/'))) {
+            if (open.isEmpty() || open.takeLast() != kind.mid(1))
+                return false;
+        } else if (in != QLatin1String("block")) {
+            return false; // text, breaks and references only in a block
+        }
+    }
+    return open.isEmpty();
+}
+
 QStringList blockOf(const QStringList &inside)
 {
     return QStringList{"block"} + inside + QStringList{"/block"};
@@ -224,6 +269,7 @@ private slots:
     {
         QFETCH(QByteArray, body);
         QFETCH(QStringList, events);
+        QVERIFY(wellFormed(events));
         QCOMPARE(eventsOf(document(body)).join(QLatin1String(" | ")), events.join(QLatin1String(" | ")));
     }
 
@@ -281,6 +327,7 @@ private slots:
         QTest::newRow("empty") << QByteArray() << "not an RTF document";
         QTest::newRow("text") << QByteArray("Hello, world.") << "not an RTF document";
         QTest::newRow("another group") << QByteArray("{\\foo1 x}") << "not an RTF document";
+        QTest::newRow("no brace") << QByteArray("\\rtf1 x") << "not an RTF document";
         QTest::newRow("a zip") << QByteArray("PK\x03\x04\x14\x00", 6) << "not an RTF document";
     }
     void notRtf()
@@ -327,12 +374,20 @@ private slots:
         QTest::newRow("cut inside a table") << QByteArray("{\\rtf1 \\pard\\intbl A\\cell B") << "A\nB";
         QTest::newRow("cut inside an escape") << QByteArray("{\\rtf1 caf\\'e") << "caf";
         QTest::newRow("text after the document's group") << QByteArray("{\\rtf1 a}b{c}") << "a";
+        QTest::newRow("cells without \\intbl") << QByteArray("{\\rtf1 \\pard A\\cell B\\cell\\row C\\par}")
+                                                 << "A\nB\nC";
+        QTest::newRow("rows and cells ended twice")
+            << QByteArray("{\\rtf1 \\pard\\intbl A\\cell\\row\\row\\nestrow\\nestcell\\cell\\pard B\\par}") << "A\n\nB";
+        QTest::newRow("a note inside a note")
+            << QByteArray("{\\rtf1 a\\chftn{\\footnote x{\\footnote y}z}\\par}") << "a1\n\n1 xz";
     }
     void hostile()
     {
         QFETCH(QByteArray, rtf);
         QFETCH(QString, text);
         QCOMPARE(convert_rtf_to_txt(write(rtf)), text);
+        const QStringList events = eventsOf(rtf);
+        QVERIFY2(wellFormed(events), qPrintable(events.join(QLatin1String(" | ")).left(2000)));
     }
 
     // A document cut short anywhere reads a beginning of its text, or
@@ -348,6 +403,7 @@ private slots:
             try {
                 const QString text = convert_rtf_to_txt(file);
                 QVERIFY2(whole.startsWith(text), qPrintable(QStringLiteral("%1: %2").arg(at).arg(text)));
+                QVERIFY(wellFormed(eventsOf(rtf.left(at))));
             } catch (const ExtractionError &e) {
                 QCOMPARE(e.reason(), QStringLiteral("not an RTF document"));
                 QVERIFY(at < 6);

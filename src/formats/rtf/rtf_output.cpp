@@ -17,6 +17,8 @@ bool isBlank(const QString &s)
 
 void Output::toDepth(int depth, bool openCell)
 {
+    if (int(tables_.size()) != depth)
+        closeBlock(); // a paragraph is in one table's cell or none
     while (int(tables_.size()) > depth) {
         closeBlock();
         Level &l = tables_.back();
@@ -190,8 +192,10 @@ void Output::endCell(int depth, const Paragraph &p)
     if (block_ && int(tables_.size()) == depth) {
         closeBlock();
     } else {
+        // Text before a \cell without \intbl was a paragraph of its own.
+        const bool hadText = block_;
         toDepth(depth);
-        if (!tables_.back().cellHasBlock)
+        if (!hadText && !tables_.back().cellHasBlock)
             content(inCell);
         closeBlock();
     }

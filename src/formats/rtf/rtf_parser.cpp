@@ -67,6 +67,8 @@ void Parser::read()
     while (t.kind == Token::Byte && (t.byte == ' ' || t.byte == '\t'));
     if (t.kind == Token::Open)
         tokens_.next(t);
+    else
+        t.kind = Token::End;
     if (t.kind != Token::Word || t.word != "rtf")
         throw ExtractionError(QStringLiteral("not an RTF document"));
     stack_.push_back(State());
