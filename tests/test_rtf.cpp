@@ -8,6 +8,7 @@
 #include "conversion.h"
 #include "fixtures.h"
 #include "recording_sink.h"
+#include "rtf_libreoffice_sample.h"
 #include "rtf_reader.h"
 
 namespace {
@@ -317,6 +318,35 @@ private slots:
             "{\\listtext 1.\\tab}\\pard\\ls1 Item\\par\\pard\\intbl A\\cell B\\cell\\row\\pard End\\par");
         QCOMPARE(convert_rtf_to_txt(write(rtf)),
                  QStringLiteral("Title\nBody with a note1.\n1.\tItem\nA\nB\nEnd\n\n1 The note."));
+    }
+
+    // LibreOffice's RTF reads as the DOCX LibreOffice makes of the same
+    // document but for a list label's tab (which the DOCX reader gives as a
+    // space) and the gap after a note's mark (a tab in LibreOffice's notes,
+    // the event rules' space here).
+    void asLibreOfficeWritesIt()
+    {
+        const QString file = write(kLibreOffice);
+        QCOMPARE(convert_rtf_to_txt(file),
+                 QStringLiteral(u"The Title Heading\n"
+                                u"A plain paragraph with bold and italic words, and a note1 here.\n"
+                                u"Second level: Grüße, Ελληνικά, Русский, 日本語テキスト\n"
+                                u"Café crème — “quoted” ‘single’ – dash… and a link to the example site.\n"
+                                u"1.\tFirst numbered\n2.\tSecond numbered\na)\tNested lettered\n3.\tThird numbered\n"
+                                u"•\tA bullet\n•\tAnother bullet\n"
+                                u"Cell A1\nCell B1\nCell A2\nCell B2 second line\nand more\n"
+                                u"After the table, an endnotei and a second footnote2.\n"
+                                u"Symbol font: αβγ end. Tab\there\nline break.\n"
+                                u"Last paragraph.\n\n"
+                                u"1 The first footnote.\n2 Second footnote.\ni The endnote text."));
+        const QStringList events = eventsOf(kLibreOffice);
+        QVERIFY(wellFormed(events));
+        QVERIFY(events.contains(QStringLiteral("heading 1")));
+        QVERIFY(events.contains(QStringLiteral("heading 2")));
+        QVERIFY(events.contains(QStringLiteral("item 1 a)\t#")));
+        QVERIFY(events.contains(QStringLiteral("text:[https://example.com/page]the example site")));
+        QCOMPARE(events.count(QStringLiteral("table")), 1);
+        QCOMPARE(events.count(QStringLiteral("row")), 2);
     }
 
     // What is no RTF fails with a reason.
