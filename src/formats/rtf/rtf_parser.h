@@ -21,6 +21,23 @@ namespace rtf {
 
 enum class Pass { Body, Footnotes, Endnotes };
 
+// Groups deeper than this are counted, their state not copied: a file of
+// nothing but braces costs no memory. Word nests a few dozen at most.
+constexpr size_t kMostDepth = 512;
+constexpr int kMostTableDepth = 32;
+constexpr int kMostLabel = 256;
+constexpr int kMostInstruction = 4096;
+constexpr int kMostName = 256;
+constexpr size_t kMostEntries = 1 << 14; // fonts, styles
+constexpr int kMostPendingBytes = 1 << 16;
+
+// to with s after it, to at most most characters.
+inline void append(QString &to, const QString &s, int most)
+{
+    if (to.size() < most)
+        to += s.left(most - to.size());
+}
+
 // What the body's reading found of the notes, for the readings after it.
 struct NoteCounts {
     int footnotes = 0;
