@@ -68,6 +68,19 @@ void play(const QStringList &events, DocumentSink &sink)
     }
 }
 
+// Whether a file of the format cut short can be told from a whole one (by
+// an end marker, a zip's directory). RTF's groups may be left open, and its
+// readers read what is there.
+bool cutShortIsDetectable(Format::Id format)
+{
+    switch (format) {
+    case Format::Id::Pdf:
+    case Format::Id::Docx: return true;
+    case Format::Id::Rtf: return false;
+    }
+    return true;
+}
+
 std::atomic<int> fakeReads{0};
 
 // A stand-in for the DOCX reader: "fail" in the file fails it.
@@ -304,9 +317,7 @@ private slots:
                                                + paragraphs.join(QLatin1String("\\par\n")).toUtf8() + "\\par\n}"));
             break;
         }
-        // Whether a document cut short can be told from a whole one: RTF's
-        // groups may be left open, and its readers read what is there.
-        const bool cutIsDetectable = f.id != Format::Id::Rtf;
+        const bool cutIsDetectable = cutShortIsDetectable(f.id);
         // Progress, for the helper's stall limit.
         static std::atomic<int> ticks{0};
         ticks = 0;
