@@ -153,6 +153,8 @@ private slots:
         row("Symbol font bytes", "{\\f2 abg\\'b7}", u8"αβγ•");
         row("Symbol font private use", "{\\f2 \\u-3913?}", u8"•");
         row("Wingdings", "{\\f4 \\'fc}", u8"✓");
+        row("private use in the associated symbol font", "{\\rtlch\\af2 \\ltrch \\u61623\\'3f}", u8"•");
+        row("private use in no symbol font", "{\\af3 \\u61623\\'3f}", QString(QChar(0xF0B7)));
         row("character words", "a\\~b\\-c\\_d\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote",
             u8"a\u00A0bc-d—–•‘’“”");
         row("unknown words give nothing", "a\\foo12 b\\bar c", "abc");

@@ -115,7 +115,9 @@ void Parser::word(const Token &t)
     case Word::Plain:
         s.bold = s.italic = s.deleted = false;
         s.font = defaultFont_;
+        s.assocFont = -1;
         break;
+    case Word::AssocFont: s.assocFont = t.param; break;
     case Word::UnicodeSkip: s.uc = qMax(0, t.param); break;
     case Word::Unicode: {
         int code = t.param;
@@ -123,8 +125,15 @@ void Parser::word(const Token &t)
             code += 65536;
         if (code > 0 && code <= 0xFFFF) {
             lookUpFont();
-            const SymbolFont symbol = lookedUp_.symbol;
-            if (symbol != SymbolFont::None && code >= 0xF020 && code <= 0xF0FF)
+            SymbolFont symbol = lookedUp_.symbol;
+            const bool drawn = code >= 0xF020 && code <= 0xF0FF; // a symbol font's code, as Word stores it
+            if (drawn && symbol == SymbolFont::None && s.assocFont >= 0) {
+                // LibreOffice names a bullet's symbol font as the associated (\af) one only.
+                const auto found = fonts_.find(s.assocFont);
+                if (found != fonts_.end())
+                    symbol = found->second.symbol;
+            }
+            if (drawn && symbol != SymbolFont::None)
                 put(symbolFontCharacter(symbol, uint(code)));
             else
                 put(QString(QChar(char16_t(code))));

@@ -60,6 +60,7 @@ private:
     struct State {
         Dest dest = Dest::Body;
         int font = -1;
+        int assocFont = -1; // \af
         int uc = 1;
         bool bold = false;
         bool italic = false;

@@ -52,6 +52,7 @@ QHash<QByteArray, WordInfo> makeTable()
     add("ftnstart", Word::FootnoteStart);
     add("aftnstart", Word::EndnoteStart);
     add("f", Word::Font);
+    add("af", Word::AssocFont);
     add("fcharset", Word::Charset);
     add("cpg", Word::FontCodePage);
     add("b", Word::Bold);

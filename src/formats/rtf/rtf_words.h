@@ -16,7 +16,7 @@ enum class Word {
     Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, FootnoteFormat, EndnoteFormat, FootnoteStart,
     EndnoteStart,
     // Font table entries and characters' properties
-    Font, Charset, FontCodePage, Bold, Italic, Plain, Deleted, UnicodeSkip, Unicode, Endnote, NoteMark,
+    Font, AssocFont, Charset, FontCodePage, Bold, Italic, Plain, Deleted, UnicodeSkip, Unicode, Endnote, NoteMark,
     // Paragraphs
     Pard, Par, Sect, Line, Page, Tab, Cell, NestCell, Row, NestRow, InTable, TableLevel, Style,
     OutlineLevel, ListLevel,
