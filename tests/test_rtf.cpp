@@ -236,6 +236,9 @@ private slots:
         QTest::newRow("a letter alone is a bullet")
             << QByteArray("{\\listtext\\f0 o\\tab}\\pard\\ls1 One\\par{\\listtext iv.\\tab}\\pard\\ls2 Four\\par")
             << QStringList{"item 0 o\t", "text:One", "/block", "item 0 iv.\t#", "text:Four", "/block"};
+        QTest::newRow("a label's indent is left out")
+            << QByteArray("{\\listtext\\tab \\uc0\\u8226 \\tab}\\pard\\ls1 One\\par")
+            << QStringList{"item 0 •\t", "text:One", "/block"};
         QTest::newRow("older files' \\pntext")
             << QByteArray("{\\pntext\\f0 2.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}\\pard Two\\par")
             << QStringList{"item 0 2.\t#", "text:Two", "/block"};

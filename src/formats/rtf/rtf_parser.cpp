@@ -130,7 +130,7 @@ void Parser::close()
         state().fieldLink = linkOf(instruction_.trimmed());
     if (closing.opensListText && emitting()) {
         int from = 0;
-        while (from < label_.size() && label_.at(from) == QLatin1Char(' '))
+        while (from < label_.size() && label_.at(from).isSpace()) // the label's indent, not its separator
             ++from;
         out_.setLabel(label_.mid(from));
     }
