@@ -408,6 +408,8 @@ private slots:
         QTest::newRow("cut inside a note") << QByteArray("{\\rtf1 a\\chftn{\\footnote the no") << "a";
         QTest::newRow("cut inside a table") << QByteArray("{\\rtf1 \\pard\\intbl A\\cell B") << "A\nB";
         QTest::newRow("cut inside an escape") << QByteArray("{\\rtf1 caf\\'e") << "caf";
+        QTest::newRow("an escape broken by a brace")
+            << QByteArray("{\\rtf1 a{\\pict\\'}b{\\*\\x\\'4}c}") << "abc";
         QTest::newRow("text after the document's group") << QByteArray("{\\rtf1 a}b{c}") << "a";
         QTest::newRow("cells without \\intbl") << QByteArray("{\\rtf1 \\pard A\\cell B\\cell\\row C\\par}")
                                                  << "A\nB\nC";

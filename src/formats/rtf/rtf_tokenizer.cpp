@@ -96,10 +96,22 @@ void Tokenizer::next(Token &t)
         }
         if (!isLetter(d)) {
             if (d == '\'') {
-                const int h = hexValue(get());
-                const int l = hexValue(get());
-                if (h < 0 || l < 0)
-                    continue; // a broken escape gives nothing
+                // A broken escape gives nothing, and leaves what broke it (a
+                // brace) to be read.
+                const int hc = get();
+                const int h = hexValue(hc);
+                if (h < 0) {
+                    if (hc >= 0)
+                        unget();
+                    continue;
+                }
+                const int lc = get();
+                const int l = hexValue(lc);
+                if (l < 0) {
+                    if (lc >= 0)
+                        unget();
+                    continue;
+                }
                 t.kind = Token::Byte;
                 t.byte = static_cast<unsigned char>(h * 16 + l);
                 return;
