@@ -308,8 +308,10 @@ private slots:
     }
 
     // Every format's reader, on the same hostile cases: its document cut
-    // short fails with a reason and writes nothing (where a cut can be told); its text past the limit
-    // fails with the limit's reason; a whole one reports progress.
+    // short fails with a reason and writes nothing where the format can tell
+    // (an end marker, a zip's directory), else reads as far as it goes; its
+    // text past the limit fails with the limit's reason; a whole one reports
+    // progress.
     void everyReaderMeetsTheSameCases_data()
     {
         QTest::addColumn<int>("format");
@@ -324,8 +326,9 @@ private slots:
         const QString whole = path(QStringLiteral("whole-") + f.key + f.extensions.first());
         const QStringList paragraphs{QStringLiteral("The first paragraph of the document."),
                                      QStringLiteral("And a second one, a little longer than the first.")};
-        // Whether a file cut short can be told from a whole one: a web page
-        // has no end marker, so what is left of it is read.
+        // Whether a file cut short can be told from a whole one (by an end
+        // marker, a zip's directory): a web page has none, and RTF's groups
+        // may be left open, so what is left of them is read.
         bool cutShortIsDetectable = true;
         QByteArray html = "<html><body>";
         for (const QString &p : paragraphs)
@@ -341,6 +344,11 @@ private slots:
         case Format::Id::Epub: QVERIFY(Fixtures::writeEpub(whole, {html})); break;
         case Format::Id::Pptx: QVERIFY(Fixtures::writePptx(whole, paragraphs)); break;
         case Format::Id::Xlsx: QVERIFY(Fixtures::writeXlsx(whole, paragraphs)); break;
+        case Format::Id::Rtf:
+            QVERIFY(Fixtures::writeFile(whole, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\n\\pard "
+                                               + paragraphs.join(QLatin1String("\\par\n")).toUtf8() + "\\par\n}"));
+            cutShortIsDetectable = false; // its groups may be left open
+            break;
         }
         // Progress, for the helper's stall limit.
         static std::atomic<int> ticks{0};
@@ -350,7 +358,8 @@ private slots:
         ReaderProgress::setHook(nullptr);
         QVERIFY2(read.created, qPrintable(read.reason));
         QVERIFY(ticks > 0);
-        const qint64 size = Fixtures::readFile(read.output).size() - 1; // its final line end
+        const QByteArray wholeText = Fixtures::readFile(read.output);
+        const qint64 size = wholeText.size() - 1; // its final line end
         // Cut short, at several places.
         const QByteArray bytes = Fixtures::readFile(whole);
         for (const double share : {0.1, 0.5, 0.9}) {
@@ -358,9 +367,17 @@ private slots:
             QVERIFY(Fixtures::writeFile(cut, bytes.left(int(bytes.size() * share))));
             const ConversionResult r = convertDocument(cut);
             if (!cutShortIsDetectable) {
-                // What is left is read, and gives no more than the whole.
-                QVERIFY2(r.created, qPrintable(r.reason));
-                QVERIFY(Fixtures::readFile(r.output).size() <= size + 1);
+                // What is left is read: a beginning of the whole text, or a
+                // failure with its reason.
+                if (r.created) {
+                    const QByteArray text = Fixtures::readFile(r.output);
+                    QVERIFY(text.size() <= size + 1);
+                    QVERIFY2(f.id == Format::Id::Html || wholeText.startsWith(text.left(text.size() - 1)),
+                             text.constData());
+                    continue;
+                }
+                QVERIFY(!r.reason.isEmpty());
+                QVERIFY(!QFileInfo::exists(outputPathFor(cut)));
                 continue;
             }
             QVERIFY2(!r.created, qPrintable(cut));

@@ -17,6 +17,8 @@ const std::vector<Format> &formats()
          {QStringLiteral(".pptx")}, Format::Layout::Flowing},
         {Format::Id::Xlsx, QStringLiteral("xlsx"), QStringLiteral("XLSX"), QStringLiteral("Excel Workbooks"),
          {QStringLiteral(".xlsx"), QStringLiteral(".xlsm")}, Format::Layout::Flowing},
+        {Format::Id::Rtf, QStringLiteral("rtf"), QStringLiteral("RTF"), QStringLiteral("Rich Text Documents"),
+         {QStringLiteral(".rtf")}, Format::Layout::Flowing},
     };
     return table;
 }

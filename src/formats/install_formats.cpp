@@ -6,6 +6,7 @@
 #include "read_html.h"
 #include "pptx_reader.h"
 #include "xlsx_reader.h"
+#include "rtf_reader.h"
 #include "text_writer.h"
 
 void installFormats()
@@ -17,4 +18,5 @@ void installFormats()
     installEpubReader();
     installPptxReader();
     installXlsxReader();
+    installRtfReader();
 }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 
 #include "fixtures.h"
+#include "../rtf_libreoffice_sample.h"
 
 namespace {
 
@@ -63,6 +64,17 @@ const char kRichHtml[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><ti
 line</pre><blockquote><p>quoted</blockquote><p><b>bold<i>both</b>it</i> <a href="x">link</a><br>next
 &eacute;&#147;&#x263A;<img alt="pic"><ruby>kan<rt>reading</rt></ruby><p>unclosed
 </body></html>)";
+// The RTF reader's other rules: code pages by the document and by fonts, a
+// double-byte one, \u with its fallbacks, skipped destinations, \bin, a
+// nested table and a field.
+const char kCodePagesRtf[] =
+    "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset204 Arial Cyr;}{\\f1\\fcharset128 MS Mincho;}"
+    "{\\f2\\fcharset2 Symbol;}}{\\stylesheet{\\s1\\outlinelevel0 heading 1;}}{\\info{\\title t}}\n"
+    "\\pard\\s1 \\'cf\\'f0\\'e8\\par\\pard {\\f1 \\'82\\'a0\\'83A}{\\f2 abg}\\uc2\\u26085\\'93\\'fa\\uc1\\u233?\\par"
+    "{\\pict\\bin4 }}}}}{\\*\\unknown x}{\\header h}"
+    "\\pard\\intbl\\itap1 out\\cell\\pard\\intbl\\itap2 in\\nestcell{\\*\\nesttableprops\\trowd\\cellx1\\nestrow}"
+    "{\\nonesttables\\par}\\pard\\intbl\\itap1 \\cell{\\trowd\\cellx2\\row}"
+    "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://example.com\"}{\\fldrslt link}}\\chftn{\\footnote n}\\par}";
 
 } // namespace
 
@@ -110,6 +122,8 @@ int main(int argc, char **argv)
         && Fixtures::writeDocx(at("paragraphs.docx"),
                                {QStringLiteral("A"), QString(), QStringLiteral("B"), QStringLiteral("Grüße & <tags>")})
         && Fixtures::writeDocxXml(at("rich.docx"), kRichBody, rich)
+        && Fixtures::writeFile(at("libreoffice.rtf"), kLibreOffice)
+        && Fixtures::writeFile(at("codepages.rtf"), kCodePagesRtf)
         && Fixtures::writeDocxXml(at("elsewhere.docx"), Fixtures::wordParagraph(QStringLiteral("main part elsewhere")),
                                   elsewhere)
         && Fixtures::writeFile(at("rich.html"), kRichHtml)

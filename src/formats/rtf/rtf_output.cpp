@@ -1,0 +1,268 @@
+#include "rtf_output.h"
+
+namespace rtf {
+
+namespace {
+
+bool isBlank(const QString &s)
+{
+    for (const QChar c : s) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void Output::toDepth(int depth, bool openCell)
+{
+    if (int(tables_.size()) != depth)
+        closeBlock(); // a paragraph is in one table's cell or none
+    while (int(tables_.size()) > depth) {
+        closeBlock();
+        Level &l = tables_.back();
+        if (l.cell)
+            sink_.endCell();
+        if (l.row)
+            sink_.endRow();
+        sink_.endTable();
+        tables_.pop_back();
+    }
+    while (int(tables_.size()) < depth) {
+        if (!tables_.empty()) {
+            // A table inside a cell: the cell's paragraph so far stays its own.
+            closeBlock();
+            Level &outer = tables_.back();
+            if (!outer.row) {
+                sink_.beginRow();
+                outer.row = true;
+            }
+            if (!outer.cell) {
+                sink_.beginCell();
+                outer.cell = true;
+            }
+            outer.cellHasBlock = true;
+        }
+        sink_.beginTable();
+        tables_.push_back(Level());
+    }
+    if (openCell && !tables_.empty()) {
+        Level &l = tables_.back();
+        if (!l.row) {
+            sink_.beginRow();
+            l.row = true;
+        }
+        if (!l.cell) {
+            sink_.beginCell();
+            l.cell = true;
+            l.cellHasBlock = false;
+        }
+    }
+}
+
+void Output::content(const Paragraph &p)
+{
+    if (block_)
+        return;
+    toDepth(p.depth);
+    Doc::Block b;
+    // A blank label (an outline's unnumbered level) labels nothing.
+    const bool labelled = !label_.isEmpty() && !isBlank(label_);
+    if (p.heading > 0) {
+        b.kind = Doc::BlockKind::Heading;
+        b.level = p.heading;
+        if (labelled)
+            b.label = label_; // a numbered heading reads with its number
+    } else if (labelled) {
+        b.kind = Doc::BlockKind::ListItem;
+        b.depth = p.listLevel;
+        b.label = label_;
+        // A number, or letters before a stop or a parenthesis ("a)", "iv."):
+        // a lone letter is a bullet drawn from a font ("o", Wingdings' "§").
+        bool digit = false, letter = false, stop = false;
+        for (const QChar c : label_) {
+            digit = digit || c.isDigit();
+            letter = letter || c.isLetter();
+            stop = stop || c == QLatin1Char('.') || c == QLatin1Char(')');
+        }
+        b.ordered = digit || (letter && stop);
+    }
+    sink_.beginBlock(b);
+    block_ = true;
+    if (!tables_.empty())
+        tables_.back().cellHasBlock = true;
+    if (note_ && !noteMark_.isNull()) {
+        sink_.noteReference(noteMark_);
+        sink_.text(QStringLiteral(" "));
+        noteMark_ = QString();
+        trimLeading_ = true;
+    }
+}
+
+namespace {
+
+bool sameStyle(const Doc::Style &a, const Doc::Style &b)
+{
+    return a.bold == b.bold && a.italic == b.italic && a.link == b.link;
+}
+
+constexpr int kMostPending = 1 << 16;
+
+} // namespace
+
+void Output::flushText()
+{
+    if (pending_.isEmpty())
+        return;
+    sink_.text(pending_, pendingStyle_);
+    pending_.clear();
+}
+
+// Text comes in pieces (a group, an escape each): a run of one style is
+// given as one.
+void Output::text(const QString &text, const Doc::Style &style, const Paragraph &p)
+{
+    if (text.isEmpty())
+        return;
+    content(p);
+    int from = 0;
+    if (trimLeading_) {
+        while (from < text.size() && text.at(from).isSpace())
+            ++from;
+        if (from == text.size())
+            return;
+        trimLeading_ = false;
+    }
+    if (!pending_.isEmpty() && (!sameStyle(style, pendingStyle_) || pending_.size() >= kMostPending))
+        flushText();
+    if (pending_.isEmpty())
+        pendingStyle_ = style;
+    pending_ += from ? text.mid(from) : text;
+}
+
+void Output::tab(const Paragraph &p)
+{
+    content(p);
+    flushText();
+    if (!trimLeading_)
+        sink_.tab();
+}
+
+void Output::lineBreak(const Paragraph &p)
+{
+    content(p);
+    flushText();
+    if (!trimLeading_)
+        sink_.lineBreak();
+}
+
+void Output::noteReference(const QString &mark, const Paragraph &p)
+{
+    content(p);
+    flushText();
+    trimLeading_ = false;
+    sink_.noteReference(mark);
+}
+
+void Output::closeBlock()
+{
+    if (!block_)
+        return;
+    flushText();
+    sink_.endBlock();
+    block_ = false;
+    trimLeading_ = false;
+}
+
+void Output::endParagraph(const Paragraph &p)
+{
+    if (!block_)
+        content(p); // an empty paragraph is an empty line
+    closeBlock();
+    label_.clear();
+}
+
+void Output::endCell(int depth, const Paragraph &p)
+{
+    // The cell's last paragraph ends with it; an empty cell is an empty line,
+    // as its paragraph would be anywhere else.
+    Paragraph inCell = p;
+    inCell.depth = depth;
+    if (block_ && int(tables_.size()) == depth) {
+        closeBlock();
+    } else {
+        // Text before a \cell without \intbl was a paragraph of its own.
+        const bool hadText = block_;
+        toDepth(depth);
+        if (!hadText && !tables_.back().cellHasBlock)
+            content(inCell);
+        closeBlock();
+    }
+    label_.clear();
+    Level &l = tables_.back();
+    sink_.endCell();
+    l.cell = false;
+    l.cellHasBlock = false;
+}
+
+void Output::endRow(int depth)
+{
+    if (int(tables_.size()) < depth || depth < 1)
+        return; // no row to end
+    toDepth(depth, false);
+    closeBlock();
+    label_.clear();
+    Level &l = tables_.back();
+    if (l.cell) // text after the last \cell: its cell ends with the row
+        sink_.endCell();
+    l.cell = false;
+    if (l.row)
+        sink_.endRow();
+    l.row = false;
+}
+
+void Output::beginNote(const QString &mark)
+{
+    closeAll();
+    if (!notes_) {
+        sink_.beginNotes();
+        notes_ = true;
+    }
+    sink_.beginNote(mark);
+    note_ = true;
+    noteMark_ = mark;
+}
+
+void Output::endNote()
+{
+    if (!note_)
+        return;
+    if (!noteMark_.isNull()) // a note without text still shows its mark
+        content(Paragraph());
+    closeBlock();
+    toDepth(0);
+    label_.clear();
+    sink_.endNote();
+    note_ = false;
+}
+
+void Output::closeAll()
+{
+    if (note_) {
+        endNote();
+        return;
+    }
+    closeBlock();
+    toDepth(0);
+}
+
+void Output::finish()
+{
+    closeAll();
+    if (notes_)
+        sink_.endNotes();
+    notes_ = false;
+}
+
+} // namespace rtf
