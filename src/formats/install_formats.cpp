@@ -2,6 +2,7 @@
 
 #include "helper_DOCXtoText.h"
 #include "helper_PDFtoText.h"
+#include "odf_reader.h"
 #include "text_writer.h"
 
 void installFormats()
@@ -9,4 +10,5 @@ void installFormats()
     installWriters();
     installPdfReader();
     installDocxReader();
+    installOdfReader();
 }

@@ -1,0 +1,69 @@
+#pragma once
+
+// What the reader needs of a document's styles (styles.xml, and the
+// automatic styles before the body of content.xml): list styles for the
+// labels of list items, text styles for bold and italic.
+
+#include <array>
+#include <map>
+#include <optional>
+
+#include <QString>
+#include <QXmlStreamReader>
+
+namespace odf {
+
+// OpenDocument's namespaces, as the reader compares them.
+namespace ns {
+extern const QString office, style, text, table, draw, presentation, fo, svg, xlink, manifest;
+}
+
+// One level of a list style.
+struct ListLevel {
+    bool defined = false;
+    bool bullet = true;
+    QString bulletChar;
+    QString format;   // style:num-format: "1", "a", "A", "i", "I"; empty: no number
+    QString prefix;
+    QString suffix;
+    bool letterSync = false;
+    int start = 1;
+    int displayLevels = 1;
+    QString separator = QStringLiteral("\t"); // what follows the label
+};
+
+struct ListStyle {
+    std::array<ListLevel, 10> levels;
+};
+
+struct TextStyle {
+    std::optional<bool> bold;
+    std::optional<bool> italic;
+    QString parent;
+};
+
+class Styles {
+public:
+    // Inside office:styles or office:automatic-styles: each element there.
+    void start(const QXmlStreamReader &xml);
+    void end(const QXmlStreamReader &xml);
+
+    // Null when there is no such list style.
+    const ListStyle *list(const QString &name) const;
+    bool bold(const QString &textStyle) const { return resolve(textStyle, &TextStyle::bold); }
+    bool italic(const QString &textStyle) const { return resolve(textStyle, &TextStyle::italic); }
+
+private:
+    bool resolve(const QString &name, std::optional<bool> TextStyle::*property) const;
+
+    std::map<QString, ListStyle> lists_;
+    std::map<QString, TextStyle> texts_;
+    ListStyle *openList_ = nullptr;
+    ListLevel *openLevel_ = nullptr;
+    TextStyle *openText_ = nullptr;
+};
+
+// A number as a list label shows it in a style:num-format.
+QString formatNumber(int n, const QString &format, bool letterSync);
+
+} // namespace odf
