@@ -48,7 +48,7 @@ private slots:
                 QCOMPARE(formatFor(QStringLiteral("/d/x") + e), &f);
             }
         }
-        QCOMPARE(documentExtensions(), QStringList({".docx", ".pdf"}));
+        QCOMPARE(documentExtensions(), QStringList({".docx", ".pdf", ".odt", ".fodt", ".ods", ".fods", ".odp", ".fodp"}));
     }
 
     // Where each output form writes, and which paths are named as its
@@ -79,7 +79,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unknown") << "sheet.xlsx" << "not a PDF or DOCX document";
+        QTest::newRow("unknown") << "sheet.xlsx" << "not a PDF, DOCX, ODT, ODS or ODP document";
         QTest::newRow("text") << "notes.TXT" << "a text file: nothing to convert";
     }
     void unknownFileFailsWithItsReason()
@@ -92,7 +92,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("anything");
         file.close();
-        QCOMPARE(unknownFormatReason(), QStringLiteral("not a PDF or DOCX document"));
+        QCOMPARE(unknownFormatReason(), QStringLiteral("not a PDF, DOCX, ODT, ODS or ODP document"));
         const ConversionResult r = convertDocument(path);
         QVERIFY(!r.created);
         QCOMPARE(r.reason, reason);

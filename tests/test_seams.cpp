@@ -291,12 +291,17 @@ private slots:
     {
         QFETCH(int, format);
         const Format &f = ::format(Format::Id(format));
-        const QString whole = path(QStringLiteral("whole") + f.extensions.first());
+        // Each format's files have stems of their own: their outputs
+        // (txt/STEM.txt) must not meet another format's.
+        const QString whole = path(QStringLiteral("whole-") + f.key + f.extensions.first());
         const QStringList paragraphs{QStringLiteral("The first paragraph of the document."),
                                      QStringLiteral("And a second one, a little longer than the first.")};
         switch (f.id) {
         case Format::Id::Pdf: QVERIFY(Fixtures::writePdf(whole, {paragraphs.join(QLatin1Char('\n'))})); break;
         case Format::Id::Docx: QVERIFY(Fixtures::writeDocx(whole, paragraphs)); break;
+        case Format::Id::Odt:
+        case Format::Id::Ods:
+        case Format::Id::Odp: QVERIFY(Fixtures::writeOpenDocument(whole, paragraphs)); break;
         }
         // Progress, for the helper's stall limit.
         static std::atomic<int> ticks{0};
@@ -310,7 +315,7 @@ private slots:
         // Cut short, at several places.
         const QByteArray bytes = Fixtures::readFile(whole);
         for (const double share : {0.1, 0.5, 0.9}) {
-            const QString cut = path(QStringLiteral("cut-%1%2").arg(int(share * 100)).arg(f.extensions.first()));
+            const QString cut = path(QStringLiteral("cut-%1-%2%3").arg(f.key).arg(int(share * 100)).arg(f.extensions.first()));
             QVERIFY(Fixtures::writeFile(cut, bytes.left(int(bytes.size() * share))));
             const ConversionResult r = convertDocument(cut);
             QVERIFY2(!r.created, qPrintable(cut));
@@ -324,7 +329,7 @@ private slots:
             const int at = int(damaged.size() * share);
             for (int i = at; i < std::min(damaged.size(), at + 64); ++i)
                 damaged[i] = char(damaged[i] ^ 0x5A);
-            const QString file = path(QStringLiteral("damaged-%1%2").arg(int(share * 100)).arg(f.extensions.first()));
+            const QString file = path(QStringLiteral("damaged-%1-%2%3").arg(f.key).arg(int(share * 100)).arg(f.extensions.first()));
             QVERIFY(Fixtures::writeFile(file, damaged));
             const ConversionResult r = convertDocument(file);
             // A damage the format shrugs off may still give text; a failure

@@ -89,6 +89,10 @@ bool writeDocxXml(const QString &path, const QByteArray &bodyXml, const DocxOpti
 // A package with one plain paragraph per string.
 bool writeDocx(const QString &path, const QStringList &paragraphs);
 
+// An OpenDocument package of the kind its extension names (.odt, .ods,
+// .odp): a paragraph per string, in a sheet's rows or on one slide.
+bool writeOpenDocument(const QString &path, const QStringList &paragraphs);
+
 // The whole content of a file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &data);

@@ -68,7 +68,8 @@ void BodyReader::start(const QXmlStreamReader &xml)
     const QStringRef uri = xml.namespaceUri();
     const QStringRef name = xml.name();
     if (uri == ns::office) {
-        if (name == QLatin1String("styles") || name == QLatin1String("automatic-styles"))
+        if (name == QLatin1String("styles") || name == QLatin1String("automatic-styles")
+            || name == QLatin1String("font-face-decls"))
             return push(Kind::Styles);
         if (name == QLatin1String("text"))
             mode_ = Mode::Text;
@@ -320,6 +321,17 @@ void BodyReader::beginParagraph(const QXmlStreamReader &xml, bool heading)
         const int level = xml.attributes().value(ns::text, QStringLiteral("outline-level")).toInt(&ok);
         block.kind = Doc::BlockKind::Heading;
         block.level = ok ? qBound(1, level, 10) : 1;
+        // Its number, when the outline numbers headings.
+        const ListStyle *outline = styles_.outline();
+        const ListLevel *l = outline ? &outline->levels[size_t(block.level - 1)] : nullptr;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (l && l->defined && !l->format.isEmpty() && a.value(ns::text, QStringLiteral("is-list-header")) != QLatin1String("true")) {
+            std::optional<int> start;
+            const int value = a.value(ns::text, QStringLiteral("start-value")).toInt(&ok);
+            if (ok && a.value(ns::text, QStringLiteral("restart-numbering")) == QLatin1String("true"))
+                start = value;
+            block.label = numberLabel(*outline, headings_, block.level - 1, start);
+        }
     }
     if (!items_.empty() && items_.back().labelPending && !lists_.empty()) {
         items_.back().labelPending = false;
@@ -355,6 +367,10 @@ void BodyReader::append(const QString &s)
 {
     Paragraph &p = paragraphs_.back();
     const Doc::Style &style = styleStack_.back();
+    if (p.pendingSpace && !p.run.isEmpty()) { // the space between goes with the text before
+        p.run += QLatin1Char(' ');
+        p.pendingSpace = false;
+    }
     if (!p.run.isEmpty() && (!sameStyle(p.runStyle, style) || p.run.size() >= kRunChars))
         flushRun();
     if (p.run.isEmpty())
@@ -384,13 +400,17 @@ void BodyReader::flushRun()
 void BodyReader::giveBreak(bool tab)
 {
     Paragraph &p = paragraphs_.back();
-    p.pendingSpace = false; // white space before a tab or a break shows nothing
+    // White space around a tab is a space, as the applications show it; at
+    // a line's ends it is nothing.
+    if (tab && p.pendingSpace)
+        append(QString());
+    p.pendingSpace = false;
     flushRun();
     if (tab)
         p.sink->tab();
     else
         p.sink->lineBreak();
-    p.atStart = tab ? false : true; // white space after a line break starts a line
+    p.atStart = !tab;
 }
 
 // --------------------------------------------------------------------- lists
@@ -429,19 +449,26 @@ QString BodyReader::labelFor(const ListItem &item, bool &ordered)
     const ListStyle *style = styles_.list(list.style);
     const int level = std::min(list.depth, 9);
     const ListLevel *l = style && style->levels[size_t(level)].defined ? &style->levels[size_t(level)] : nullptr;
-    if (!l) // no style says: a bullet, as the applications show one
-        return QString(QChar(0x2022)) + QLatin1Char('\t');
+    if (!l) { // no style says: the bullets the applications show by default
+        static const QChar bullets[] = {QChar(0x2022), QChar(0x25E6), QChar(0x25AA)};
+        return QString(bullets[list.depth % 3]) + QLatin1Char('\t');
+    }
     if (l->bullet)
-        return (l->bulletChar.isEmpty() ? QString(QChar(0x2022)) : l->bulletChar) + l->separator;
+        return styles_.bullet(*l) + l->separator;
     ordered = true;
-    auto &counters = counters_[list.style];
+    return numberLabel(*style, counters_[list.style], level, item.start);
+}
+
+QString BodyReader::numberLabel(const ListStyle &style, Counters &counters, int level, std::optional<int> start)
+{
+    const ListLevel *l = &style.levels[size_t(level)];
     std::optional<int> &n = counters[size_t(level)];
-    n = item.start ? *item.start : n ? *n + 1 : l->start;
+    n = start ? *start : n ? *n + 1 : l->start;
     for (size_t deeper = size_t(level) + 1; deeper < counters.size(); ++deeper)
         counters[deeper].reset();
     QStringList numbers;
     for (int at = level - l->displayLevels + 1; at <= level; ++at) {
-        const ListLevel &shown = style->levels[size_t(at)];
+        const ListLevel &shown = style.levels[size_t(at)];
         const int value = counters[size_t(at)].value_or(shown.start);
         numbers << formatNumber(value, at == level ? l->format : shown.format, shown.letterSync);
     }

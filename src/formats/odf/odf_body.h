@@ -109,6 +109,8 @@ private:
 
     void beginList(const QXmlStreamReader &xml);
     QString labelFor(const ListItem &item, bool &ordered);
+    using Counters = std::array<std::optional<int>, 10>; // per level, the last number given
+    QString numberLabel(const ListStyle &style, Counters &counters, int level, std::optional<int> start);
 
     void beginNoteBody();
     void endNoteBody();
@@ -140,7 +142,8 @@ private:
 
     std::vector<List> lists_;
     std::vector<ListItem> items_;
-    std::map<QString, std::array<std::optional<int>, 10>> counters_; // per list style, per level
+    std::map<QString, Counters> counters_; // per list style
+    Counters headings_;
     std::map<QString, QString> listIds_;                              // xml:id -> its list style
 
     bool footnotes_ = false;
@@ -161,6 +164,7 @@ private:
     EventBuffer row_;
     qint64 rowRepeat_ = 1;
     qint64 column_ = 0;
+    qint64 shownColumns_ = 0; // up to the last cell that shows anything
     qint64 pendingCells_ = 0;
     EventBuffer cell_;
     qint64 cellRepeat_ = 1;

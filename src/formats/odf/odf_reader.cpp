@@ -79,7 +79,16 @@ void readPackage(const QString &path, DocumentSink &sink)
         if (!file.peek(4).startsWith("PK"))
             throw ExtractionError(QStringLiteral("the file is not an OpenDocument package (not a zip package)"));
     }
-    package::Package zip(path);
+    std::unique_ptr<package::Package> opened;
+    try {
+        opened = std::make_unique<package::Package>(path);
+    } catch (const ExtractionError &e) {
+        // It begins as a zip package does: the rest is what is wrong.
+        if (e.reason().contains(QLatin1String("not a zip package")))
+            throw ExtractionError(QStringLiteral("the zip package is damaged"));
+        throw;
+    }
+    package::Package &zip = *opened;
     if (contentEncrypted(zip))
         throw ExtractionError(QStringLiteral("the document is locked with a password"));
     Styles styles;

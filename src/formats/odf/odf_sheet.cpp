@@ -168,6 +168,7 @@ void BodyReader::beginSheetRow(const QXmlStreamReader &xml)
     rowRepeat_ = repeatOf(xml.attributes(), QStringLiteral("number-rows-repeated"), kMaxRows - rows_);
     row_.clear();
     column_ = 0;
+    shownColumns_ = 0;
     pendingCells_ = 0;
 }
 
@@ -181,7 +182,7 @@ void BodyReader::endSheetRow()
             pageSink_->beginRow();
             pageSink_->endRow();
         }
-        countCells(rowRepeat_ * std::max<qint64>(1, column_));
+        countCells(rowRepeat_ * shownColumns_);
         for (qint64 r = 0; r < rowRepeat_; ++r) {
             pageSink_->beginRow();
             row_.replay(*pageSink_);
@@ -229,6 +230,7 @@ void BodyReader::endSheetCell()
             }
             row_.endCell();
         }
+        shownColumns_ = column_ + cellRepeat_;
     } else {
         pendingCells_ += cellRepeat_;
     }

@@ -26,6 +26,16 @@ void Styles::start(const QXmlStreamReader &xml)
         *openList_ = ListStyle();
         return;
     }
+    if (xml.namespaceUri() == ns::text && name == QLatin1String("outline-style")) {
+        outline_ = ListStyle();
+        openList_ = &*outline_;
+        return;
+    }
+    if (xml.namespaceUri() == ns::style && name == QLatin1String("font-face")) {
+        if (a.value(ns::style, QStringLiteral("font-charset")) == QLatin1String("x-symbol") && symbolFonts_.size() < 1000)
+            symbolFonts_.insert(a.value(ns::style, QStringLiteral("name")).toString());
+        return;
+    }
     if (xml.namespaceUri() == ns::style && name == QLatin1String("style")) {
         const QStringRef family = a.value(ns::style, QStringLiteral("family"));
         if (family == QLatin1String("text")) {
@@ -48,7 +58,8 @@ void Styles::start(const QXmlStreamReader &xml)
         return;
     const bool bullet = name == QLatin1String("list-level-style-bullet");
     const bool number = name == QLatin1String("list-level-style-number");
-    if (xml.namespaceUri() == ns::text && (bullet || number || name == QLatin1String("list-level-style-image"))) {
+    if (xml.namespaceUri() == ns::text
+        && (bullet || number || name == QLatin1String("list-level-style-image") || name == QLatin1String("outline-level-style"))) {
         const int level = a.value(ns::text, QStringLiteral("level")).toInt();
         if (level < 1 || level > int(openList_->levels.size())) {
             openLevel_ = nullptr;
@@ -57,7 +68,7 @@ void Styles::start(const QXmlStreamReader &xml)
         openLevel_ = &openList_->levels[size_t(level - 1)];
         *openLevel_ = ListLevel();
         openLevel_->defined = true;
-        openLevel_->bullet = !number;
+        openLevel_->bullet = bullet || name == QLatin1String("list-level-style-image");
         // An image bullet shows no character; the text form gives it the usual one.
         openLevel_->bulletChar = bullet ? a.value(ns::text, QStringLiteral("bullet-char")).toString()
                                         : QString(QChar(0x2022));
@@ -74,6 +85,10 @@ void Styles::start(const QXmlStreamReader &xml)
             openLevel_->displayLevels = qBound(1, shown, level);
         return;
     }
+    if (openLevel_ && name == QLatin1String("text-properties")) {
+        openLevel_->font = a.value(ns::style, QStringLiteral("font-name")).toString();
+        return;
+    }
     if (openLevel_ && name == QLatin1String("list-level-label-alignment")) {
         const QStringRef followed = a.value(ns::text, QStringLiteral("label-followed-by"));
         if (followed == QLatin1String("space"))
@@ -86,9 +101,9 @@ void Styles::start(const QXmlStreamReader &xml)
 void Styles::end(const QXmlStreamReader &xml)
 {
     const QStringRef name = xml.name();
-    if (name == QLatin1String("list-style"))
+    if (name == QLatin1String("list-style") || name == QLatin1String("outline-style"))
         openList_ = nullptr, openLevel_ = nullptr;
-    else if (name.startsWith(QLatin1String("list-level-style-")))
+    else if (name.startsWith(QLatin1String("list-level-style-")) || name == QLatin1String("outline-level-style"))
         openLevel_ = nullptr;
     else if (name == QLatin1String("style") && xml.namespaceUri() == ns::style)
         openText_ = nullptr;
@@ -98,6 +113,15 @@ const ListStyle *Styles::list(const QString &name) const
 {
     const auto it = lists_.find(name);
     return it == lists_.end() ? nullptr : &it->second;
+}
+
+QString Styles::bullet(const ListLevel &level) const
+{
+    const QString c = level.bulletChar;
+    const bool privateUse = c.size() == 1 && c.at(0).unicode() >= 0xF000 && c.at(0).unicode() <= 0xF0FF;
+    if (c.isEmpty() || privateUse || symbolFonts_.count(level.font))
+        return QString(QChar(0x2022));
+    return c;
 }
 
 bool Styles::resolve(const QString &name, std::optional<bool> TextStyle::*property) const

@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <QString>
 #include <QXmlStreamReader>
@@ -30,6 +31,7 @@ struct ListLevel {
     int start = 1;
     int displayLevels = 1;
     QString separator = QStringLiteral("\t"); // what follows the label
+    QString font;                              // the bullet's
 };
 
 struct ListStyle {
@@ -50,6 +52,11 @@ public:
 
     // Null when there is no such list style.
     const ListStyle *list(const QString &name) const;
+    // The headings' numbering (text:outline-style), or null.
+    const ListStyle *outline() const { return outline_ ? &*outline_ : nullptr; }
+    // A level's bullet as it shows: a symbol font's character is no
+    // character of its own (Word's bullets, U+F0B7 in Symbol), so a bullet.
+    QString bullet(const ListLevel &level) const;
     bool bold(const QString &textStyle) const { return resolve(textStyle, &TextStyle::bold); }
     bool italic(const QString &textStyle) const { return resolve(textStyle, &TextStyle::italic); }
 
@@ -58,6 +65,8 @@ private:
 
     std::map<QString, ListStyle> lists_;
     std::map<QString, TextStyle> texts_;
+    std::optional<ListStyle> outline_;
+    std::set<QString> symbolFonts_;
     ListStyle *openList_ = nullptr;
     ListLevel *openLevel_ = nullptr;
     TextStyle *openText_ = nullptr;
