@@ -211,7 +211,8 @@ private slots:
                            "cell 1 1", "/cell", "/row", "/table"};
         QTest::newRow("a text box's paragraphs after the one that anchors it") << QByteArray(
             "<text:p>Before <draw:frame text:anchor-type=\"as-char\"><svg:title>alt</svg:title><draw:text-box><text:p>In the box</text:p>"
-            "<text:p>Second</text:p></draw:text-box></draw:frame>after</text:p><text:p>Next</text:p>")
+            "<text:p>Second</text:p></draw:text-box></draw:frame>after</text:p><text:p>Next"
+            "<draw:frame><draw:image xlink:href=\"Pictures/a.png\"><text:p/></draw:image></draw:frame></text:p>")
             << QByteArray()
             << QStringList{"block", "text:Before after", "/block", "block", "text:In the box", "/block", "block", "text:Second",
                            "/block", "block", "text:Next", "/block"};
@@ -342,8 +343,12 @@ private slots:
                                  + cell(" office:value-type=\"currency\" office:currency=\"EUR\" office:value=\"3.5\"", "3,50 €")
                                  + cell(" table:formula=\"of:=1/0\" office:value-type=\"string\" office:string-value=\"\"", "#DIV/0!")
                                  + cell(" table:formula=\"of:=2*3\" office:value-type=\"float\" office:value=\"6\"", "6")
+                                 + cell(" table:formula=\"of:=#N/A\" office:value-type=\"float\" office:value=\"0\"", "#NV")
+                                 + cell(" table:formula=\"of:=[.A1]/0\" office:value-type=\"float\" office:value=\"0\""
+                                        " xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\""
+                                        " calcext:value-type=\"error\"", "Err:503")
                                  + cell(" office:value-type=\"string\" office:string-value=\"attribute only\"")))
-            << QString::fromUtf8("Text\ntwo   words   tab\t3,50 €\t#DIV/0!\t6\tattribute only\n\f");
+            << QString::fromUtf8("Text\ntwo   words   tab\t3,50 €\t#DIV/0!\t6\t#NV\tErr:503\tattribute only\n\f");
         QTest::newRow("repeats: a value repeated, empty runs kept inside, trailing ones left out")
             << sheet("Rep", row(cell(" table:number-columns-repeated=\"3\" office:value-type=\"float\" office:value=\"1\"")
                                 + cell(" table:number-columns-repeated=\"2\"") + cell("", "x")
@@ -420,6 +425,7 @@ private slots:
             + frame(" svg:x=\"1cm\" svg:y=\"2cm\"", "upper")
             + frame(" presentation:class=\"title\" svg:x=\"1cm\" svg:y=\"15cm\"", "The title")
             + "<draw:custom-shape draw:transform=\"translate (1cm 20cm)\"><text:p>shape</text:p></draw:custom-shape>"
+              "<draw:ellipse svg:x=\"1cm\" svg:y=\"21cm\"><text:p/></draw:ellipse>"
               "<draw:frame svg:x=\"0cm\" svg:y=\"25cm\"><table:table><table:table-row><table:table-cell><text:p>a</text:p>"
               "</table:table-cell><table:table-cell><text:p>b</text:p></table:table-cell></table:table-row></table:table></draw:frame>"
               "<presentation:notes><draw:page-thumbnail/>"

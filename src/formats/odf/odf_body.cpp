@@ -357,7 +357,7 @@ void BodyReader::endParagraph()
     flushRun();
     Paragraph &p = paragraphs_.back();
     p.sink->endBlock();
-    if (p.after)
+    if (p.after && p.after->showsAnything()) // a picture's empty caption is no line
         p.after->replay(*p.sink);
     paragraphs_.pop_back();
     styleStack_.pop_back();

@@ -109,6 +109,14 @@ qint64 repeatOf(const QXmlStreamAttributes &a, const QString &name, qint64 most)
 
 std::optional<QString> typedCellValue(const QXmlStreamAttributes &a)
 {
+    // An error shows as its text, whatever number stands for it: LibreOffice
+    // marks one, others write the error constant as the formula.
+    static const QString calcext = QStringLiteral("urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0");
+    const QStringRef formula = a.value(ns::table, QStringLiteral("formula"));
+    const int equals = formula.indexOf(QLatin1Char('='));
+    if (a.value(calcext, QStringLiteral("value-type")) == QLatin1String("error")
+        || (equals >= 0 && formula.mid(equals + 1).trimmed().startsWith(QLatin1Char('#'))))
+        return std::nullopt;
     const QStringRef type = a.value(ns::office, QStringLiteral("value-type"));
     const auto number = [&]() -> std::optional<double> {
         bool ok = false;

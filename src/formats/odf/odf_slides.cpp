@@ -136,8 +136,10 @@ void BodyReader::endSlide()
             return a.y < b.y;
         return a.x < b.x;
     });
-    for (const Shape &s : shapes_)
-        s.events->replay(*pageSink_);
+    for (const Shape &s : shapes_) {
+        if (s.events->showsAnything()) // a drawing's empty paragraph is no line
+            s.events->replay(*pageSink_);
+    }
     if (slideNotes_.showsAnything()) {
         pageSink_->beginBlock(Doc::Block());
         pageSink_->endBlock();
