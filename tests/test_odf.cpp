@@ -238,6 +238,13 @@ private slots:
             << QStringList{"block", "text:End", "ref:i", "text: and foot", "ref:*", "text:.", "/block", "notes", "note:*", "block",
                            "ref:*", "text: ", "text:Foot ", "text:*note", "text:.", "/block", "block", "text:Two.", "/block", "/note",
                            "note:i", "block", "ref:i", "text: ", "text:Endnote.", "/block", "/note", "/notes"};
+        QTest::newRow("a note in a text box: its mark in the box, its body among the notes") << QByteArray(
+            "<text:p>Anchor<draw:frame><draw:text-box><text:p>Boxed<text:note text:note-class=\"footnote\">"
+            "<text:note-citation>1</text:note-citation><text:note-body><text:p>Boxed note.</text:p></text:note-body></text:note>"
+            "</text:p></draw:text-box></draw:frame></text:p>")
+            << QByteArray()
+            << QStringList{"block", "text:Anchor", "/block", "block", "text:Boxed", "ref:1", "/block", "notes", "note:1", "block",
+                           "ref:1", "text: ", "text:Boxed note.", "/block", "/note", "/notes"};
         QTest::newRow("links") << QByteArray("<text:p>See <text:a xlink:href=\"https://example.org\">the site</text:a>.</text:p>")
             << QByteArray() << QStringList{"block", "text:See ", "text:the site", "text:.", "/block"};
     }

@@ -149,7 +149,7 @@ BodyReader::Kind BodyReader::textElement(const QXmlStreamReader &xml)
         return Kind::Citation;
     }
     if (name == QLatin1String("note-body")) {
-        if (pass_ != (noteIsEndnote_ ? Pass::Endnotes : Pass::Footnotes) || sinks_.back() != &null_)
+        if (pass_ != (noteIsEndnote_ ? Pass::Endnotes : Pass::Footnotes) || inNoteBody_)
             return Kind::Skipped;
         beginNoteBody();
         return Kind::NoteBody;
@@ -481,6 +481,7 @@ QString BodyReader::numberLabel(const ListStyle &style, Counters &counters, int 
 
 void BodyReader::beginNoteBody()
 {
+    inNoteBody_ = true;
     sinks_.push_back(&sink_);
     sink_.beginNote(noteMark_);
     markPending_ = true;
@@ -496,6 +497,7 @@ void BodyReader::endNoteBody()
     }
     sink_.endNote();
     sinks_.pop_back();
+    inNoteBody_ = false;
 }
 
 } // namespace odf

@@ -152,6 +152,7 @@ private:
     QString citation_;
     QString noteMark_;
     bool markPending_ = false;
+    bool inNoteBody_ = false;
 
     int page_ = 0;
     DocumentSink *pageSink_ = nullptr;

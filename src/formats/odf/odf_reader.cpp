@@ -117,6 +117,9 @@ void readFlat(const QString &path, DocumentSink &sink)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw ExtractionError(QStringLiteral("cannot open the file: %1").arg(file.errorString()));
+        // The limit of a package's part holds for the one part a flat file is.
+        if (zip_uint64_t(file.size()) > package::kMaxPartSize)
+            throw ExtractionError(QStringLiteral("the file is too large (over 256 MiB)"));
         read(file, name, [] {});
     });
 }
