@@ -98,7 +98,10 @@ int main(int argc, char **argv)
                                {QStringLiteral("A"), QString(), QStringLiteral("B"), QStringLiteral("Grüße & <tags>")})
         && Fixtures::writeDocxXml(at("rich.docx"), kRichBody, rich)
         && Fixtures::writeDocxXml(at("elsewhere.docx"), Fixtures::wordParagraph(QStringLiteral("main part elsewhere")),
-                                  elsewhere);
+                                  elsewhere)
+        && Fixtures::writeOpenDocument(at("paragraphs.odt"), {QStringLiteral("A"), QStringLiteral("Grüße & <tags>")})
+        && Fixtures::writeOpenDocument(at("cells.ods"), {QStringLiteral("1"), QStringLiteral("two")})
+        && Fixtures::writeOpenDocument(at("slide.odp"), {QStringLiteral("Title"), QStringLiteral("Body")});
     if (!ok) {
         std::fprintf(stderr, "quodex-write-fixtures: a fixture could not be written\n");
         return 1;
