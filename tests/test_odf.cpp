@@ -53,7 +53,9 @@ const QByteArray kListStyles =
     "<text:list-level-style-bullet text:level=\"2\" text:bullet-char=\"&#xF0B7;\"/>"
     "</text:list-style>"
     "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties fo:font-weight=\"bold\"/></style:style>"
-    "<style:style style:name=\"T2\" style:family=\"text\" style:parent-style-name=\"T1\"/>";
+    "<style:style style:name=\"T2\" style:family=\"text\" style:parent-style-name=\"T1\"/>"
+    "<style:style style:name=\"T3\" style:family=\"text\"><style:text-properties fo:font-weight=\"normal\"/></style:style>"
+    "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:text-properties fo:font-weight=\"bold\"/></style:style>";
 
 QByteArray item(const QByteArray &text, const QByteArray &inner = QByteArray())
 {
@@ -81,6 +83,13 @@ private slots:
         QTest::newRow("white space collapses; bold from a span's style and its parent") << QByteArray(
             "<text:p>  One   <text:span text:style-name=\"T1\">bold</text:span>\n <text:span text:style-name=\"T2\">too</text:span>  end  </text:p>")
             << QByteArray() << QStringList{"block", "text:One ", "text:*bold too ", "text:end", "/block"};
+        QTest::newRow("a paragraph in bold, a span in it not; a heading's look its own") << QByteArray(
+            "<text:p text:style-name=\"P1\">All <text:span text:style-name=\"T3\">but</text:span> this</text:p>"
+            "<text:h text:style-name=\"P1\">Heading</text:h><text:p text:style-name=\"Body\">Inherited</text:p>")
+            << QByteArray("<style:style style:name=\"Strong\" style:family=\"paragraph\"><style:text-properties fo:font-weight=\"700\"/>"
+                          "</style:style><style:style style:name=\"Body\" style:family=\"paragraph\" style:parent-style-name=\"Strong\"/>")
+            << QStringList{"block", "text:*All ", "text:but ", "text:*this", "/block", "heading 1", "text:Heading", "/block",
+                           "block", "text:*Inherited", "/block"};
         QTest::newRow("spaces, tabs and breaks") << QByteArray(
             "<text:p>a<text:s text:c=\"3\"/>b<text:s/>c<text:tab/>d <text:line-break/> e</text:p>")
             << QByteArray() << QStringList{"block", "text:a   b c", "tab", "text:d", "br", "text:e", "/block"};

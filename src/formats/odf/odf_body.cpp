@@ -115,8 +115,8 @@ BodyReader::Kind BodyReader::textElement(const QXmlStreamReader &xml)
         if (name == QLatin1String("span")) {
             Doc::Style s = styleStack_.back();
             const QString style = a.value(ns::text, QStringLiteral("style-name")).toString();
-            s.bold = s.bold || styles_.bold(style);
-            s.italic = s.italic || styles_.italic(style);
+            s.bold = styles_.bold(QStringLiteral("text"), style).value_or(s.bold);
+            s.italic = styles_.italic(QStringLiteral("text"), style).value_or(s.italic);
             styleStack_.push_back(s);
             return Kind::Span;
         }
@@ -349,7 +349,14 @@ void BodyReader::beginParagraph(const QXmlStreamReader &xml, bool heading)
         p.sink->text(QStringLiteral(" "));
     }
     paragraphs_.push_back(std::move(p));
-    styleStack_.push_back(Doc::Style());
+    // A paragraph set in bold or italic as a whole; a heading's look is its own.
+    Doc::Style style;
+    if (!heading) {
+        const QString name = xml.attributes().value(ns::text, QStringLiteral("style-name")).toString();
+        style.bold = styles_.bold(QStringLiteral("paragraph"), name).value_or(false);
+        style.italic = styles_.italic(QStringLiteral("paragraph"), name).value_or(false);
+    }
+    styleStack_.push_back(style);
 }
 
 void BodyReader::endParagraph()

@@ -38,8 +38,8 @@ void Styles::start(const QXmlStreamReader &xml)
     }
     if (xml.namespaceUri() == ns::style && name == QLatin1String("style")) {
         const QStringRef family = a.value(ns::style, QStringLiteral("family"));
-        if (family == QLatin1String("text")) {
-            openText_ = &texts_[a.value(ns::style, QStringLiteral("name")).toString()];
+        if (family == QLatin1String("text") || family == QLatin1String("paragraph")) {
+            openText_ = &texts_[family + QLatin1Char('/') + a.value(ns::style, QStringLiteral("name"))];
             *openText_ = TextStyle();
             openText_->parent = a.value(ns::style, QStringLiteral("parent-style-name")).toString();
         }
@@ -124,18 +124,19 @@ QString Styles::bullet(const ListLevel &level) const
     return c;
 }
 
-bool Styles::resolve(const QString &name, std::optional<bool> TextStyle::*property) const
+std::optional<bool> Styles::resolve(const QString &family, const QString &name,
+                                    std::optional<bool> TextStyle::*property) const
 {
     QString at = name;
     for (int hops = 0; hops < 16 && !at.isEmpty(); ++hops) { // a loop of parents ends
-        const auto it = texts_.find(at);
+        const auto it = texts_.find(family + QLatin1Char('/') + at);
         if (it == texts_.end())
-            return false;
+            return std::nullopt;
         if (it->second.*property)
-            return *(it->second.*property);
+            return it->second.*property;
         at = it->second.parent;
     }
-    return false;
+    return std::nullopt;
 }
 
 namespace {

@@ -57,14 +57,23 @@ public:
     // A level's bullet as it shows: a symbol font's character is no
     // character of its own (Word's bullets, U+F0B7 in Symbol), so a bullet.
     QString bullet(const ListLevel &level) const;
-    bool bold(const QString &textStyle) const { return resolve(textStyle, &TextStyle::bold); }
-    bool italic(const QString &textStyle) const { return resolve(textStyle, &TextStyle::italic); }
+    // What a style of that family ("text", "paragraph") or its parents
+    // say, if anything.
+    std::optional<bool> bold(const QString &family, const QString &name) const
+    {
+        return resolve(family, name, &TextStyle::bold);
+    }
+    std::optional<bool> italic(const QString &family, const QString &name) const
+    {
+        return resolve(family, name, &TextStyle::italic);
+    }
 
 private:
-    bool resolve(const QString &name, std::optional<bool> TextStyle::*property) const;
+    std::optional<bool> resolve(const QString &family, const QString &name,
+                                std::optional<bool> TextStyle::*property) const;
 
     std::map<QString, ListStyle> lists_;
-    std::map<QString, TextStyle> texts_;
+    std::map<QString, TextStyle> texts_; // by "family/name"
     std::optional<ListStyle> outline_;
     std::set<QString> symbolFonts_;
     ListStyle *openList_ = nullptr;
