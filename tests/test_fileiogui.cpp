@@ -100,8 +100,8 @@ void TestFileIOGUI::filters_data()
                               << QStringList{"Corpus Files (*.txt *.TXT)", "Text Documents (*.txt *.TXT)",
                                              "All Files (*.*)"};
     QTest::newRow("zip and unknown, own label")
-        << QStringList{".odt", ".zip", ".pdf"} << "Mine"
-        << QStringList{"Mine (*.odt *.zip *.pdf)", "ZIP Files (*.zip)", "PDF Documents (*.pdf *.PDF)",
+        << QStringList{".abc", ".zip", ".pdf"} << "Mine"
+        << QStringList{"Mine (*.abc *.zip *.pdf)", "ZIP Files (*.zip)", "PDF Documents (*.pdf *.PDF)",
                        "All Files (*.*)"};
     QTest::newRow("order follows the extensions")
         << QStringList{".pdf", ".txt"} << "Corpus Files"

@@ -25,7 +25,7 @@ private slots:
         QTest::newRow("dots only") << "/d/..pdf" << "";
         QTest::newRow("a folder's extension") << "/d.pdf/notes" << "";
         QTest::newRow("text") << "/d/txt/report.txt" << "";
-        QTest::newRow("unknown") << "/d/sheet.odt" << "";
+        QTest::newRow("unknown") << "/d/sheet.numbers" << "";
         QTest::newRow("no extension") << "/d/README" << "";
     }
     void formatOfAPath()
@@ -52,7 +52,8 @@ private slots:
                 QCOMPARE(formatFor(QStringLiteral("/d/x") + e), &f);
             }
         }
-        QCOMPARE(documentExtensions(), QStringList({".docx", ".pdf", ".html", ".htm", ".xhtml", ".epub"}));
+        QCOMPARE(documentExtensions(), QStringList({".docx", ".pdf", ".html", ".htm", ".xhtml", ".epub", ".pptx", ".xlsx", ".xlsm", ".rtf", ".odt",
+                                                    ".fodt", ".ods", ".fods", ".odp", ".fodp"}));
     }
 
     // Where each output form writes, and which paths are named as its
@@ -83,7 +84,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unknown") << "sheet.xlsx" << "not a PDF, DOCX, HTML or EPUB document";
+        QTest::newRow("unknown") << "sheet.numbers" << "not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS or ODP document";
         QTest::newRow("text") << "notes.TXT" << "a text file: nothing to convert";
     }
     void unknownFileFailsWithItsReason()
@@ -96,7 +97,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("anything");
         file.close();
-        QCOMPARE(unknownFormatReason(), QStringLiteral("not a PDF, DOCX, HTML or EPUB document"));
+        QCOMPARE(unknownFormatReason(), QStringLiteral("not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS or ODP document"));
         const ConversionResult r = convertDocument(path);
         QVERIFY(!r.created);
         QCOMPARE(r.reason, reason);

@@ -71,15 +71,15 @@ private slots:
         QTest::newRow("lists: numbers from start and value, depth by nesting")
             << QByteArray("<ol start=\"3\"><li>three</li><li>four<ul><li>dot</li></ul></li>"
                           "<li value=\"10\">ten</li><li>eleven</li></ol><ul><li><p>para</p><p>more</p></li></ul>")
-            << QStringList{"item 0 3.  (ordered)", "text:three", "/block", "item 0 4.  (ordered)", "text:four", "/block",
-                           "item 1 \u2022 ", "text:dot", "/block", "item 0 10.  (ordered)", "text:ten", "/block",
-                           "item 0 11.  (ordered)", "text:eleven", "/block", "item 0 \u2022 ", "text:para", "/block",
+            << QStringList{"item 0 3. ", "text:three", "/block", "item 0 4. ", "text:four", "/block",
+                           "item 1 \u2022 ", "text:dot", "/block", "item 0 10. ", "text:ten", "/block",
+                           "item 0 11. ", "text:eleven", "/block", "item 0 \u2022 ", "text:para", "/block",
                            "item 0 ", "text:more", "/block"};
         QTest::newRow("lists numbered in letters and roman numerals")
             << QByteArray("<ol type=\"a\"><li>a</li><li value=\"27\">aa</li></ol><ol type=\"I\" start=\"4\"><li>iv</li>"
                           "<li>v</li></ol><ol type=\"i\" start=\"0\"><li>zero</li></ol>")
-            << QStringList{"item 0 a.  (ordered)", "text:a", "/block", "item 0 aa.  (ordered)", "text:aa", "/block", "item 0 IV.  (ordered)",
-                           "text:iv", "/block", "item 0 V.  (ordered)", "text:v", "/block", "item 0 0.  (ordered)", "text:zero", "/block"};
+            << QStringList{"item 0 a. ", "text:a", "/block", "item 0 aa. ", "text:aa", "/block", "item 0 IV. ",
+                           "text:iv", "/block", "item 0 V. ", "text:v", "/block", "item 0 0. ", "text:zero", "/block"};
         QTest::newRow("a table: spans, trailing empty cells and rows left out")
             << QByteArray("<table><caption>Cap</caption><tr><th colspan=\"2\">h</th><td></td></tr>"
                           "<tr><td></td><td rowspan=\"2\">b</td><td> </td></tr><tr></tr></table>")

@@ -695,7 +695,7 @@ void TestMainWindow::runTellsWhyFilesFailed()
     const QString locked = dir->filePath("in/locked.pdf");
     QVERIFY(Fixtures::writeLockedPdf(locked, {"Secret"}));
     const QString notes = writeText(dir->filePath("in/notes.txt"), "plain");
-    const QString sheet = writeText(dir->filePath("in/sheet.odt"), "PK");
+    const QString sheet = writeText(dir->filePath("in/sheet.numbers"), "PK");
     dropPaths(w->listWidgetFileview, {sheet, notes, locked, good});
     QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
     WAIT_FOR_END_NOTICE(1);
@@ -705,7 +705,7 @@ void TestMainWindow::runTellsWhyFilesFailed()
     const QString output = dir->filePath("in/txt/good.txt");
     const QString lockedWhy = "the PDF is locked with a password";
     const QString notesWhy = "a text file: nothing to convert";
-    const QString sheetWhy = "not a PDF, DOCX, HTML or EPUB document";
+    const QString sheetWhy = "not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS or ODP document";
     struct Row {
         QStringList cells, tips;
     };
@@ -713,7 +713,7 @@ void TestMainWindow::runTellsWhyFilesFailed()
         {{"good.docx", "good.txt", "Created"}, {good, output, output}},
         {{"locked.pdf", "-", "Failed"}, {locked, lockedWhy, lockedWhy}},
         {{"notes.txt", "-", "Failed"}, {notes, notesWhy, notesWhy}},
-        {{"sheet.odt", "-", "Failed"}, {sheet, sheetWhy, sheetWhy}},
+        {{"sheet.numbers", "-", "Failed"}, {sheet, sheetWhy, sheetWhy}},
     };
     TableWidgetCopyContents *t = w->tableWidgetResults;
     QCOMPARE(t->rowCount(), rows.size());
@@ -928,7 +928,7 @@ void TestMainWindow::droppedFolderIsScannedLikeOpenDir()
     const QString a = makeDocx("tree/sub/a.docx", {"A"});
     const QString c = writeText(dir->filePath("tree/c.txt"), "c");
     writeText(dir->filePath("tree/d.PDF"), "d");
-    writeText(dir->filePath("tree/e.odt"), "e");
+    writeText(dir->filePath("tree/e.numbers"), "e");
     const QString loose = makePdf("loose.pdf", "L");
     dropPaths(w->listWidgetFileview, {tree, loose});
     QCOMPARE(w->listWidgetFileview->getFileNames(), (QStringList{loose, b, c, a}));

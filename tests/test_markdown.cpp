@@ -171,6 +171,7 @@ private slots:
         line(QStringLiteral("2. a numbered one"), 72, 10, 40);
         line(QStringLiteral("12"), 300, 10);
         RecordingSink sink;
+        sink.everything = true;
         PdfTextRules::structuredPageEvents(words, {{QStringLiteral("Data sources"), 1}}, sink);
         QCOMPARE(sink.events, QStringList({"heading 1", "text:Results and Methods", "/block", "block",
                                            "text:The measured values were taken at noon on", "br",

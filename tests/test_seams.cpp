@@ -211,6 +211,7 @@ private slots:
         const QString file = path(QStringLiteral("events.docx"));
         QVERIFY(Fixtures::writeDocxXml(file, body, options));
         RecordingSink sink;
+        sink.everything = true;
         read_docx(file, sink);
         // Only the first row has a note reference; the others' notes part
         // has no reference in the body and gives its note unnumbered.
@@ -349,6 +350,9 @@ private slots:
                                                + paragraphs.join(QLatin1String("\\par\n")).toUtf8() + "\\par\n}"));
             cutShortIsDetectable = false; // its groups may be left open
             break;
+        case Format::Id::Odt:
+        case Format::Id::Ods:
+        case Format::Id::Odp: QVERIFY(Fixtures::writeOpenDocument(whole, paragraphs)); break;
         }
         // Progress, for the helper's stall limit.
         static std::atomic<int> ticks{0};

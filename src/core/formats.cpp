@@ -19,6 +19,14 @@ const std::vector<Format> &formats()
          {QStringLiteral(".xlsx"), QStringLiteral(".xlsm")}, Format::Layout::Flowing},
         {Format::Id::Rtf, QStringLiteral("rtf"), QStringLiteral("RTF"), QStringLiteral("Rich Text Documents"),
          {QStringLiteral(".rtf")}, Format::Layout::Flowing},
+        // OpenDocument: a package, or the same XML as one flat file. Slides
+        // and sheets are pages the reader itself begins and ends.
+        {Format::Id::Odt, QStringLiteral("odt"), QStringLiteral("ODT"), QStringLiteral("OpenDocument Text"),
+         {QStringLiteral(".odt"), QStringLiteral(".fodt")}, Format::Layout::Flowing},
+        {Format::Id::Ods, QStringLiteral("ods"), QStringLiteral("ODS"), QStringLiteral("OpenDocument Spreadsheets"),
+         {QStringLiteral(".ods"), QStringLiteral(".fods")}, Format::Layout::Flowing},
+        {Format::Id::Odp, QStringLiteral("odp"), QStringLiteral("ODP"), QStringLiteral("OpenDocument Presentations"),
+         {QStringLiteral(".odp"), QStringLiteral(".fodp")}, Format::Layout::Flowing},
     };
     return table;
 }

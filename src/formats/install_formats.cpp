@@ -7,6 +7,7 @@
 #include "pptx_reader.h"
 #include "xlsx_reader.h"
 #include "rtf_reader.h"
+#include "odf_reader.h"
 #include "text_writer.h"
 
 void installFormats()
@@ -19,4 +20,5 @@ void installFormats()
     installPptxReader();
     installXlsxReader();
     installRtfReader();
+    installOdfReader();
 }

@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QPainter>
 #include <QPdfWriter>
@@ -415,6 +416,34 @@ bool writeEpub(const QString &path, const QList<QByteArray> &chapters, const Epu
                         + "</spine></package>"};
     entries += options.extraEntries;
     return writeZip(path, entries);
+}
+
+bool writeOpenDocument(const QString &path, const QStringList &paragraphs)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QByteArray kind = suffix == QLatin1String("ods") ? "spreadsheet" : suffix == QLatin1String("odp") ? "presentation" : "text";
+    QByteArray body;
+    for (const QString &p : paragraphs) {
+        const QByteArray paragraph = "<text:p>" + p.toHtmlEscaped().toUtf8() + "</text:p>";
+        body += kind == "spreadsheet" ? "<table:table-row><table:table-cell office:value-type=\"string\">" + paragraph
+                                            + "</table:table-cell></table:table-row>"
+                                      : paragraph;
+    }
+    if (kind == "spreadsheet")
+        body = "<table:table table:name=\"Sheet1\">" + body + "</table:table>";
+    else if (kind == "presentation")
+        body = "<draw:page draw:name=\"page1\"><draw:frame svg:x=\"1cm\" svg:y=\"1cm\"><draw:text-box>" + body
+            + "</draw:text-box></draw:frame></draw:page>";
+    const QByteArray content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content"
+        " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+        " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+        " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+        " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
+        " xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.2\">"
+        "<office:body><office:" + kind + ">" + body + "</office:" + kind + "></office:body></office:document-content>";
+    return writeZip(path, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument." + kind, 0},
+                           {QStringLiteral("content.xml"), content}});
 }
 
 QByteArray readFile(const QString &path)

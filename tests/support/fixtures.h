@@ -138,6 +138,9 @@ struct XlsxOptions {
 bool writeXlsxXml(const QString &path, const QList<XlsxSheet> &sheets, const XlsxOptions &options = {});
 // One sheet named "Sheet1", a row per string, each in column A as an inline string.
 bool writeXlsx(const QString &path, const QStringList &rows);
+// An OpenDocument package of the kind its extension names (.odt, .ods,
+// .odp): a paragraph per string, in a sheet's rows or on one slide.
+bool writeOpenDocument(const QString &path, const QStringList &paragraphs);
 
 // The whole content of a file; empty when it cannot be read.
 QByteArray readFile(const QString &path);

@@ -9,6 +9,9 @@
 class RecordingSink : public DocumentSink {
 public:
     QStringList events;
+    // Also what the plainer words leave out: italic, links and equations
+    // in a text's marks, " (ordered)" after an ordered list's item.
+    bool everything = false;
 
     void beginPage(int n) override { events << QStringLiteral("page %1").arg(n); }
     void endPage(int n) override { events << QStringLiteral("/page %1").arg(n); }
@@ -19,11 +22,11 @@ public:
             e = QStringLiteral("heading %1").arg(b.level);
         else if (b.kind == Doc::BlockKind::ListItem)
             e = QStringLiteral("item %1 %2").arg(b.depth).arg(b.label);
-        else if (b.kind == Doc::BlockKind::Equation)
+        else if (b.kind == Doc::BlockKind::Equation && everything)
             e = QStringLiteral("equation");
-        if (b.ordered)
+        if (b.ordered && everything)
             e += QStringLiteral(" (ordered)");
-        if (b.kind == Doc::BlockKind::Heading && !b.label.isEmpty())
+        if (b.kind == Doc::BlockKind::Heading && !b.label.isEmpty() && everything)
             e += QStringLiteral(" ") + b.label;
         events << e;
     }
@@ -35,13 +38,13 @@ public:
         QString e = QStringLiteral("text:");
         if (s.bold)
             e += QLatin1Char('*');
-        if (s.italic)
+        if (s.italic && everything)
             e += QLatin1Char('/');
-        if (!s.link.isEmpty())
+        if (!s.link.isEmpty() && everything)
             e += QLatin1Char('<') + s.link + QLatin1Char('>');
-        if (s.math == Doc::Style::Math::Inline)
+        if (s.math == Doc::Style::Math::Inline && everything)
             e += QLatin1Char('$');
-        else if (s.math == Doc::Style::Math::Display)
+        else if (s.math == Doc::Style::Math::Display && everything)
             e += QLatin1String("$$");
         events << e + t;
     }

@@ -129,7 +129,10 @@ int main(int argc, char **argv)
         && Fixtures::writeFile(at("rich.html"), kRichHtml)
         && Fixtures::writeFile(at("latin.htm"), "<p>\x93windows-1252\x94 caf\xe9</p>")
         && Fixtures::writeEpub(at("book.epub"), {Fixtures::xhtmlDocument("<h1>A Book</h1><p>First</p>"),
-                                                 Fixtures::xhtmlDocument(kRichHtml)});
+                                                 Fixtures::xhtmlDocument(kRichHtml)})
+        && Fixtures::writeOpenDocument(at("paragraphs.odt"), {QStringLiteral("A"), QStringLiteral("Grüße & <tags>")})
+        && Fixtures::writeOpenDocument(at("cells.ods"), {QStringLiteral("1"), QStringLiteral("two")})
+        && Fixtures::writeOpenDocument(at("slide.odp"), {QStringLiteral("Title"), QStringLiteral("Body")});
     if (!ok) {
         std::fprintf(stderr, "quodex-write-fixtures: a fixture could not be written\n");
         return 1;
