@@ -198,7 +198,7 @@ private slots:
         QVERIFY(options.at(8).description.endsWith(QLatin1String("of two documents that would write the same file the later one fails")));
 
         const QByteArray man = Fixtures::readFile(QStringLiteral(QUODEX_MAN_DIR "/quodex-convert.1"));
-        QCOMPARE(man, manPage(kUsageText, QStringLiteral("convert PDF and DOCX documents into UTF-8 text files"),
+        QCOMPARE(man, manPage(kUsageText, QStringLiteral("convert documents into UTF-8 text and Markdown files"),
                               man.mid(man.indexOf("\"Quodex ") + 8).split('"').first()));
         for (const UsageOption &o : options) {
             QByteArray name = o.names.last().toUtf8();

@@ -16,7 +16,7 @@ int main(int argc, char *argv[])
     const QByteArray usage(kUsageText);
     QByteArray out;
     if (what == "man")
-        out = manPage(usage, QStringLiteral("convert PDF and DOCX documents into UTF-8 text files"),
+        out = manPage(usage, QStringLiteral("convert documents into UTF-8 text and Markdown files"),
                       QString::fromUtf8(argc > 3 ? argv[3] : ""));
     else if (what == "completion")
         out = bashCompletion(usage);

@@ -65,7 +65,7 @@ QStringList documentExtensions()
 
 QString unknownFormatReason()
 {
-    // Paged formats first, then flowing ones: "not a PDF or DOCX document".
+    // Paged formats first, then flowing ones: "not a PDF, DOCX, ... document".
     QStringList names;
     for (const bool paged : {true, false}) {
         for (const Format &f : formats()) {

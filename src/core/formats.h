@@ -40,5 +40,6 @@ const Format &format(Format::Id id);
 // Every format's extensions, in the table's order.
 QStringList documentExtensions();
 
-// Why a file of no known format is not converted: "not a PDF or DOCX document".
+// Why a file of no known format is not converted: "not a PDF, DOCX, ... or
+// ODP document", every format by name.
 QString unknownFormatReason();
