@@ -8,6 +8,7 @@
 
 #include "ExtractionError.h"
 #include "conversion.h"
+#include "conversionengine.h"
 #include "fixtures.h"
 #include "helper_DOCXtoText.h"
 #include "helper_PageReader.h"
@@ -362,6 +363,23 @@ private slots:
         ReaderProgress::setHook(nullptr);
         QVERIFY2(read.created, qPrintable(read.reason));
         QVERIFY(ticks > 0);
+        // Stop: a run whose caller takes the first document and stops
+        // leaves nothing written for the others, though threads read ahead.
+        {
+            QStringList copies;
+            for (int i = 0; i < 4; ++i) {
+                copies << path(QStringLiteral("stop-%1-%2%3").arg(f.key).arg(i).arg(f.extensions.first()));
+                QFile::remove(copies.last());
+                QVERIFY(QFile::copy(whole, copies.last()));
+            }
+            ConversionEngine::Options options;
+            options.threads = 2;
+            ConversionEngine engine(copies, options);
+            QVERIFY(engine.convertNext().created);
+            QTRY_VERIFY(engine.readyAhead() > 0); // read ahead, not written
+        }
+        for (int i = 1; i < 4; ++i)
+            QVERIFY(!QFileInfo::exists(outputPathFor(path(QStringLiteral("stop-%1-%2%3").arg(f.key).arg(i).arg(f.extensions.first())))));
         const QByteArray wholeText = Fixtures::readFile(read.output);
         const qint64 size = wholeText.size() - 1; // its final line end
         // Cut short, at several places.
