@@ -129,6 +129,10 @@ private slots:
         QTest::newRow("--to an unknown form") << QStringList{"--to", "text,html", "letter.docx"} << 2 << QByteArray()
                                               << QByteArray("quodex-convert: --to needs text, markdown or text,markdown, "
                                                             "not \"text,html\"");
+        QTest::newRow("--headers-footers neither") << QStringList{"--headers-footers", "hide", "letter.docx"} << 2
+                                                   << QByteArray()
+                                                   << QByteArray("quodex-convert: --headers-footers needs keep or drop, "
+                                                                 "not \"hide\"");
         QTest::newRow("--stdout with two forms") << QStringList{"--stdout", "--to=text,markdown", "letter.docx"} << 2
                                                  << QByteArray()
                                                  << QByteArray("quodex-convert: --stdout takes one output form");
@@ -195,6 +199,38 @@ private slots:
         const Outcome toStdout = runCli({QStringLiteral("--stdout"), QStringLiteral("--to"), QStringLiteral("markdown"), docx}, dir);
         QCOMPARE(toStdout.exitCode, 0);
         QCOMPARE(toStdout.out, QByteArray("# Title\n\n**Bold** words \\*not\\* emphasis\n"));
+    }
+
+    // --reflow puts a paragraph's lines on one line; --headers-footers drops
+    // or keeps a page's number, which text keeps and Markdown drops unless told.
+    void reflowAndPageFurniture_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text keeps the number") << QStringList{} << "txt/paged.txt"
+                                                << QByteArray("First line of it\nand its second line\n\n7\n\f\n");
+        QTest::newRow("text, reflowed, without the number")
+            << QStringList{"--reflow", "--headers-footers", "drop"} << "txt/paged.txt"
+            << QByteArray("First line of it and its second line\n\f\n");
+        QTest::newRow("Markdown drops the number") << QStringList{"--to", "markdown"} << "md/paged.md"
+                                                    << QByteArray("First line of it and its second line\n\n\n");
+        QTest::newRow("Markdown keeps it when told") << QStringList{"--to=markdown", "--headers-footers=keep"}
+                                                      << "md/paged.md"
+                                                      << QByteArray("First line of it and its second line\n\n7\n\n\n");
+    }
+    void reflowAndPageFurniture()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        QFETCH(QByteArray, content);
+        const QString pdf = path(QStringLiteral("paged.pdf"));
+        QVERIFY(Fixtures::writePdfPlaced(pdf, {{{0, 20, QStringLiteral("First line of it")},
+                                                {0, 34, QStringLiteral("and its second line")},
+                                                {250, 700, QStringLiteral("7")}}}));
+        const Outcome outcome = runCli(arguments << pdf, dir);
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(Fixtures::readFile(path(output)), content);
     }
 
     // Progress goes to standard error only when a person watches it: run under

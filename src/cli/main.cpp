@@ -199,6 +199,7 @@ int main(int argc, char *argv[])
         ocr.languages = *options.ocrLanguages;
     Ocr::setSettings(ocr);
     setCurrentOutputForm(options.forms.front());
+    setWriterOptions(options.writing);
     if (options.timeLimitSeconds)
         Containment::setTimeLimitSeconds(*options.timeLimitSeconds);
     // Without its helper a stalled document would stall the run and a

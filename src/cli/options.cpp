@@ -134,6 +134,16 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
                 return o;
             }
             o.ocrMode = text(value);
+        } else if (arg == "--reflow") {
+            o.writing.reflow = true;
+        } else if (const std::optional<bool> got = valueOf("--headers-footers", nullptr, "keep or drop", &value)) {
+            if (!*got)
+                return o;
+            if (value != "keep" && value != "drop") {
+                o.error = QStringLiteral("--headers-footers needs keep or drop, not \"%1\"").arg(text(value));
+                return o;
+            }
+            o.writing.furniture = value == "drop" ? WriterOptions::Furniture::Drop : WriterOptions::Furniture::Keep;
         } else if (const std::optional<bool> got = valueOf("--to", nullptr, "text, markdown or text,markdown", &value)) {
             if (!*got)
                 return o;

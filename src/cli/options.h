@@ -31,6 +31,7 @@ struct CliOptions {
     std::optional<QString> ocrMode;      // "auto", "off" or "always"
     std::optional<QString> ocrLanguages; // "deu+eng", or "help"; checked against the installed data later
     std::vector<OutputForm::Id> forms{OutputForm::Id::Text}; // --to, in the order given
+    WriterOptions writing;                                    // --headers-footers, --reflow
     bool help = false;
     bool version = false;
     QString error; // a usage error: nothing is to be done

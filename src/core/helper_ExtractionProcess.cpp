@@ -117,7 +117,7 @@ std::unique_ptr<ExtractionProcess> takeHelper(const QString &program, int limit,
     std::lock_guard<std::mutex> lock(pool.mutex);
     for (auto it = pool.ready.begin(); it != pool.ready.end(); ++it) {
         if ((*it)->helperPath() == program && (*it)->timeLimitSeconds() == limit && (*it)->ocr() == ocr
-            && (*it)->form() == currentOutputForm()) {
+            && (*it)->form() == currentOutputForm() && (*it)->writing() == writerOptions()) {
             std::unique_ptr<ExtractionProcess> helper = std::move(*it);
             pool.ready.erase(it);
             return helper;
@@ -169,7 +169,7 @@ ExtractionProcess &threadHelper()
     const Ocr::Settings ocr = Ocr::settings();
     std::unique_ptr<ExtractionProcess> &helper = thisThreadsHelper;
     if (!helper || helper->helperPath() != program || helper->timeLimitSeconds() != limit || helper->ocr() != ocr
-        || helper->form() != currentOutputForm())
+        || helper->form() != currentOutputForm() || helper->writing() != writerOptions())
         helper = takeHelper(program, limit, ocr);
     return *helper;
 }
@@ -227,7 +227,8 @@ ExtractionProcess::~ExtractionProcess()
 
 void ExtractionProcess::start()
 {
-    const QStringList arguments = Ocr::helperArguments(ocr_) + outputFormArguments(form_);
+    const QStringList arguments =
+        Ocr::helperArguments(ocr_) + outputFormArguments(form_) + writerOptionArguments(writing_);
     // The zygote's answer is waited for no longer than a document's first
     // word, and never long: spawning is the way out.
     const int zygoteWaitMs = int(std::min<qint64>(qint64(timeLimit_) * 1000, 10 * 1000));

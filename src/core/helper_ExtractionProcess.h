@@ -124,6 +124,7 @@ public:
     int timeLimitSeconds() const { return timeLimit_; }
     const Ocr::Settings &ocr() const { return ocr_; }
     OutputForm::Id form() const { return form_; }
+    const WriterOptions &writing() const { return writing_; }
 
     int extract(const QString &path, int threads, const Containment::PieceSink &sink,
                 const std::atomic<bool> *cancel, QString *note = nullptr);
@@ -158,6 +159,7 @@ private:
     int timeLimit_;
     Ocr::Settings ocr_;
     OutputForm::Id form_;
+    WriterOptions writing_ = writerOptions();
     qint64 pid_ = -1;
     // Forked from the zygote: not this process's child, so no waitpid.
     bool forked_ = false;

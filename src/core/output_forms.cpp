@@ -23,7 +23,51 @@ const std::vector<OutputForm> &outputForms()
 
 namespace {
 std::atomic<int> currentForm{int(OutputForm::Id::Text)};
+std::atomic<int> currentFurniture{int(WriterOptions::Furniture::FormDefault)};
+std::atomic<bool> currentReflow{false};
 } // namespace
+
+WriterOptions writerOptions()
+{
+    WriterOptions o;
+    o.furniture = WriterOptions::Furniture(currentFurniture.load(std::memory_order_relaxed));
+    o.reflow = currentReflow.load(std::memory_order_relaxed);
+    return o;
+}
+
+void setWriterOptions(const WriterOptions &options)
+{
+    currentFurniture.store(int(options.furniture), std::memory_order_relaxed);
+    currentReflow.store(options.reflow, std::memory_order_relaxed);
+}
+
+QStringList writerOptionArguments(const WriterOptions &options)
+{
+    QStringList arguments;
+    if (options.reflow)
+        arguments << QStringLiteral("--reflow");
+    if (options.furniture != WriterOptions::Furniture::FormDefault)
+        arguments << QStringLiteral("--headers-footers")
+                  << (options.furniture == WriterOptions::Furniture::Drop ? QStringLiteral("drop") : QStringLiteral("keep"));
+    return arguments;
+}
+
+std::optional<WriterOptions> takeWriterOptionArguments(QStringList &arguments)
+{
+    WriterOptions options;
+    options.reflow = arguments.removeAll(QStringLiteral("--reflow")) > 0;
+    const int at = arguments.indexOf(QStringLiteral("--headers-footers"));
+    if (at >= 0) {
+        if (at + 1 >= arguments.size())
+            return std::nullopt;
+        const QString value = arguments.at(at + 1);
+        if (value != QLatin1String("drop") && value != QLatin1String("keep"))
+            return std::nullopt;
+        options.furniture = value == QLatin1String("drop") ? WriterOptions::Furniture::Drop : WriterOptions::Furniture::Keep;
+        arguments.erase(arguments.begin() + at, arguments.begin() + at + 2);
+    }
+    return options;
+}
 
 OutputForm::Id currentOutputForm()
 {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -31,6 +32,31 @@ struct OutputForm {
 // Text until set.
 OutputForm::Id currentOutputForm();
 void setCurrentOutputForm(OutputForm::Id form);
+
+// How the writers treat what a page repeats and the lines of a paragraph,
+// for the whole process as the form is: a helper is started with them.
+struct WriterOptions {
+    enum class Furniture { FormDefault, Keep, Drop };
+    // A page's furniture (its number at the top or foot): kept in text,
+    // left out of Markdown, unless chosen.
+    Furniture furniture = Furniture::FormDefault;
+    // The lines of a paragraph on one line (Markdown's always are).
+    bool reflow = false;
+
+    bool dropsFurniture(OutputForm::Id form) const
+    {
+        return furniture == Furniture::Drop || (furniture == Furniture::FormDefault && form != OutputForm::Id::Text);
+    }
+    bool operator==(const WriterOptions &o) const { return furniture == o.furniture && reflow == o.reflow; }
+    bool operator!=(const WriterOptions &o) const { return !(*this == o); }
+};
+WriterOptions writerOptions();
+void setWriterOptions(const WriterOptions &options);
+// A helper's arguments for them ("--reflow", "--headers-footers drop"; none
+// for the defaults), and the options arguments name, taken out of them;
+// empty when they are not valid.
+QStringList writerOptionArguments(const WriterOptions &options);
+std::optional<WriterOptions> takeWriterOptionArguments(QStringList &arguments);
 
 // The form of that key ("markdown"), or null.
 const OutputForm *outputFormOfKey(const QString &key);

@@ -268,11 +268,13 @@ int main(int argc, char *argv[])
     Containment::setHelperPath(QString()); // the helper extracts itself
     QStringList arguments = app.arguments().mid(1);
     const OutputForm *form = takeOutputFormArguments(arguments);
+    const std::optional<WriterOptions> writing = takeWriterOptionArguments(arguments);
     const std::optional<Ocr::Settings> ocr = Ocr::fromHelperArguments(arguments);
-    if (!ocr || !form)
+    if (!ocr || !form || !writing)
         return 1;
     Ocr::setSettings(*ocr);
     setCurrentOutputForm(form->id);
+    setWriterOptions(*writing);
     installFormats();
     holdPopplerTables();
 #ifdef Q_OS_UNIX

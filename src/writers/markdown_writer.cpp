@@ -91,7 +91,7 @@ QString cellText(const QString &content)
 } // namespace
 
 MarkdownWriter::MarkdownWriter(Format::Layout layout, std::function<void(const QString &piece)> sink)
-    : paged_(layout == Format::Layout::Paged), sink_(std::move(sink))
+    : paged_(layout == Format::Layout::Paged), reflow_(writerOptions().reflow), sink_(std::move(sink))
 {
 }
 
@@ -259,7 +259,7 @@ void MarkdownWriter::lineBreak()
 {
     if (!inBlock_)
         return;
-    if (paged_ && block_.kind != Doc::BlockKind::Code) {
+    if ((paged_ || reflow_) && block_.kind != Doc::BlockKind::Code) {
         // A page's lines are where the text wrapped: a paragraph is one line,
         // a word broken at a hyphen joined again with it.
         const QString &before = run_.isEmpty() ? content_ : run_;

@@ -7,6 +7,7 @@
 
 #include "document_sink.h"
 #include "formats.h"
+#include "output_forms.h"
 
 // The Markdown form: CommonMark with GitHub's pipe tables and footnotes.
 // Headings get their level's #s (at most six), list items their nesting and
@@ -76,6 +77,7 @@ private:
     void closeImplicit();
 
     const bool paged_;
+    const bool reflow_;
     std::function<void(const QString &)> sink_;
     QString pending_;
 

@@ -70,7 +70,7 @@ void TextWriter::text(const QString &text, const Doc::Style &)
 // Inside a grid a break or a tab would end the row or its cell.
 void TextWriter::lineBreak()
 {
-    write(inGrid() ? QStringLiteral(" ") : QStringLiteral("\n"));
+    write(inGrid() || reflow_ ? QStringLiteral(" ") : QStringLiteral("\n"));
 }
 
 void TextWriter::tab()

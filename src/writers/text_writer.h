@@ -7,6 +7,7 @@
 
 #include "document_sink.h"
 #include "formats.h"
+#include "output_forms.h"
 
 // The plain text form: the bytes Quodex has always written. A flowing
 // document gives a line per block, with an empty line before its notes; its
@@ -19,7 +20,7 @@
 class TextWriter : public DocumentWriter {
 public:
     TextWriter(Format::Layout layout, std::function<void(const QString &piece)> sink)
-        : paged_(layout == Format::Layout::Paged), sink_(std::move(sink))
+        : paged_(layout == Format::Layout::Paged), reflow_(writerOptions().reflow), sink_(std::move(sink))
     {
     }
     // Hands on what is written and not yet given to the sink.
@@ -50,6 +51,7 @@ private:
     void write(const QString &s);
 
     const bool paged_;
+    const bool reflow_; // a block's lines on one line
     std::function<void(const QString &)> sink_;
     QString pending_;
     bool anyBlock_ = false; // of the document (flowing) or of the page (paged)

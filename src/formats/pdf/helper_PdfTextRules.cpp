@@ -371,10 +371,42 @@ PageLines pageBlocks(const QVector<Word> &words)
 
 } // namespace
 
-void pageEvents(const QVector<Word> &words, DocumentSink &sink)
+// The page's number, where a block alone at the page's top or foot holds
+// it: that block, else -1.
+int pageNumberBlock(const PageLines &page)
+{
+    const QVector<Line> &lines = page.lines;
+    if (page.blocks.isEmpty())
+        return -1;
+    int top = 0, bottom = 0;
+    const auto boxOf = [&](const PageBlock &b) {
+        QRectF box = lines.at(b.from.first()).box;
+        for (int l = b.from.first(); l <= b.last; ++l)
+            box = box.united(lines.at(l).box);
+        return box;
+    };
+    for (int b = 0; b < page.blocks.size(); ++b) {
+        if (boxOf(page.blocks.at(b)).top() < boxOf(page.blocks.at(top)).top())
+            top = b;
+        if (boxOf(page.blocks.at(b)).bottom() > boxOf(page.blocks.at(bottom)).bottom())
+            bottom = b;
+    }
+    for (const int b : {bottom, top}) {
+        const PageBlock &block = page.blocks.at(b);
+        if (block.lines.size() == 1 && isPageNumber(block.lines.first()))
+            return b;
+    }
+    return -1;
+}
+
+void pageEvents(const QVector<Word> &words, DocumentSink &sink, bool dropPageNumbers)
 {
     const PageLines page = pageBlocks(words);
-    for (const PageBlock &block : page.blocks) {
+    const int pageNumber = dropPageNumbers ? pageNumberBlock(page) : -1;
+    for (int b = 0; b < page.blocks.size(); ++b) {
+        if (b == pageNumber)
+            continue;
+        const PageBlock &block = page.blocks.at(b);
         sink.beginBlock(Doc::Block());
         for (int l = 0; l < block.lines.size(); ++l) {
             if (l > 0)
@@ -431,12 +463,14 @@ int levelOfSize(qreal ratio)
 
 } // namespace
 
-void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink)
+void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink,
+                          bool dropPageNumbers)
 {
     const PageLines page = pageBlocks(words);
     if (page.blocks.isEmpty())
         return;
     const QVector<Line> &lines = page.lines;
+    const int pageNumber = pageNumberBlock(page);
     // The body's type: the height most of the page's characters are set in.
     QHash<int, int> weight;
     for (const Line &line : lines)
@@ -453,20 +487,6 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
     for (const OutlineEntry &entry : outline)
         titles.insert(titleKey(entry.title), entry.depth);
 
-    // The blocks at the page's top and bottom, where its number stands.
-    int top = 0, bottom = 0;
-    const auto boxOf = [&](const PageBlock &b) {
-        QRectF box = lines.at(b.from.first()).box;
-        for (int l = b.from.first(); l <= b.last; ++l)
-            box = box.united(lines.at(l).box);
-        return box;
-    };
-    for (int b = 0; b < page.blocks.size(); ++b) {
-        if (boxOf(page.blocks.at(b)).top() < boxOf(page.blocks.at(top)).top())
-            top = b;
-        if (boxOf(page.blocks.at(b)).bottom() > boxOf(page.blocks.at(bottom)).bottom())
-            bottom = b;
-    }
     qreal markLeft = std::numeric_limits<qreal>::max();
     for (const PageBlock &b : page.blocks) {
         for (int l = 0; l < b.lines.size(); ++l) {
@@ -478,7 +498,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
     for (int b = 0; b < page.blocks.size(); ++b) {
         const PageBlock &block = page.blocks.at(b);
         const QString text = block.lines.join(QLatin1Char(' '));
-        if ((b == top || b == bottom) && block.lines.size() == 1 && isPageNumber(text))
+        if (dropPageNumbers && b == pageNumber)
             continue;
         std::vector<qreal> heights;
         for (int l = block.from.first(); l <= block.last; ++l)
@@ -531,23 +551,24 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
     }
 }
 
-QString pageText(const QVector<Word> &words)
+QString pageText(const QVector<Word> &words, bool dropPageNumbers)
 {
     QString text;
     TextWriter writer(Format::Layout::Paged, [&text](const QString &piece) { text += piece; });
-    pageEvents(words, writer);
+    pageEvents(words, writer, dropPageNumbers);
     writer.finish();
     return text;
 }
 
 QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline)
 {
+    const bool dropPageNumbers = writerOptions().dropsFurniture(form);
     if (form == OutputForm::Id::Text)
-        return pageText(words);
+        return pageText(words, dropPageNumbers);
     QString out;
     const std::unique_ptr<DocumentWriter> writer =
         Writers::make(form, Format::Layout::Paged, [&out](const QString &piece) { out += piece; });
-    structuredPageEvents(words, outline, *writer);
+    structuredPageEvents(words, outline, *writer, dropPageNumbers);
     writer->finish();
     return out;
 }

@@ -38,7 +38,7 @@ bool hasRightToLeft(const QString &text);
 // that word with a hyphen elsewhere and never without), ligatures and
 // vertical presentation forms written as ordinary characters. Empty when
 // there are no words.
-QString pageText(const QVector<Word> &words);
+QString pageText(const QVector<Word> &words, bool dropPageNumbers = false);
 
 // What a page's outline (bookmarks) says of it: the titles of the entries
 // that lead to it, with their depth (0 for the top).
@@ -54,8 +54,10 @@ struct OutlineEntry {
 // the page's body text, their level from how much larger), list items (a
 // line starting with a bullet or a number, nested by indent) and page
 // numbers at the page's top or bottom, which give nothing.
-void pageEvents(const QVector<Word> &words, DocumentSink &sink);
-void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink);
+// A page number alone at the page's top or foot gives nothing where asked.
+void pageEvents(const QVector<Word> &words, DocumentSink &sink, bool dropPageNumbers = false);
+void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink,
+                          bool dropPageNumbers = true);
 
 // The page in an output form: pageText for text, else its structured events
 // through the form's writer. Empty when there are no words.
