@@ -230,18 +230,18 @@ private slots:
             << QByteArray("{\\listtext\\pard\\plain  1.\\tab}\\pard\\ls1\\ilvl0 One\\par"
                           "{\\listtext\\pard\\plain \\f2 \\'b7\\tab}\\pard\\ls2\\ilvl1 Dot\\par"
                           "\\pard\\ls1{\\listtext a)\\tab}\\ilvl2 Letter\\par\\pard After\\par")
-            << QStringList{"item 0 1.\t#", "text:One", "/block", "item 1 •\t", "text:Dot", "/block",
-                           "item 2 a)\t#", "text:Letter", "/block"}
+            << QStringList{"item 0 1. #", "text:One", "/block", "item 1 • ", "text:Dot", "/block",
+                           "item 2 a) #", "text:Letter", "/block"}
                    + blockOf({"text:After"});
         QTest::newRow("a letter alone is a bullet")
             << QByteArray("{\\listtext\\f0 o\\tab}\\pard\\ls1 One\\par{\\listtext iv.\\tab}\\pard\\ls2 Four\\par")
-            << QStringList{"item 0 o\t", "text:One", "/block", "item 0 iv.\t#", "text:Four", "/block"};
+            << QStringList{"item 0 o ", "text:One", "/block", "item 0 iv. #", "text:Four", "/block"};
         QTest::newRow("a label's indent is left out")
             << QByteArray("{\\listtext\\tab \\uc0\\u8226 \\tab}\\pard\\ls1 One\\par")
-            << QStringList{"item 0 •\t", "text:One", "/block"};
+            << QStringList{"item 0 • ", "text:One", "/block"};
         QTest::newRow("older files' \\pntext")
             << QByteArray("{\\pntext\\f0 2.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}\\pard Two\\par")
-            << QStringList{"item 0 2.\t#", "text:Two", "/block"};
+            << QStringList{"item 0 2. #", "text:Two", "/block"};
         QTest::newRow("a blank label labels nothing")
             << QByteArray("\\pard\\s1{\\listtext\\pard\\plain \\tab}Title\\par")
             << QStringList{"heading 1", "text:Title", "/block"};
@@ -290,9 +290,9 @@ private slots:
                                "b{\\super\\chftn}{\\*\\footnote\\ftnalt \\chftn\\pard\\plain  An endnote.}"
                                " c{\\super\\chftn}{\\footnote \\pard\\plain {\\super\\chftn} Second\\par note.}\\par";
         const QStringList body{"block", "text:A", "ref:1", "text: b", "ref:%1", "text: c", "ref:2", "/block",
-                               "notes", "note:1", "block", "ref:1", "text: ", "text:First note.", "/block", "/note",
-                               "note:2", "block", "ref:2", "text: ", "text:Second", "/block", "block", "text:note.",
-                               "/block", "/note", "note:%1", "block", "ref:%1", "text: ", "text:An endnote.", "/block",
+                               "notes", "note:1", "block", "ref:1", "tab", "text:First note.", "/block", "/note",
+                               "note:2", "block", "ref:2", "text: Second", "/block", "block", "text:note.",
+                               "/block", "/note", "note:%1", "block", "ref:%1", "text: An endnote.", "/block",
                                "/note", "/notes"};
         QTest::newRow("footnotes and an endnote, Word's default marks")
             << QByteArray() << two << body.join('\n').arg("i").split('\n');
@@ -300,8 +300,8 @@ private slots:
             << QByteArray("\\aftnnar ") << two << body.join('\n').arg("1").split('\n');
         QTest::newRow("a note without text still has its mark")
             << QByteArray() << QByteArray("x\\chftn{\\footnote}\\par")
-            << QStringList{"block", "text:x", "ref:1", "/block", "notes", "note:1", "block", "ref:1", "text: ",
-                           "/block", "/note", "/notes"};
+            << QStringList{"block", "text:x", "ref:1", "/block", "notes", "note:1", "block", "ref:1", "/block",
+                           "/note", "/notes"};
         QTest::newRow("footnotes from 5, in letters")
             << QByteArray("\\ftnstart5\\ftnnalc ") << QByteArray("x\\chftn{\\footnote n}\\par")
             << QStringList{"block", "text:x", "ref:e", "/block", "notes", "note:e", "block", "ref:e", "text: ",
@@ -322,7 +322,7 @@ private slots:
             "\\pard\\s1 Title\\par\\pard Body with a note\\chftn{\\footnote\\pard{\\chftn} The note.}.\\par"
             "{\\listtext 1.\\tab}\\pard\\ls1 Item\\par\\pard\\intbl A\\cell B\\cell\\row\\pard End\\par");
         QCOMPARE(convert_rtf_to_txt(write(rtf)),
-                 QStringLiteral("Title\nBody with a note1.\n1.\tItem\nA\nB\nEnd\n\n1 The note."));
+                 QStringLiteral("Title\nBody with a note1.\n1. Item\nA\nB\nEnd\n\n1 The note."));
     }
 
     // LibreOffice's RTF reads as the DOCX LibreOffice makes of the same
@@ -337,18 +337,18 @@ private slots:
                                 u"A plain paragraph with bold and italic words, and a note1 here.\n"
                                 u"Second level: Grüße, Ελληνικά, Русский, 日本語テキスト\n"
                                 u"Café crème — “quoted” ‘single’ – dash… and a link to the example site.\n"
-                                u"1.\tFirst numbered\n2.\tSecond numbered\na)\tNested lettered\n3.\tThird numbered\n"
-                                u"•\tA bullet\n•\tAnother bullet\n"
+                                u"1. First numbered\n2. Second numbered\na) Nested lettered\n3. Third numbered\n"
+                                u"• A bullet\n• Another bullet\n"
                                 u"Cell A1\nCell B1\nCell A2\nCell B2 second line\nand more\n"
                                 u"After the table, an endnotei and a second footnote2.\n"
                                 u"Symbol font: αβγ end. Tab\there\nline break.\n"
                                 u"Last paragraph.\n\n"
-                                u"1 The first footnote.\n2 Second footnote.\ni The endnote text."));
+                                u"1\tThe first footnote.\n2\tSecond footnote.\ni\tThe endnote text."));
         const QStringList events = eventsOf(kLibreOffice);
         QVERIFY(wellFormed(events));
         QVERIFY(events.contains(QStringLiteral("heading 1")));
         QVERIFY(events.contains(QStringLiteral("heading 2")));
-        QVERIFY(events.contains(QStringLiteral("item 1 a)\t#")));
+        QVERIFY(events.contains(QStringLiteral("item 1 a) #")));
         QVERIFY(events.contains(QStringLiteral("text:[https://example.com/page]the example site")));
         QCOMPARE(events.count(QStringLiteral("table")), 1);
         QCOMPARE(events.count(QStringLiteral("row")), 2);

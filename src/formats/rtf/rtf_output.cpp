@@ -94,9 +94,10 @@ void Output::content(const Paragraph &p)
         tables_.back().cellHasBlock = true;
     if (note_ && !noteMark_.isNull()) {
         sink_.noteReference(noteMark_);
-        sink_.text(QStringLiteral(" "));
         noteMark_ = QString();
-        trimLeading_ = true;
+        // A note's mark and its text read as "1 The note", as a Word
+        // document's do: the note's own blank stays, else one space.
+        afterMark_ = true;
     }
 }
 
@@ -127,6 +128,11 @@ void Output::text(const QString &text, const Doc::Style &style, const Paragraph 
         return;
     content(p);
     int from = 0;
+    if (afterMark_) {
+        afterMark_ = false;
+        if (!text.isEmpty() && !text.at(0).isSpace())
+            sink_.text(QStringLiteral(" "));
+    }
     if (trimLeading_) {
         while (from < text.size() && text.at(from).isSpace())
             ++from;
@@ -145,6 +151,7 @@ void Output::tab(const Paragraph &p)
 {
     content(p);
     flushText();
+    afterMark_ = false;
     if (!trimLeading_)
         sink_.tab();
 }
@@ -153,6 +160,7 @@ void Output::lineBreak(const Paragraph &p)
 {
     content(p);
     flushText();
+    afterMark_ = false;
     if (!trimLeading_)
         sink_.lineBreak();
 }
@@ -162,6 +170,7 @@ void Output::noteReference(const QString &mark, const Paragraph &p)
     content(p);
     flushText();
     trimLeading_ = false;
+    afterMark_ = false;
     sink_.noteReference(mark);
 }
 

@@ -68,6 +68,7 @@ private:
     bool notes_ = false;
     bool note_ = false;
     QString noteMark_;       // given at the note's first block
+    bool afterMark_ = false; // a note's own mark was just given
     bool trimLeading_ = false; // the space between a note's mark and its text is ours
 };
 

@@ -132,7 +132,15 @@ void Parser::close()
         int from = 0;
         while (from < label_.size() && label_.at(from).isSpace()) // the label's indent, not its separator
             ++from;
-        out_.setLabel(label_.mid(from));
+        // A tab after the label reads as one space, as in a Word
+        // document's text.
+        QString label = label_.mid(from);
+        int end = label.size();
+        while (end > 0 && label.at(end - 1).isSpace())
+            --end;
+        if (end < label.size())
+            label = label.left(end) + QLatin1Char(' ');
+        out_.setLabel(label);
     }
     if (closing.opensNote)
         endNoteGroup(closing);
