@@ -58,9 +58,11 @@ private slots:
                            "item:0:5.\t", "text:Five", "/block", "block", "text:After", "/block"}
             << "4. Four\n   - Inner\n5. Five\n\nAfter"
             << "<ol start=\"4\">\n<li>Four\n<ul>\n<li>Inner</li>\n</ul>\n</li>\n<li>Five</li>\n</ol>\n<p>After</p>\n";
-        QTest::newRow("labels Markdown has no mark for stay as text")
-            << QStringList{"item:0:a)\t", "text:first", "/block", "item:0:iv. ", "text:fourth", "/block"}
-            << "- a) first\n- iv. fourth" << "<ul>\n<li>a) first</li>\n<li>iv. fourth</li>\n</ul>\n";
+        QTest::newRow("numbers Markdown has no mark for stay as text; any bullet is -")
+            << QStringList{"item:0:a)\t", "text:first", "/block", "item:0:iv. ", "text:fourth", "/block",
+                           "item:1:o\t", "text:Word's bullet", "/block"}
+            << "- a) first\n- iv. fourth\n  - Word's bullet"
+            << "<ul>\n<li>a) first</li>\n<li>iv. fourth\n<ul>\n<li>Word's bullet</li>\n</ul>\n</li>\n</ul>\n";
         QTest::newRow("styles and links")
             << QStringList{"block", "bold:strong ", "text:and ", "italic:slanted", "text: ",
                            "link:https://example.org/a b|a site", "text: ", "bolditalic:both", "/block"}
@@ -190,6 +192,35 @@ private slots:
             "<li>a nested item</li>\n</ul>\n</li>\n</ul>\n<ol start=\"2\">\n<li>a numbered one</li>\n</ol>\n"));
         // The text form keeps every line, the page number too.
         QVERIFY(PdfTextRules::pageText(words).endsWith(QLatin1String("2. a numbered one\n\n12\n")));
+    }
+
+    // A bullet set apart at its tab stop marks the text beside it; a line
+    // back at the mark's place after an item is a paragraph again.
+    void pdfMarksApartAndHangingIndents()
+    {
+        QVector<PdfTextRules::Word> words;
+        const auto word = [&](const QString &text, qreal x, qreal base, bool endsLine) {
+            PdfTextRules::Word w;
+            w.text = text;
+            w.box = QRectF(x, base - 10, 5.0 * text.size(), 10);
+            w.spaceAfter = !endsLine;
+            w.endsLine = endsLine;
+            words << w;
+        };
+        word(QStringLiteral("\u2022"), 72, 100, true);
+        word(QStringLiteral("Apples"), 90, 100, false);
+        word(QStringLiteral("and"), 125, 100, true);
+        word(QStringLiteral("pears"), 90, 112, true); // the item's second line, indented
+        word(QStringLiteral("\u2022"), 72, 124, true);
+        word(QStringLiteral("Plums"), 90, 124, true);
+        word(QStringLiteral("After"), 72, 136, false); // back at the mark: a paragraph
+        word(QStringLiteral("the"), 100, 136, false);
+        word(QStringLiteral("list."), 120, 136, true);
+        RecordingSink sink;
+        PdfTextRules::structuredPageEvents(words, {}, sink);
+        QCOMPARE(sink.events, QStringList({"item 0 \u2022 ", "text:Apples and", "br", "text:pears", "/block",
+                                           "item 0 \u2022 ", "text:Plums", "/block", "block", "text:After the list.",
+                                           "/block"}));
     }
 
     void pageNumbers_data()

@@ -346,11 +346,12 @@ void MarkdownWriter::writeBlock(const QString &content)
     case Doc::BlockKind::ListItem: {
         const size_t depth = size_t(std::max(0, block_.depth));
         const int indent = depth == 0 || listOffsets_.empty() ? 0 : listOffsets_[std::min(depth, listOffsets_.size()) - 1];
-        const int number = block_.ordered || decimalLabel(block_.label) >= 0 ? decimalLabel(block_.label) : -1;
+        const int number = decimalLabel(block_.label);
         QString marker = number >= 0 ? QString::number(number) + QLatin1Char('.') : QStringLiteral("-");
         QString first = lines.isEmpty() ? QString() : lines.takeFirst();
-        // A label Markdown has no mark for ("a)", "iv.") stays the item's text.
-        if (number < 0 && !isBullet(block_.label))
+        // A number Markdown has no mark for ("a)", "iv.") stays the item's
+        // text; a bullet, whatever its character ("•", Word's "o"), is "-".
+        if (number < 0 && block_.ordered && !isBullet(block_.label))
             first = escapeInline(block_.label.trimmed()) + QLatin1Char(' ') + first.trimmed();
         const int offset = indent + int(marker.size()) + 1;
         listOffsets_.resize(depth + 1, offset);

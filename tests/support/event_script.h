@@ -5,8 +5,8 @@
 #include "document_sink.h"
 
 // Document events as a test writes them, played into a sink:
-//   "block" "/block" "heading:N" "item:DEPTH:LABEL" (ordered when LABEL is
-//   "N." or "N)") "quote" "equation" "code"
+//   "block" "/block" "heading:N" "item:DEPTH:LABEL" (ordered when LABEL
+//   ends with "." or ")": "2.", "a)", "iv.") "quote" "equation" "code"
 //   "text:x" "bold:x" "italic:x" "bolditalic:x" "link:ADDRESS|x" "math:x"
 //   "display:x" "br" "tab" "ref:MARK"
 //   "table" "grid" "/table" "row" "/row" "cell" "cell:SPAN" "/cell"
@@ -32,8 +32,7 @@ inline void play(const QStringList &events, DocumentSink &sink)
             block.depth = arg.left(second).toInt();
             block.label = arg.mid(second + 1);
             const QString l = block.label.trimmed();
-            block.ordered = !l.isEmpty() && l.at(0).isDigit()
-                && (l.endsWith(QLatin1Char('.')) || l.endsWith(QLatin1Char(')')));
+            block.ordered = l.size() > 1 && (l.endsWith(QLatin1Char('.')) || l.endsWith(QLatin1Char(')')));
             sink.beginBlock(block);
         } else if (word == QLatin1String("quote") || word == QLatin1String("equation") || word == QLatin1String("code")) {
             block.kind = word == QLatin1String("quote") ? Doc::BlockKind::Quote

@@ -552,7 +552,8 @@ void StoryReader::number(Paragraph &p)
         return;
     p.label = label;
     p.listLevel = level.value_or(0);
-    p.ordered = format == QLatin1String("decimal") || format == QLatin1String("decimalZero");
+    // Numbered in any format (letters, roman numerals...); a bullet is not.
+    p.ordered = format != QLatin1String("bullet") && format != QLatin1String("none");
 }
 
 } // namespace docx

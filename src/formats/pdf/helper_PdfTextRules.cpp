@@ -458,7 +458,9 @@ QString titleKey(const QString &text)
 // The level of a heading in type ratio times the body's, 0 for none.
 int levelOfSize(qreal ratio)
 {
-    return ratio >= 1.9 ? 1 : ratio >= 1.5 ? 2 : ratio >= 1.25 ? 3 : ratio >= 1.12 ? 4 : 0;
+    // Body type of 10-12 points under headings of 18, 15, 13 and 12 points
+    // (common styles' steps): 1.45, 1.27, 1.12 and 1.06 times.
+    return ratio >= 1.45 ? 1 : ratio >= 1.27 ? 2 : ratio >= 1.12 ? 3 : ratio >= 1.06 ? 4 : 0;
 }
 
 } // namespace
@@ -495,10 +497,30 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         }
     }
 
+    // A mark set apart from its item's text (a bullet at a tab stop) is a
+    // line of its own: it marks the block that starts beside it.
+    QVector<QString> markOf(page.blocks.size());
+    QVector<qreal> markAt(page.blocks.size(), 0);
+    QVector<bool> loneMark(page.blocks.size(), false);
+    for (int b = 0; b + 1 < page.blocks.size(); ++b) {
+        const PageBlock &block = page.blocks.at(b);
+        const QString lone = block.lines.first().trimmed();
+        if (block.lines.size() != 1 || lone.size() > 5 || listMark(lone + QStringLiteral(" x")).isEmpty())
+            continue;
+        const Line &at = lines.at(block.from.first());
+        const Line &next = lines.at(page.blocks.at(b + 1).from.first());
+        if (qAbs(next.base - at.base) < 0.5 * std::max(at.height, next.height) && next.box.left() > at.box.right()) {
+            loneMark[b] = true;
+            markOf[b + 1] = lone + QLatin1Char(' ');
+            markAt[b + 1] = at.box.left();
+            markLeft = std::min(markLeft, at.box.left());
+        }
+    }
+
     for (int b = 0; b < page.blocks.size(); ++b) {
         const PageBlock &block = page.blocks.at(b);
         const QString text = block.lines.join(QLatin1Char(' '));
-        if (dropPageNumbers && b == pageNumber)
+        if ((dropPageNumbers && b == pageNumber) || loneMark.at(b))
             continue;
         std::vector<qreal> heights;
         for (int l = block.from.first(); l <= block.last; ++l)
@@ -509,8 +531,8 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         const auto title = titles.constFind(titleKey(text));
         if (title != titles.constEnd() && !titleKey(text).isEmpty()) {
             heading.level = std::min(title.value() + 1, 6);
-        } else if (block.lines.size() <= 3 && text.size() <= 200 && !text.endsWith(QLatin1Char('.'))
-                   && !text.endsWith(QLatin1Char(','))) {
+        } else if (markOf.at(b).isEmpty() && block.lines.size() <= 3 && text.size() <= 200
+                   && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char(','))) {
             heading.level = levelOfSize(ratio);
         }
         if (heading.level > 0) {
@@ -523,22 +545,32 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
             continue;
         }
         // A list item starts at a line with a mark; the lines after it that
-        // have none go on in it.
+        // have none go on in it while they are indented past its mark (a
+        // hanging indent), else a paragraph starts.
         bool open = false;
+        qreal itemLeft = -1; // where the open item's mark stands; -1: not an item
         for (int l = 0; l < block.lines.size(); ++l) {
             QString line = block.lines.at(l);
-            const QString mark = listMark(line);
-            if (!mark.isEmpty() || !open) {
+            const qreal left = lines.at(block.from.at(l)).box.left();
+            const bool given = l == 0 && !markOf.at(b).isEmpty();
+            const QString mark = given ? markOf.at(b) : listMark(line);
+            const bool leavesItem = itemLeft >= 0 && left <= itemLeft + 0.5 * body;
+            if (!mark.isEmpty() || !open || leavesItem) {
                 if (open)
                     sink.endBlock();
                 Doc::Block item;
+                itemLeft = -1;
                 if (!mark.isEmpty()) {
+                    const qreal at = given ? markAt.at(b) : left;
                     item.kind = Doc::BlockKind::ListItem;
                     item.label = mark;
-                    item.ordered = mark.at(0).isDigit();
-                    const qreal indent = lines.at(block.from.at(l)).box.left() - markLeft;
-                    item.depth = std::clamp(int(indent / (1.5 * body) + 0.25), 0, 5);
-                    line = line.mid(mark.size());
+                    item.ordered = mark.at(0).isDigit()
+                        || (mark.trimmed().size() > 1 && (mark.trimmed().endsWith(QLatin1Char('.'))
+                                                          || mark.trimmed().endsWith(QLatin1Char(')'))));
+                    item.depth = std::clamp(int((at - markLeft) / (1.5 * body) + 0.25), 0, 5);
+                    itemLeft = at;
+                    if (!given)
+                        line = line.mid(mark.size());
                 }
                 sink.beginBlock(item);
                 open = true;
