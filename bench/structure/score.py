@@ -232,7 +232,15 @@ def score_one(truth, md_path, pages):
     with open(md_path, encoding="utf-8", errors="replace") as f:
         lines = [strip_md(l) for l in f.read().split("\n")]
     furn = furniture_of(truth, pages)
-    for l in lines:
+    note_starts = [strip_md(n)[:20] for n in truth["notes"]]
+    for k, l in enumerate(lines):
+        if l.isdigit():
+            # A footnote's mark alone on its line, before the note's text, is
+            # not a page number.
+            nxt = next((m for m in lines[k + 1:] if m), "")
+            if any(nxt.startswith(s) for s in note_starts):
+                r["note_marks_alone"] += 1
+                continue
         if l in furn:
             r["furniture_lines"] += 1
             miss["furniture"].append(l)
