@@ -4,7 +4,6 @@
 import argparse
 import json
 import os
-import platform
 
 FOLDERS = [("docx", "DOCX"), ("pdf-outline", "PDF, outline"), ("pdf-plain", "PDF, no outline")]
 
@@ -45,7 +44,7 @@ def main():
             S[key] = json.load(f)
     d = S["docx"]
     print(f"### Markdown structure: {a.count} generated DOCX files and their LibreOffice PDFs\n")
-    print(f"- commit {a.commit}, `{a.convert}`, {platform.node() and 'this machine'}, "
+    print(f"- commit {a.commit}, `{a.convert}`, "
           f"{os.cpu_count()} cores seen; load at the start {a.load}; {a.seconds} s in all")
     print(f"- {d.get('h_true', 0)} headings (levels 1-4), {d.get('titles', 0)} titles, "
           f"{d.get('li_true', 0)} list items, {d.get('cell_true', 0)} table cells, "
