@@ -223,6 +223,46 @@ private slots:
                                            "/block"}));
     }
 
+    // A running header: the line the pages beside have at their top, a
+    // changing number and all, gives nothing in Markdown.
+    void pdfRunningHeaders()
+    {
+        const auto page = [](const QString &header, const QString &body, const QString &last) {
+            QVector<PdfTextRules::Word> words;
+            const auto line = [&](const QString &text, qreal base) {
+                qreal x = 72;
+                const QStringList tokens = text.split(QLatin1Char(' '));
+                for (int i = 0; i < tokens.size(); ++i) {
+                    PdfTextRules::Word w;
+                    w.text = tokens.at(i);
+                    w.box = QRectF(x, base - 10, 5.0 * tokens.at(i).size(), 10);
+                    x += 5.0 * (tokens.at(i).size() + 1);
+                    w.spaceAfter = i + 1 < tokens.size();
+                    w.endsLine = i + 1 == tokens.size();
+                    words << w;
+                }
+            };
+            line(header, 40);
+            line(body, 120);
+            line(last, 132);
+            return words;
+        };
+        const QVector<PdfTextRules::Word> before = page(QStringLiteral("Annual Report 2023, page 4"),
+                                                        QStringLiteral("Earlier text"), QStringLiteral("on page 4."));
+        const QVector<PdfTextRules::Word> here = page(QStringLiteral("Annual Report 2023, page 5"),
+                                                      QStringLiteral("The report for 2023"), QStringLiteral("goes on."));
+        QCOMPARE(PdfTextRules::edgeLines(before),
+                 QStringList({"annual report ####, page #", "earlier text", "on page #."}));
+        QSet<QString> beside;
+        for (const QString &key : PdfTextRules::edgeLines(before))
+            beside.insert(key);
+        const QString md = PdfTextRules::pageOutput(here, OutputForm::Id::Markdown, {}, beside);
+        QCOMPARE(md, QStringLiteral("The report for 2023 goes on."));
+        // The text form keeps every line.
+        QCOMPARE(PdfTextRules::pageOutput(here, OutputForm::Id::Text, {}, beside),
+                 QStringLiteral("Annual Report 2023, page 5\n\nThe report for 2023\ngoes on.\n"));
+    }
+
     void pageNumbers_data()
     {
         QTest::addColumn<QString>("text");

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include <QFile>
+#include <QSet>
 
 #include <poppler-qt5.h>
 
@@ -26,8 +27,7 @@ constexpr Poppler::Page::Rotation kTextRotation = Poppler::Page::Rotate0;
 // One page's words, in that order, handed to the text rules: Poppler says
 // where a line ends (a word with no next word on its line) and where it saw
 // a space; the boxes tell the rules where lines and blocks stand.
-QString pageWords(const Poppler::Page &page, OutputForm::Id form = OutputForm::Id::Text,
-                  const QVector<PdfTextRules::OutlineEntry> &outline = {})
+QVector<PdfTextRules::Word> wordsOf(const Poppler::Page &page)
 {
     struct Words {
         QList<Poppler::TextBox *> list;
@@ -45,7 +45,7 @@ QString pageWords(const Poppler::Page &page, OutputForm::Id form = OutputForm::I
                 added.characters.append(word->charBoundingBox(i));
         }
     }
-    return PdfTextRules::pageOutput(placed, form, outline);
+    return placed;
 }
 
 // Poppler writes its complaints about damaged files to stderr unless it is
@@ -69,6 +69,52 @@ struct PdfPages::Open {
     int pageCount = 0;
     // What OCR did to the document's pages, shared with its reopened copies.
     std::shared_ptr<OcrRecord> ocr = std::make_shared<OcrRecord>();
+    // For pages wanted with their structure: the lines at the top and foot
+    // of the pages beside, where a running header or footer repeats, and
+    // the words of the next page, read for that and kept for its turn.
+    std::map<int, QStringList> edges;
+    std::map<int, QVector<PdfTextRules::Word>> wordsAhead;
+
+    QVector<PdfTextRules::Word> takeWords(int index)
+    {
+        const auto it = wordsAhead.find(index);
+        if (it != wordsAhead.end()) {
+            QVector<PdfTextRules::Word> words = std::move(it->second);
+            wordsAhead.erase(it);
+            return words;
+        }
+        std::unique_ptr<Poppler::Page> page(doc->page(index));
+        return page ? wordsOf(*page) : QVector<PdfTextRules::Word>();
+    }
+
+    const QStringList &edgesOf(int index, bool keepWords)
+    {
+        auto it = edges.find(index);
+        if (it == edges.end()) {
+            QVector<PdfTextRules::Word> words = takeWords(index);
+            it = edges.emplace(index, PdfTextRules::edgeLines(words)).first;
+            if (keepWords)
+                wordsAhead[index] = std::move(words);
+        }
+        return it->second;
+    }
+
+    // What pages index - 1 and index + 1 have at their edges; the pages
+    // further back are let go of.
+    QSet<QString> besideEdges(int index)
+    {
+        QSet<QString> beside;
+        for (const int other : {index - 1, index + 1}) {
+            if (other >= 0 && other < pageCount) {
+                for (const QString &line : edgesOf(other, other > index))
+                    beside.insert(line);
+            }
+        }
+        edges.erase(edges.begin(), edges.lower_bound(index - 1));
+        wordsAhead.erase(wordsAhead.begin(), wordsAhead.lower_bound(index));
+        return beside;
+    }
+
     // The outline's entries by the page they lead to, read once a page is
     // wanted with its structure.
     std::optional<std::map<int, QVector<PdfTextRules::OutlineEntry>>> outline;
@@ -145,8 +191,16 @@ QString PdfPages::pageText(int index) const
     if (!page)
         throw ExtractionError(QStringLiteral("page %1 of the PDF cannot be read").arg(index + 1));
     const OutputForm::Id form = currentOutputForm();
-    const QString fromWords =
-        pageWords(*page, form, form == OutputForm::Id::Text ? QVector<PdfTextRules::OutlineEntry>() : open_->outlineOf(index));
+    QString fromWords;
+    if (form == OutputForm::Id::Text) {
+        fromWords = PdfTextRules::pageOutput(wordsOf(*page), form);
+    } else {
+        const QVector<PdfTextRules::Word> words = open_->takeWords(index);
+        open_->edges[index] = PdfTextRules::edgeLines(words);
+        const QSet<QString> beside =
+            writerOptions().dropsFurniture(form) ? open_->besideEdges(index) : QSet<QString>();
+        fromWords = PdfTextRules::pageOutput(words, form, open_->outlineOf(index), beside);
+    }
     QString words = Ocr::pageText(*page, index, fromWords, *open_->ocr);
     if (form != OutputForm::Id::Text) {
         // What OCR read comes as plain text; a page's piece ends its last
@@ -219,7 +273,7 @@ void holdPopplerTables()
             // The tables built on a first page read (font metrics, the text
             // rules' own) are built now too.
             if (const std::unique_ptr<Poppler::Page> page(doc->page(0)); page)
-                pageWords(*page);
+                PdfTextRules::pageText(wordsOf(*page));
         }
         return doc;
     }();

@@ -373,11 +373,10 @@ PageLines pageBlocks(const QVector<Word> &words)
 
 // The page's number, where a block alone at the page's top or foot holds
 // it: that block, else -1.
-int pageNumberBlock(const PageLines &page)
+// The page's top-most and bottom-most blocks (the page has some).
+std::pair<int, int> edgeBlocks(const PageLines &page)
 {
     const QVector<Line> &lines = page.lines;
-    if (page.blocks.isEmpty())
-        return -1;
     int top = 0, bottom = 0;
     const auto boxOf = [&](const PageBlock &b) {
         QRectF box = lines.at(b.from.first()).box;
@@ -391,6 +390,31 @@ int pageNumberBlock(const PageLines &page)
         if (boxOf(page.blocks.at(b)).bottom() > boxOf(page.blocks.at(bottom)).bottom())
             bottom = b;
     }
+    return {top, bottom};
+}
+
+QString edgeKey(const QString &line)
+{
+    QString key;
+    bool space = false;
+    for (const QChar c : line.trimmed()) {
+        if (c.isSpace()) {
+            space = true;
+            continue;
+        }
+        if (space)
+            key += QLatin1Char(' ');
+        space = false;
+        key += c.isDigit() ? QLatin1Char('#') : c.toLower();
+    }
+    return isPageNumber(line) ? QStringLiteral("#") : key;
+}
+
+int pageNumberBlock(const PageLines &page)
+{
+    if (page.blocks.isEmpty())
+        return -1;
+    const auto [top, bottom] = edgeBlocks(page);
     for (const int b : {bottom, top}) {
         const PageBlock &block = page.blocks.at(b);
         if (block.lines.size() == 1 && isPageNumber(block.lines.first()))
@@ -466,13 +490,28 @@ int levelOfSize(qreal ratio)
 } // namespace
 
 void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink,
-                          bool dropPageNumbers)
+                          bool dropPageNumbers, const QSet<QString> &repeated)
 {
     const PageLines page = pageBlocks(words);
     if (page.blocks.isEmpty())
         return;
     const QVector<Line> &lines = page.lines;
     const int pageNumber = pageNumberBlock(page);
+    // Running headers and footers: a block of one or two lines at the
+    // page's top or foot with a line the pages beside have there too.
+    QSet<int> running;
+    if (dropPageNumbers && !repeated.isEmpty()) {
+        const auto [top, bottom] = edgeBlocks(page);
+        for (const int b : {top, bottom}) {
+            const PageBlock &block = page.blocks.at(b);
+            if (block.lines.size() > 2)
+                continue;
+            for (const QString &line : block.lines) {
+                if (repeated.contains(edgeKey(line)))
+                    running.insert(b);
+            }
+        }
+    }
     // The body's type: the height most of the page's characters are set in.
     QHash<int, int> weight;
     for (const Line &line : lines)
@@ -520,7 +559,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
     for (int b = 0; b < page.blocks.size(); ++b) {
         const PageBlock &block = page.blocks.at(b);
         const QString text = block.lines.join(QLatin1Char(' '));
-        if ((dropPageNumbers && b == pageNumber) || loneMark.at(b))
+        if ((dropPageNumbers && b == pageNumber) || loneMark.at(b) || running.contains(b))
             continue;
         std::vector<qreal> heights;
         for (int l = block.from.first(); l <= block.last; ++l)
@@ -592,7 +631,25 @@ QString pageText(const QVector<Word> &words, bool dropPageNumbers)
     return text;
 }
 
-QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline)
+QStringList edgeLines(const QVector<Word> &words)
+{
+    const PageLines page = pageBlocks(words);
+    if (page.blocks.isEmpty())
+        return {};
+    const auto [top, bottom] = edgeBlocks(page);
+    QStringList keys;
+    for (const int b : {top, bottom}) {
+        const PageBlock &block = page.blocks.at(b);
+        if (block.lines.size() > 2)
+            continue;
+        for (const QString &line : block.lines)
+            keys << edgeKey(line);
+    }
+    return keys;
+}
+
+QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline,
+                   const QSet<QString> &repeated)
 {
     const bool dropPageNumbers = writerOptions().dropsFurniture(form);
     if (form == OutputForm::Id::Text)
@@ -600,7 +657,7 @@ QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVecto
     QString out;
     const std::unique_ptr<DocumentWriter> writer =
         Writers::make(form, Format::Layout::Paged, [&out](const QString &piece) { out += piece; });
-    structuredPageEvents(words, outline, *writer, dropPageNumbers);
+    structuredPageEvents(words, outline, *writer, dropPageNumbers, repeated);
     writer->finish();
     return out;
 }

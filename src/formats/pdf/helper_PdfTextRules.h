@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -57,11 +58,20 @@ struct OutlineEntry {
 // A page number alone at the page's top or foot gives nothing where asked.
 void pageEvents(const QVector<Word> &words, DocumentSink &sink, bool dropPageNumbers = false);
 void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink,
-                          bool dropPageNumbers = true);
+                          bool dropPageNumbers = true, const QSet<QString> &repeated = {});
 
 // The page in an output form: pageText for text, else its structured events
 // through the form's writer. Empty when there are no words.
-QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline = {});
+// repeated: lines the pages beside this one have at their top or foot (as
+// edgeLines gives them); a top or foot block of one or two lines that has
+// one of them is a running header or footer, and gives nothing in Markdown.
+QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline = {},
+                   const QSet<QString> &repeated = {});
+
+// The page's first and last lines as a running header or footer is compared:
+// in lower case, spaces made single, every digit as "#" (page numbers and
+// dates change from page to page), roman page numbers as "#" too.
+QStringList edgeLines(const QVector<Word> &words);
 
 // A line's list mark with the blank after it ("• ", "2. ", "(iv) "), or
 // empty when it starts with none.
