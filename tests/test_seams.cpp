@@ -14,6 +14,7 @@
 #include "helper_PdfTextRules.h"
 #include "helper_TextLimit.h"
 #include "readers.h"
+#include "rtf_reader.h"
 #include "event_script.h"
 #include "recording_sink.h"
 #include "text_writer.h"
@@ -23,7 +24,7 @@ namespace {
 
 std::atomic<int> fakeReads{0};
 
-// A stand-in for the DOCX reader: "fail" in the file fails it.
+// A stand-in for the RTF reader (a text name: any text reaches its reader): "fail" in the file fails it.
 void fakeReader(const QString &path, DocumentSink &sink)
 {
     ++fakeReads;
@@ -50,6 +51,7 @@ private slots:
     {
         TextLimit::setMaxBytes(TextLimit::kDefaultMaxBytes);
         installDocxReader();
+        installRtfReader();
     }
 
     // Scripted events through the text writer: the bytes of each layout.
@@ -293,10 +295,10 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, created);
         QFETCH(QString, textOrReason);
-        const QString file = path(QStringLiteral("fake.docx"));
+        const QString file = path(QStringLiteral("fake.rtf"));
         QVERIFY(Fixtures::writeFile(file, content));
         QFile::remove(outputPathFor(file));
-        Readers::install(Format::Id::Docx, fakeReader);
+        Readers::install(Format::Id::Rtf, fakeReader);
         const int before = fakeReads;
         const ConversionResult r = convertDocument(file);
         QCOMPARE(fakeReads, before + 1);
