@@ -244,7 +244,7 @@ private slots:
         QTest::newRow("html as .docx") << "page.docx" << kHtml << "an HTML page, not a DOCX document";
         QTest::newRow("html as .odt") << "page.odt" << kHtml << "an HTML page, not an ODT document";
         QTest::newRow("text as .pdf") << "notes.pdf" << text << "a text file, not a PDF";
-        QTest::newRow("text as .doc") << "notes.doc" << text << "a text file, not a Word document";
+        QTest::newRow("text as .doc") << "notes.doc" << text << "a text file, not a DOC document";
         QTest::newRow("text as .xlsx") << "notes.xlsx" << text << "a text file, not an XLSX document";
         QTest::newRow("text as .txt") << "notes.txt" << text << "a text file: nothing to convert";
         QTest::newRow("noise as .pptx") << "noise.pptx" << noise(5000)

@@ -355,6 +355,12 @@ private slots:
         case Format::Id::Odt:
         case Format::Id::Ods:
         case Format::Id::Odp: QVERIFY(Fixtures::writeOpenDocument(whole, paragraphs)); break;
+        case Format::Id::Doc: { // no reader of its own: a DOCX under Word's older name
+            const QString docx = path(QStringLiteral("in-doc.docx"));
+            QVERIFY(Fixtures::writeDocx(docx, paragraphs));
+            QVERIFY(Fixtures::writeFile(whole, Fixtures::readFile(docx)));
+            break;
+        }
         }
         // Progress, for the helper's stall limit.
         static std::atomic<int> ticks{0};

@@ -138,20 +138,12 @@ QString article(const QString &name)
     return QStringLiteral("AEFHILMNORSX").contains(name.left(1)) ? QStringLiteral("an ") : QStringLiteral("a ");
 }
 
-// "not a PDF", "not a DOCX document", "not a Word document".
-QString notA(const Format *named)
+// "not a PDF", "not a DOCX document".
+QString notA(const Format &named)
 {
-    if (!named)
-        return QStringLiteral("not a Word document");
-    if (named->paged())
-        return QStringLiteral("not ") + article(named->name) + named->name;
-    return QStringLiteral("not ") + article(named->name) + named->name + QStringLiteral(" document");
-}
-
-bool legacyWordName(const QString &path)
-{
-    const QString extension = pathExtension(path).toLower();
-    return extension == QLatin1String(".doc") || extension == QLatin1String(".dot");
+    if (named.paged())
+        return QStringLiteral("not ") + article(named.name) + named.name;
+    return QStringLiteral("not ") + article(named.name) + named.name + QStringLiteral(" document");
 }
 
 bool isPackage(Format::Id id)
@@ -209,12 +201,10 @@ QByteArray readHead(const QString &path)
 // inspect false: from the first bytes alone, never a library over the file.
 const Format &decide(const QString &path, bool inspect)
 {
-    const Format *named = formatFor(path);
-    if (!named && !legacyWordName(path)) {
-        if (pathExtension(path).compare(QLatin1String(".txt"), Qt::CaseInsensitive) == 0)
-            throw ExtractionError(QStringLiteral("a text file: nothing to convert"));
-        throw ExtractionError(unknownFormatReason());
-    }
+    const Format *const named = formatFor(path);
+    if (!named)
+        throw ExtractionError(Detection::notADocumentReason(path));
+    const bool word = named->id == Format::Id::Doc;
     const ContentKind kind = sniffContent(readHead(path));
     switch (kind) {
     case ContentKind::Pdf:
@@ -224,9 +214,9 @@ const Format &decide(const QString &path, bool inspect)
     case ContentKind::Html:
         // Word saves web pages under its own names; under any other name of
         // ours a page is a server's error or sign-in page, not the document.
-        if (!named || named->id == Format::Id::Html)
+        if (word || named->id == Format::Id::Html)
             return format(Format::Id::Html);
-        throw ExtractionError(QStringLiteral("an HTML page, ") + notA(named));
+        throw ExtractionError(QStringLiteral("an HTML page, ") + notA(*named));
     case ContentKind::Zip:
     case ContentKind::Compound: {
         const InnerInspector look = inspect ? inspector.load() : nullptr;
@@ -237,7 +227,7 @@ const Format &decide(const QString &path, bool inspect)
         case InnerKind::Unreadable:
         case InnerKind::Unclear:
             // Its own reader says what is wrong with a damaged package.
-            if (kind == ContentKind::Zip && named && isPackage(named->id))
+            if (kind == ContentKind::Zip && isPackage(named->id))
                 return *named;
             break;
         case InnerKind::Other:
@@ -246,21 +236,21 @@ const Format &decide(const QString &path, bool inspect)
             return ofInner(inner);
         }
         if (kind == ContentKind::Zip)
-            throw ExtractionError(QStringLiteral("a zip archive, ") + notA(named));
-        if (!named)
+            throw ExtractionError(QStringLiteral("a zip archive, ") + notA(*named));
+        if (word)
             throw ExtractionError(QStringLiteral("a Word 97-2003 document: not read yet"));
-        throw ExtractionError(QStringLiteral("an Office 97-2003 document, ") + notA(named));
+        throw ExtractionError(QStringLiteral("an Office 97-2003 document, ") + notA(*named));
     }
     case ContentKind::Text:
-        if (named && textName(path, *named))
+        if (textName(path, *named))
             return *named;
-        throw ExtractionError(QStringLiteral("a text file, ") + notA(named));
+        throw ExtractionError(QStringLiteral("a text file, ") + notA(*named));
     case ContentKind::Empty:
     case ContentKind::Unknown:
         break;
     }
     // Nothing we know the content by: the name's reader says what is wrong.
-    if (named)
+    if (!word)
         return *named;
     if (kind == ContentKind::Empty)
         throw ExtractionError(QStringLiteral("the file is empty"));
@@ -293,9 +283,11 @@ void install(InnerInspector inspect)
     inspector.store(inspect);
 }
 
-bool documentName(const QString &path)
+QString notADocumentReason(const QString &path)
 {
-    return formatFor(path) || legacyWordName(path);
+    if (pathExtension(path).compare(QLatin1String(".txt"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("a text file: nothing to convert");
+    return unknownFormatReason();
 }
 
 const Format &readAs(const QString &path)

@@ -51,14 +51,14 @@ namespace Detection {
 // Set once, before any thread reads.
 void install(InnerInspector inspect);
 
-// Whether path's name is that of a document this program takes: one of the
-// table's extensions, or Word's legacy ".doc" or ".dot" (whose content may
-// well be RTF, HTML or DOCX).
-bool documentName(const QString &path);
+// Why a file whose name is of no format (formatFor) is not converted: "a
+// text file: nothing to convert", "not a PDF, ... or DOC document".
+QString notADocumentReason(const QString &path);
 
 // The format the document at path is read as: its content's when its name
-// and content disagree. Throws ExtractionError saying what the file is when
-// it is none of our formats ("an HTML page, not a PDF").
+// and content disagree; never Doc, which names no reader. Throws
+// ExtractionError saying what the file is when it is none of our formats
+// ("an HTML page, not a PDF", "a Word 97-2003 document: not read yet").
 const Format &readAs(const QString &path);
 
 // Whether readAs would give a paged format, judged from the name and the

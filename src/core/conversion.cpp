@@ -37,8 +37,8 @@ QString extractDocumentText(const QString &path, QString *note)
 {
     if (note)
         note->clear();
-    if (!Detection::documentName(path))
-        Detection::readAs(path); // throws the reason
+    if (!formatFor(path))
+        throw ExtractionError(Detection::notADocumentReason(path));
     // A FIFO, socket or device named like a document fails at once rather
     // than blocking the reader until its time limit.
     InputFile::check(path);

@@ -789,7 +789,7 @@ int streamDocumentText(const QString &path, int threads, const std::function<voi
 {
     if (note)
         note->clear();
-    if (Containment::active() || !Detection::documentName(path)) {
+    if (Containment::active() || !formatFor(path)) {
         handOnInPieces(extractDocumentText(path, note), sink);
         return -1;
     }
