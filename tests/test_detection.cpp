@@ -47,6 +47,13 @@ const QByteArray kRtf = "{\\rtf1\\ansi\\deff0 First paragraph\\par Second paragr
 const QByteArray kHtml = "<!DOCTYPE html><html><head><title>T</title></head>"
                          "<body><p>First paragraph</p><p>Second paragraph</p></body></html>";
 
+const QByteArray kFlatOdt = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                           "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text>"
+                           "<text:p>First paragraph</text:p><text:p>Second paragraph</text:p>"
+                           "</office:text></office:body></office:document>";
+
 } // namespace
 
 class TestDetection : public QObject {
@@ -75,6 +82,8 @@ class TestDetection : public QObject {
             return Fixtures::writeXlsx(file, paragraphs);
         if (kind == QLatin1String("epub"))
             return Fixtures::writeEpub(file, {Fixtures::xhtmlDocument("<p>First paragraph</p><p>Second paragraph</p>")});
+        if (kind == QLatin1String("fodt"))
+            return Fixtures::writeFile(file, kFlatOdt);
         if (kind == QLatin1String("odt") || kind == QLatin1String("ods") || kind == QLatin1String("odp")) {
             // The fixture goes by the extension: written under the right one.
             const QString right = path(QStringLiteral("right.") + kind);
@@ -208,6 +217,8 @@ private slots:
         QTest::newRow("docx as .odt") << "docx" << ".odt";
         QTest::newRow("docx as .pdf") << "docx" << ".pdf";
         QTest::newRow("ods as .odt") << "ods" << ".odt";
+        QTest::newRow("odt as .fodt") << "odt" << ".fodt";
+        QTest::newRow("fodt as .odt") << "fodt" << ".odt";
         QTest::newRow("xlsx as .pptx") << "xlsx" << ".pptx";
         QTest::newRow("epub as .docx") << "epub" << ".docx";
         QTest::newRow("pdf as .docx") << "pdf" << ".docx";

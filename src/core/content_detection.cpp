@@ -162,6 +162,11 @@ bool isPackage(Format::Id id)
     }
 }
 
+bool isOpenDocument(Format::Id id)
+{
+    return id == Format::Id::Odt || id == Format::Id::Ods || id == Format::Id::Odp;
+}
+
 // Whether a file of that name may be any text: its reader judges the text.
 bool textName(const QString &path, const Format &named)
 {
@@ -205,7 +210,8 @@ const Format &decide(const QString &path, bool inspect)
     if (!named)
         throw ExtractionError(Detection::notADocumentReason(path));
     const bool word = named->id == Format::Id::Doc;
-    const ContentKind kind = sniffContent(readHead(path));
+    const QByteArray head = readHead(path);
+    const ContentKind kind = sniffContent(head);
     switch (kind) {
     case ContentKind::Pdf:
         return format(Format::Id::Pdf);
@@ -242,8 +248,8 @@ const Format &decide(const QString &path, bool inspect)
         throw ExtractionError(QStringLiteral("an Office 97-2003 document, ") + notA(*named));
     }
     case ContentKind::Text:
-        if (textName(path, *named))
-            return *named;
+        if (textName(path, *named) || (isOpenDocument(named->id) && head.contains("<office:document")))
+            return *named; // a flat OpenDocument file under a package's name too
         throw ExtractionError(QStringLiteral("a text file, ") + notA(*named));
     case ContentKind::Empty:
     case ContentKind::Unknown:
