@@ -171,6 +171,13 @@ private slots:
                                           "<Types><Override PartName=\"/book/main.xml\" ContentType=\"application/"
                                           "vnd.ms-excel.sheet.macroEnabled.main+xml\"/></Types>"}}
             << QByteArray() << InnerKind::Xlsx;
+        QTest::newRow("presentation by its content type, in single quotes")
+            << "zip"
+            << QList<Fixtures::ZipEntry>{{"[Content_Types].xml",
+                                          "<Types><Override PartName='/p/main.xml' ContentType='application/"
+                                          "vnd.openxmlformats-officedocument.presentationml.presentation.main+xml'/>"
+                                          "</Types>"}}
+            << QByteArray() << InnerKind::Pptx;
         QTest::newRow("odf template by its mimetype")
             << "zip" << QList<Fixtures::ZipEntry>{{"mimetype", "application/vnd.oasis.opendocument.text-template"}}
             << QByteArray() << InnerKind::Odt;

@@ -1,5 +1,6 @@
 #include "package_kind.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "ExtractionError.h"
@@ -56,7 +57,7 @@ InnerKind ofContentTypes(const QByteArray &types)
 {
     const QByteArray lower = types.toLower();
     for (int at = lower.indexOf(".main+xml"); at >= 0; at = lower.indexOf(".main+xml", at + 1)) {
-        const int start = lower.lastIndexOf('"', at) + 1;
+        const int start = std::max(lower.lastIndexOf('"', at), lower.lastIndexOf('\'', at)) + 1;
         const QByteArray type = lower.mid(start, at - start);
         if (type.contains("wordprocessingml") || type.contains("ms-word"))
             return InnerKind::Docx;
