@@ -101,6 +101,32 @@ private slots:
         QCOMPARE(outcome.exitCode, exitCode);
     }
 
+    // A folder's documents whose names lie, read in the helpers as their
+    // content says: a PDF named .docx in pages, a DOCX named .odt; a web
+    // page named .pdf and an old Word file fail saying what they are.
+    void namesThatLie()
+    {
+        QVERIFY(QDir().mkpath(path(QStringLiteral("lies"))));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("lies/report.docx")),
+                                    Fixtures::readFile(path(QStringLiteral("report.pdf")))));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("lies/letter.odt")),
+                                    Fixtures::readFile(path(QStringLiteral("letter.docx")))));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("lies/page.pdf")), "<!DOCTYPE html><p>Not found</p>"));
+        QByteArray word("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("lies/old.doc")), word + QByteArray(1024, '\0')));
+        for (const char *jobs : {"-j1", "-j2"}) {
+            QVERIFY(QDir(path(QStringLiteral("lies/txt"))).removeRecursively());
+            const Outcome outcome = runCli({QString::fromLatin1(jobs), path(QStringLiteral("lies"))}, dir);
+            QCOMPARE(outcome.out, expand("@/lies/letter.odt\t@/lies/txt/letter.txt\tCreated\n"
+                                         "@/lies/old.doc\t-\tFailed\ta Word 97-2003 document: not read yet\n"
+                                         "@/lies/page.pdf\t-\tFailed\tan HTML page, not a PDF\n"
+                                         "@/lies/report.docx\t@/lies/txt/report.txt\tCreated\n"));
+            QCOMPARE(Fixtures::readFile(path(QStringLiteral("lies/txt/report.txt"))),
+                     QByteArray("Report page one\n\fPage two\n\f\n"));
+            QCOMPARE(Fixtures::readFile(path(QStringLiteral("lies/txt/letter.txt"))), QByteArray("A\n\nB\n"));
+        }
+    }
+
     void writtenFilesHoldTheTextAndOneFinalLineFeed()
     {
         const Outcome outcome = runCli({path(QStringLiteral("letter.docx")), path(QStringLiteral("report.pdf"))}, dir);

@@ -476,7 +476,7 @@ private slots:
             else
                 QVERIFY(Fixtures::writeDocx(path(QStringLiteral("%1/doc%2.docx").arg(folder).arg(i)), {QStringLiteral("paragraph %1").arg(i)}));
         }
-        QVERIFY(Fixtures::writeDocx(path(QStringLiteral("many/part1/broken.pdf")), {"not a pdf"})); // fails, as in the full run
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("many/part1/broken.pdf")), "not a pdf")); // fails, as in the full run
 
         const Outcome full = runCli({QStringLiteral("-j2"), QStringLiteral("--output-dir"), QStringLiteral("full"), QStringLiteral("many")}, dir);
         QCOMPARE(full.err, QByteArray("24 created, 1 failed\n"));

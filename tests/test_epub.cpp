@@ -202,7 +202,7 @@ private slots:
         QVERIFY(!r.reason.isEmpty());
         const QString text = path(QStringLiteral("text.epub"));
         QVERIFY(Fixtures::writeFile(text, "plain text"));
-        QCOMPARE(convertDocument(text).reason, QStringLiteral("the file is not an EPUB book (not a zip package)"));
+        QCOMPARE(convertDocument(text).reason, QStringLiteral("a text file, not an EPUB document"));
     }
 };
 

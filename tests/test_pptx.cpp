@@ -188,7 +188,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("a slide cut short") << "cut" << "the part ppt/slides/slide1.xml is not well-formed XML";
         QTest::newRow("no presentation part") << "empty" << "the package has no presentation part";
-        QTest::newRow("not a zip") << "text" << "the file is not a PPTX document (not a zip package)";
+        QTest::newRow("text, not a zip") << "text" << "a text file, not a PPTX document";
     }
     void refusals()
     {
@@ -225,7 +225,7 @@ private slots:
 
     // A password-protected Office document is a compound file with an
     // encrypted package: locked, whichever Office extension it has. A
-    // compound file without one (an old .doc renamed) is no zip.
+    // compound file without one (an old .ppt renamed) is said to be one.
     void lockedDocuments_data()
     {
         QTest::addColumn<QString>("extension");
@@ -233,7 +233,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         for (const char *e : {".pptx", ".xlsx", ".docx"})
             QTest::newRow(e) << e << true << "the document is locked with a password";
-        QTest::newRow("compound, not encrypted") << ".pptx" << false << "the file is not a PPTX document (not a zip package)";
+        QTest::newRow("compound, not encrypted") << ".pptx" << false << "an Office 97-2003 document, not a PPTX document";
     }
     void lockedDocuments()
     {

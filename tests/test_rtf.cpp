@@ -354,21 +354,25 @@ private slots:
         QCOMPARE(events.count(QStringLiteral("row")), 2);
     }
 
-    // What is no RTF fails with a reason.
+    // What is no RTF fails with a reason: the reader's own, or, converted,
+    // what the file is when its first bytes show it.
     void notRtf_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("empty") << QByteArray() << "not an RTF document";
-        QTest::newRow("text") << QByteArray("Hello, world.") << "not an RTF document";
-        QTest::newRow("another group") << QByteArray("{\\foo1 x}") << "not an RTF document";
-        QTest::newRow("no brace") << QByteArray("\\rtf1 x") << "not an RTF document";
-        QTest::newRow("a zip") << QByteArray("PK\x03\x04\x14\x00", 6) << "not an RTF document";
+        QTest::addColumn<QString>("converted");
+        QTest::newRow("empty") << QByteArray() << "not an RTF document" << "not an RTF document";
+        QTest::newRow("text") << QByteArray("Hello, world.") << "not an RTF document" << "not an RTF document";
+        QTest::newRow("another group") << QByteArray("{\\foo1 x}") << "not an RTF document" << "not an RTF document";
+        QTest::newRow("no brace") << QByteArray("\\rtf1 x") << "not an RTF document" << "not an RTF document";
+        QTest::newRow("a zip") << QByteArray("PK\x03\x04\x14\x00", 6) << "not an RTF document"
+                               << "a zip archive, not an RTF document";
     }
     void notRtf()
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, reason);
+        QFETCH(QString, converted);
         const QString file = write(content);
         try {
             convert_rtf_to_txt(file);
@@ -378,7 +382,7 @@ private slots:
         }
         const ConversionResult r = convertDocument(file);
         QVERIFY(!r.created);
-        QCOMPARE(r.reason, reason);
+        QCOMPARE(r.reason, converted);
     }
 
     // Hostile files: deep nesting costs neither the stack nor the memory,

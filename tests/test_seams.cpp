@@ -15,6 +15,7 @@
 #include "helper_PdfTextRules.h"
 #include "helper_TextLimit.h"
 #include "readers.h"
+#include "rtf_reader.h"
 #include "event_script.h"
 #include "recording_sink.h"
 #include "text_writer.h"
@@ -24,7 +25,7 @@ namespace {
 
 std::atomic<int> fakeReads{0};
 
-// A stand-in for the DOCX reader: "fail" in the file fails it.
+// A stand-in for the RTF reader (a text name: any text reaches its reader): "fail" in the file fails it.
 void fakeReader(const QString &path, DocumentSink &sink)
 {
     ++fakeReads;
@@ -51,6 +52,7 @@ private slots:
     {
         TextLimit::setMaxBytes(TextLimit::kDefaultMaxBytes);
         installDocxReader();
+        installRtfReader();
     }
 
     // Scripted events through the text writer: the bytes of each layout.
@@ -294,10 +296,10 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, created);
         QFETCH(QString, textOrReason);
-        const QString file = path(QStringLiteral("fake.docx"));
+        const QString file = path(QStringLiteral("fake.rtf"));
         QVERIFY(Fixtures::writeFile(file, content));
         QFile::remove(outputPathFor(file));
-        Readers::install(Format::Id::Docx, fakeReader);
+        Readers::install(Format::Id::Rtf, fakeReader);
         const int before = fakeReads;
         const ConversionResult r = convertDocument(file);
         QCOMPARE(fakeReads, before + 1);
@@ -354,6 +356,12 @@ private slots:
         case Format::Id::Odt:
         case Format::Id::Ods:
         case Format::Id::Odp: QVERIFY(Fixtures::writeOpenDocument(whole, paragraphs)); break;
+        case Format::Id::Doc: { // no reader of its own: a DOCX under Word's older name
+            const QString docx = path(QStringLiteral("in-doc.docx"));
+            QVERIFY(Fixtures::writeDocx(docx, paragraphs));
+            QVERIFY(Fixtures::writeFile(whole, Fixtures::readFile(docx)));
+            break;
+        }
         }
         // Progress, for the helper's stall limit.
         static std::atomic<int> ticks{0};

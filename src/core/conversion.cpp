@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "ExtractionError.h"
+#include "content_detection.h"
 #include "helper_ExtractionProcess.h"
 #include "helper_FileIO.h"
 #include "helper_InputFile.h"
@@ -15,16 +16,29 @@
 #include "output_forms.h"
 #include "readers.h"
 
+namespace {
+
+void streamAs(const Format &format, const QString &path, const std::function<void(const QString &piece)> &sink,
+              OutputForm::Id form)
+{
+    if (format.paged())
+        throw ExtractionError(unknownFormatReason());
+    const Readers::Flowing read = Readers::flowing(format.id);
+    if (!read)
+        throw ExtractionError(QStringLiteral("no reader of %1 documents in this program").arg(format.name));
+    const std::unique_ptr<DocumentWriter> writer = Writers::make(form, format.layout, TextLimit::guard(sink));
+    read(path, *writer);
+    writer->finish();
+}
+
+} // namespace
+
 QString extractDocumentText(const QString &path, QString *note)
 {
     if (note)
         note->clear();
-    const Format *format = formatFor(path);
-    if (!format) {
-        if (pathExtension(path).compare(QLatin1String(".txt"), Qt::CaseInsensitive) == 0)
-            throw ExtractionError(QStringLiteral("a text file: nothing to convert"));
-        throw ExtractionError(unknownFormatReason());
-    }
+    if (!formatFor(path))
+        throw ExtractionError(Detection::notADocumentReason(path));
     // A FIFO, socket or device named like a document fails at once rather
     // than blocking the reader until its time limit.
     InputFile::check(path);
@@ -32,7 +46,8 @@ QString extractDocumentText(const QString &path, QString *note)
     // libraries then fails this document alone.
     if (Containment::active())
         return Containment::extract(path, 1, note);
-    if (format->paged()) {
+    const Format &format = Detection::readAs(path);
+    if (format.paged()) {
         const std::unique_ptr<PageReader> pages = PdfReader::open(path);
         QString text = PdfReader::readAll(*pages);
         if (note)
@@ -40,22 +55,14 @@ QString extractDocumentText(const QString &path, QString *note)
         return text;
     }
     QString text;
-    streamFlowingText(path, [&text](const QString &piece) { text += piece; });
+    streamAs(format, path, [&text](const QString &piece) { text += piece; }, currentOutputForm());
     return text;
 }
 
 void streamFlowingText(const QString &path, const std::function<void(const QString &piece)> &sink,
                        OutputForm::Id form)
 {
-    const Format *format = formatFor(path);
-    if (!format || format->paged())
-        throw ExtractionError(unknownFormatReason());
-    const Readers::Flowing read = Readers::flowing(format->id);
-    if (!read)
-        throw ExtractionError(QStringLiteral("no reader of %1 documents in this program").arg(format->name));
-    const std::unique_ptr<DocumentWriter> writer = Writers::make(form, format->layout, TextLimit::guard(sink));
-    read(path, *writer);
-    writer->finish();
+    streamAs(Detection::readAs(path), path, sink, form);
 }
 
 QByteArray encodeOutputText(const QString &text, const QByteArray &lineTerminator)

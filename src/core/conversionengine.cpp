@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include "ExtractionError.h"
+#include "content_detection.h"
 #include "helper_ExtractionProcess.h"
 #include "helper_InputFile.h"
 #include "helper_PageReader.h"
@@ -28,11 +29,11 @@ constexpr int kMinPagesToShare = 8;
 // large enough for claiming a range to cost nothing next to reading it.
 constexpr int kMaxRangePages = 16;
 
-// Whether the path's format comes in pages, which threads can share out.
+// Whether the document is read in pages, which threads can share out: as
+// its content says, a .docx that is a PDF too.
 bool isPaged(const QString &path)
 {
-    const Format *format = formatFor(path);
-    return format && format->paged();
+    return Detection::readsAsPaged(path);
 }
 
 } // namespace

@@ -8,11 +8,13 @@
 #include "xlsx_reader.h"
 #include "rtf_reader.h"
 #include "odf_reader.h"
+#include "package_kind.h"
 #include "text_writer.h"
 
 void installFormats()
 {
     installWriters();
+    package::installPackageInspector();
     installPdfReader();
     installDocxReader();
     installHtmlReader();

@@ -128,8 +128,16 @@ void readFlat(const QString &path, DocumentSink &sink)
 
 void read_odf(const QString &path, DocumentSink &sink)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix.startsWith(QLatin1Char('f')))
+    // Packaged or flat as the content says (a package named .fodt, a flat
+    // file named .odt), else as the name does.
+    QByteArray start;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            start = file.read(4096);
+    }
+    const bool flatName = QFileInfo(path).suffix().toLower().startsWith(QLatin1Char('f'));
+    if (!start.startsWith("PK") && (flatName || start.contains("<office:document")))
         readFlat(path, sink);
     else
         readPackage(path, sink);
