@@ -244,6 +244,40 @@ private slots:
         QTest::newRow("headers, footers and metadata are no body text") << QByteArray("<text:p>Body</text:p>")
             << QByteArray() << "Body";
     }
+    // An embedded formula object gives its MathML as linear text, an
+    // equation of its own; the StarMath annotation gives nothing, and an
+    // object that is no formula or is missing gives nothing either.
+    void formulaObjects_data()
+    {
+        QTest::addColumn<QByteArray>("mathml");
+        QTest::addColumn<QString>("text");
+        const QByteArray m = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\"><semantics>";
+        const QByteArray end = "<annotation encoding=\"StarMath 5.0\">ignored</annotation></semantics></math>";
+        QTest::newRow("a power") << m + "<mrow><mi>E</mi><mo>=</mo><mi>m</mi><mo>\u22C5</mo><msup><mi>c</mi><mn>2</mn>"
+                                        "</msup></mrow>" + end << "E=m\u22C5c^2";
+        QTest::newRow("a fraction of sums, a root, an index")
+            << m + "<mfrac><mrow><mi>a</mi><mo>+</mo><mi>b</mi></mrow><mi>c</mi></mfrac><mo>+</mo><msqrt><mi>x</mi>"
+                   "</msqrt><mo>+</mo><msub><mi>y</mi><mi>i</mi></msub>" + end
+            << "(a+b)/c+\u221A(x)+y_i";
+        QTest::newRow("not a formula") << QByteArray("<office:document-content/>") << "";
+        QTest::newRow("damaged") << m + "<mi>x</mi" << "";
+    }
+    void formulaObjects()
+    {
+        QFETCH(QByteArray, mathml);
+        QFETCH(QString, text);
+        const QString file = path(QStringLiteral("formula.odt"));
+        QVERIFY(Fixtures::writeZip(file, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text", 0},
+                                          {QStringLiteral("content.xml"),
+                                           contentXml("text", "<text:p>Before</text:p><text:p><draw:frame><draw:object "
+                                                              "xlink:href=\"./Object 1\"/></draw:frame></text:p>"
+                                                              "<text:p><draw:frame><draw:object xlink:href=\"./Object 9\"/>"
+                                                              "</draw:frame>After</text:p>", QByteArray())},
+                                          {QStringLiteral("Object 1/content.xml"), mathml}}));
+        QCOMPARE(extractDocumentText(file),
+                 text.isEmpty() ? QStringLiteral("Before\n\nAfter") : QStringLiteral("Before\n\n") + text + QStringLiteral("\nAfter"));
+    }
+
     void textBytes()
     {
         QFETCH(QByteArray, body);

@@ -41,6 +41,10 @@ public:
     // runs before an XML error is reported: a damaged part says so rather.
     void read(QIODevice &device, const QString &partName, const std::function<void()> &checkDevice);
 
+    // The text of an embedded object (a formula) by its reference
+    // ("./Object 1"), where the document's package can give it.
+    void setObjectText(std::function<QString(const QString &href)> objectText) { objectText_ = std::move(objectText); }
+
     bool sawFootnotes() const { return footnotes_; }
     bool sawEndnotes() const { return endnotes_; }
 
@@ -179,6 +183,7 @@ private:
     int shapesOpen_ = 0;
     std::vector<Shape> shapes_;
     EventBuffer slideNotes_;
+    std::function<QString(const QString &)> objectText_;
 };
 
 } // namespace odf

@@ -6,6 +6,7 @@
 #include "ExtractionError.h"
 #include "helper_PageReader.h"
 #include "odf_body.h"
+#include "odf_math.h"
 #include "readers.h"
 #include "safe_xml.h"
 #include "zip_package.h"
@@ -48,9 +49,11 @@ bool contentEncrypted(package::Package &zip)
 // The body, then the notes: each kind of note a reading of its own, so that
 // nothing of the body waits for them.
 template <typename Open>
-void readBody(Styles &styles, DocumentSink &sink, Open open)
+void readBody(Styles &styles, DocumentSink &sink, Open open,
+              const std::function<QString(const QString &)> &objectText = {})
 {
     BodyReader body(styles, sink, Pass::Body);
+    body.setObjectText(objectText);
     open([&](QIODevice &device, const QString &name, const std::function<void()> &check) {
         body.read(device, name, check);
     });
@@ -62,6 +65,7 @@ void readBody(Styles &styles, DocumentSink &sink, Open open)
         if (!(pass == Pass::Footnotes ? body.sawFootnotes() : body.sawEndnotes()))
             continue;
         BodyReader notes(styles, sink, pass);
+        notes.setObjectText(objectText);
         open([&](QIODevice &device, const QString &name, const std::function<void()> &check) {
             notes.read(device, name, check);
         });
@@ -102,11 +106,29 @@ void readPackage(const QString &path, DocumentSink &sink)
     }
     if (!zip.open(kContent))
         throw ExtractionError(QStringLiteral("the package has no content part"));
-    readBody(styles, sink, [&](const auto &read) {
-        const std::unique_ptr<package::PartDevice> part = zip.open(kContent);
-        read(*part, kContent, [&] { part->finish(); });
-        part->finish();
-    });
+    // An embedded object is a folder of the package ("./Object 1"); its
+    // content, when it is a formula, is MathML.
+    const auto objectText = [&zip](const QString &href) -> QString {
+        QString folder = href;
+        if (folder.startsWith(QLatin1String("./")))
+            folder = folder.mid(2);
+        if (folder.isEmpty() || folder.contains(QLatin1String("..")) || folder.startsWith(QLatin1Char('/')))
+            return QString();
+        try {
+            const std::optional<QByteArray> xml = zip.read(folder + QStringLiteral("/content.xml"));
+            return xml ? mathmlText(*xml) : QString();
+        } catch (const ExtractionError &) {
+            return QString(); // a damaged object leaves the text without it
+        }
+    };
+    readBody(
+        styles, sink,
+        [&](const auto &read) {
+            const std::unique_ptr<package::PartDevice> part = zip.open(kContent);
+            read(*part, kContent, [&] { part->finish(); });
+            part->finish();
+        },
+        objectText);
 }
 
 void readFlat(const QString &path, DocumentSink &sink)

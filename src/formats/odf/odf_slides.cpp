@@ -69,6 +69,18 @@ bool isShape(const QStringRef &name)
 BodyReader::Kind BodyReader::drawElement(const QXmlStreamReader &xml)
 {
     const QStringRef name = xml.name();
+    if (name == QLatin1String("object") && objectText_) {
+        // A formula gives its text, as an equation of its own where it stands.
+        const QString text = objectText_(xml.attributes().value(ns::xlink, QStringLiteral("href")).toString());
+        if (!text.isEmpty()) {
+            Doc::Block equation;
+            equation.kind = Doc::BlockKind::Equation;
+            out().beginBlock(equation);
+            out().text(text);
+            out().endBlock();
+        }
+        return Kind::Skipped;
+    }
     if (name == QLatin1String("object") || name == QLatin1String("object-ole") || name == QLatin1String("plugin")
         || name == QLatin1String("applet") || name == QLatin1String("page-thumbnail"))
         return Kind::Skipped; // embedded documents and pictures of pages
