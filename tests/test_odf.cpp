@@ -100,17 +100,17 @@ private slots:
             "<text:list text:style-name=\"N\">" + item("One", "<text:list>" + item("a", "<text:list>" + item("deep") + "</text:list>") + item("b") + "</text:list>")
             + item("Two", "<text:list>" + item("again a") + "</text:list>") + "</text:list>")
             << QByteArray()
-            << QStringList{"item 0 1.\t", "text:One", "/block", "item 1 a)\t", "text:a", "/block", "item 2 (iii)\t",
-                           "text:deep", "/block", "item 1 b)\t", "text:b", "/block", "item 0 2.\t", "text:Two", "/block",
-                           "item 1 a)\t", "text:again a", "/block"};
+            << QStringList{"item 0 1. ", "text:One", "/block", "item 1 a) ", "text:a", "/block", "item 2 (iii) ",
+                           "text:deep", "/block", "item 1 b) ", "text:b", "/block", "item 0 2. ", "text:Two", "/block",
+                           "item 1 a) ", "text:again a", "/block"};
         QTest::newRow("list header, a second paragraph, an item's start value") << QByteArray(
             "<text:list text:style-name=\"N\">" + item("One")
             + "<text:list-header><text:p>Header</text:p></text:list-header>"
               "<text:list-item text:start-value=\"7\"><text:p>Seven</text:p><text:p>more</text:p></text:list-item>"
             + item("Eight") + "</text:list>")
             << QByteArray()
-            << QStringList{"item 0 1.\t", "text:One", "/block", "item 0 ", "text:Header", "/block", "item 0 7.\t",
-                           "text:Seven", "/block", "block", "text:more", "/block", "item 0 8.\t", "text:Eight", "/block"};
+            << QStringList{"item 0 1. ", "text:One", "/block", "item 0 ", "text:Header", "/block", "item 0 7. ",
+                           "text:Seven", "/block", "block", "text:more", "/block", "item 0 8. ", "text:Eight", "/block"};
         QTest::newRow("numbering goes on, by continue-numbering or by the list's id, else starts again") << QByteArray(
             "<text:list text:style-name=\"N\" xml:id=\"first\">" + item("1") + item("2") + "</text:list>"
             "<text:p>Between</text:p>"
@@ -118,26 +118,26 @@ private slots:
             "<text:list text:continue-list=\"first\">" + item("4") + "</text:list>"
             "<text:list text:style-name=\"N\">" + item("again 1") + "</text:list>")
             << QByteArray()
-            << QStringList{"item 0 1.\t", "text:1", "/block", "item 0 2.\t", "text:2", "/block", "block", "text:Between",
-                           "/block", "item 0 3.\t", "text:3", "/block", "item 0 4.\t", "text:4", "/block",
-                           "item 0 1.\t", "text:again 1", "/block"};
+            << QStringList{"item 0 1. ", "text:1", "/block", "item 0 2. ", "text:2", "/block", "block", "text:Between",
+                           "/block", "item 0 3. ", "text:3", "/block", "item 0 4. ", "text:4", "/block",
+                           "item 0 1. ", "text:again 1", "/block"};
         QTest::newRow("shown levels and what follows a label") << QByteArray(
             "<text:list text:style-name=\"D\">" + item("A", "<text:list>" + item("A1") + item("A2") + "</text:list>") + "</text:list>"
             "<text:list text:style-name=\"R\">" + item("x") + item("y") + item("z") + item("w") + "</text:list>")
             << QByteArray()
-            << QStringList{"item 0 1.\t", "text:A", "/block", "item 1 1.1. ", "text:A1", "/block", "item 1 1.2. ", "text:A2",
+            << QStringList{"item 0 1. ", "text:A", "/block", "item 1 1.1. ", "text:A1", "/block", "item 1 1.2. ", "text:A2",
                            "/block", "item 0 I.", "text:x", "/block", "item 0 II.", "text:y", "/block",
                            "item 0 III.", "text:z", "/block", "item 0 IV.", "text:w", "/block"};
         QTest::newRow("bullets: the style's, a symbol font's as a bullet, none given") << QByteArray(
             "<text:list text:style-name=\"B\">" + item("dash", "<text:list>" + item("symbol") + "</text:list>") + "</text:list>"
             "<text:list>" + item("plain", "<text:list>" + item("inner") + "</text:list>") + "</text:list>")
             << QByteArray()
-            << QStringList{"item 0 -\t", "text:dash", "/block", QString::fromUtf8("item 1 \u2022\t"), "text:symbol", "/block",
-                           QString::fromUtf8("item 0 \u2022\t"), "text:plain", "/block", QString::fromUtf8("item 1 \u25E6\t"),
+            << QStringList{"item 0 - ", "text:dash", "/block", QString::fromUtf8("item 1 \u2022 "), "text:symbol", "/block",
+                           QString::fromUtf8("item 0 \u2022 "), "text:plain", "/block", QString::fromUtf8("item 1 \u25E6 "),
                            "text:inner", "/block"};
         QTest::newRow("list styles from styles.xml") << QByteArray("<text:list text:style-name=\"S\">" + item("x") + "</text:list>")
             << QByteArray("<text:list-style style:name=\"S\"><text:list-level-style-number text:level=\"1\" style:num-format=\"A\" style:num-suffix=\")\"/></text:list-style>")
-            << QStringList{"item 0 A)\t", "text:x", "/block"};
+            << QStringList{"item 0 A) ", "text:x", "/block"};
         QTest::newRow("a table: spans, covered cells empty, rows in groups") << QByteArray(
             "<table:table><table:table-column table:number-columns-repeated=\"2\"/><table:table-header-rows><table:table-row>"
             "<table:table-cell table:number-columns-spanned=\"2\"><text:p>wide</text:p></table:table-cell>"
@@ -229,7 +229,7 @@ private slots:
             + item("Second") + "</text:list><text:p>A note<text:note text:note-class=\"footnote\">"
             "<text:note-citation>1</text:note-citation><text:note-body><text:p>The note.</text:p></text:note-body>"
             "</text:note> here.</text:p>")
-            << QByteArray() << "Title\n1.\tFirst\n2.\tSecond\nA note1 here.\n\n1 The note.";
+            << QByteArray() << "Title\n1. First\n2. Second\nA note1 here.\n\n1 The note.";
         QTest::newRow("headings numbered by the outline style") << QByteArray(
             "<text:h text:outline-level=\"1\">A</text:h><text:h text:outline-level=\"2\">B</text:h>"
             "<text:h text:outline-level=\"2\">C</text:h><text:h text:outline-level=\"1\" text:is-list-header=\"true\">Plain</text:h>"
@@ -240,7 +240,7 @@ private slots:
                           "<text:outline-level-style text:level=\"2\" style:num-format=\"1\" text:display-levels=\"2\">"
                           "<style:list-level-properties><style:list-level-label-alignment text:label-followed-by=\"space\"/>"
                           "</style:list-level-properties></text:outline-level-style></text:outline-style>")
-            << "1.\tA\n1.1 B\n1.2 C\nPlain\n2.\tD\n2.1 E\n9.\tF";
+            << "1. A\n1.1 B\n1.2 C\nPlain\n2. D\n2.1 E\n9. F";
         QTest::newRow("headers, footers and metadata are no body text") << QByteArray("<text:p>Body</text:p>")
             << QByteArray() << "Body";
     }

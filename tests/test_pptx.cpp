@@ -133,7 +133,7 @@ private slots:
                    "<a:p><a:pPr lvl=\"2\"><a:buAutoNum type=\"alphaLcParenR\" startAt=\"3\"/></a:pPr>" + run("c") + "</a:p>"
                    "<a:p><a:pPr lvl=\"1\"><a:buAutoNum type=\"romanUcPeriod\"/></a:pPr>" + run("three") + "</a:p>"
                    "<a:p><a:pPr><a:buNone/></a:pPr>" + run("plain") + "</a:p>")}}
-            << "•\tdot\n1.\tone\n2.\ttwo\nc)\tc\nIII.\tthree\nplain\n\f";
+            << "• dot\n1. one\n2. two\nc) c\nIII. three\nplain\n\f";
         QTest::newRow("a table: merged text once")
             << QList<PptxSlide>{PptxSlide{kTable + pptxShape({"Above"}, 0, 10)}} << "Above\nWide\nTall\nb\n\f";
         QTest::newRow("SmartArt, once")
@@ -174,7 +174,7 @@ private slots:
         LinkSink sink;
         read_pptx(file, sink);
         QCOMPARE(sink.events,
-                 QStringList({"page 1", "heading 1", "text:Title", "/block", "item 1 -\t", "text:*site@https://example.org/a?b&c",
+                 QStringList({"page 1", "heading 1", "text:Title", "/block", "item 1 - ", "text:*site@https://example.org/a?b&c",
                               "text:/x", "/block", "table", "row", "cell 2 1", "block", "text:Wide", "/block", "/cell",
                               "cell 1 1", "/cell", "/row", "row", "cell 1 2", "block", "text:Tall", "/block", "/cell",
                               "cell 1 1", "block", "text:b", "/block", "/cell", "/row", "row", "cell 1 1", "/cell",

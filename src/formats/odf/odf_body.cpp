@@ -458,7 +458,7 @@ QString BodyReader::labelFor(const ListItem &item, bool &ordered)
     const ListLevel *l = style && style->levels[size_t(level)].defined ? &style->levels[size_t(level)] : nullptr;
     if (!l) { // no style says: the bullets the applications show by default
         static const QChar bullets[] = {QChar(0x2022), QChar(0x25E6), QChar(0x25AA)};
-        return QString(bullets[list.depth % 3]) + QLatin1Char('\t');
+        return QString(bullets[list.depth % 3]) + QLatin1Char(' ');
     }
     if (l->bullet)
         return styles_.bullet(*l) + l->separator;

@@ -30,7 +30,9 @@ struct ListLevel {
     bool letterSync = false;
     int start = 1;
     int displayLevels = 1;
-    QString separator = QStringLiteral("\t"); // what follows the label
+    // What follows the label: a tab stop's gap reads as one space, as a Word
+    // document's label does.
+    QString separator = QStringLiteral(" ");
     QString font;                              // the bullet's
 };
 

@@ -97,7 +97,8 @@ void readTextBody(QXmlStreamReader &xml, const QString &partName, const std::vec
             } else if (name == QLatin1String("buChar")) {
                 block.kind = Doc::BlockKind::ListItem;
                 block.ordered = false;
-                block.label = attributes.value(QLatin1String("char")).toString() + QLatin1Char('\t');
+                // A tab stop's gap reads as one space, as a Word document's does.
+                block.label = attributes.value(QLatin1String("char")).toString() + QLatin1Char(' ');
             } else if (name == QLatin1String("buAutoNum")) {
                 // Each level counts on until a paragraph at a shallower one.
                 const int start = attributes.hasAttribute(QLatin1String("startAt"))
@@ -109,7 +110,7 @@ void readTextBody(QXmlStreamReader &xml, const QString &partName, const std::vec
                 counters[block.depth] = number;
                 block.kind = Doc::BlockKind::ListItem;
                 block.ordered = true;
-                block.label = autoNumberLabel(attributes.value(QLatin1String("type")), number) + QLatin1Char('\t');
+                block.label = autoNumberLabel(attributes.value(QLatin1String("type")), number) + QLatin1Char(' ');
             } else if (name == QLatin1String("buNone")) {
                 block.kind = Doc::BlockKind::Paragraph;
                 block.label.clear();
