@@ -1,5 +1,6 @@
 // Every format of the table through the reader its library installs: the
-// first byte of the input picks the format, the rest is the document. A
+// first byte of the input picks the format (its value modulo the formats)
+// and the output form (its top bit: Markdown), the rest is the document. A
 // format added to the table is fuzzed here without a target of its own.
 #include "fuzz_input.h"
 
@@ -18,12 +19,13 @@ namespace {
 QString readWithItsReader(const QString &path)
 {
     const Format *format = formatFor(path);
+    const OutputForm::Id form = currentOutputForm();
     if (format->paged())
         return PdfReader::readAll(*PdfReader::open(path));
     QString text;
     if (const Readers::Flowing read = Readers::flowing(format->id)) {
         const std::unique_ptr<DocumentWriter> writer = Writers::make(
-            OutputForm::Id::Text, format->layout, TextLimit::guard([&text](const QString &piece) { text += piece; }));
+            form, format->layout, TextLimit::guard([&text](const QString &piece) { text += piece; }));
         read(path, *writer);
         writer->finish();
     }
@@ -40,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const std::vector<Format> &all = formats();
     const Format &format = all[data[0] % all.size()];
+    setCurrentOutputForm(data[0] & 0x80 ? OutputForm::Id::Markdown : OutputForm::Id::Text);
     static std::vector<QByteArray> suffixes;
     if (suffixes.empty())
         for (const Format &f : all)
