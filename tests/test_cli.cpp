@@ -114,17 +114,19 @@ private slots:
         QVERIFY(Fixtures::writeFile(path(QStringLiteral("lies/page.pdf")), "<!DOCTYPE html><p>Not found</p>"));
         QByteArray word("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
         QVERIFY(Fixtures::writeFile(path(QStringLiteral("lies/old.doc")), word + QByteArray(1024, '\0')));
+        qputenv("QUODEX_LIBREOFFICE", ""); // the helpers find no LibreOffice
         for (const char *jobs : {"-j1", "-j2"}) {
             QVERIFY(QDir(path(QStringLiteral("lies/txt"))).removeRecursively());
             const Outcome outcome = runCli({QString::fromLatin1(jobs), path(QStringLiteral("lies"))}, dir);
             QCOMPARE(outcome.out, expand("@/lies/letter.odt\t@/lies/txt/letter.txt\tCreated\n"
-                                         "@/lies/old.doc\t-\tFailed\ta Word 97-2003 document: not read yet\n"
+                                         "@/lies/old.doc\t-\tFailed\tneeds LibreOffice: install libreoffice-writer-nogui\n"
                                          "@/lies/page.pdf\t-\tFailed\tan HTML page, not a PDF\n"
                                          "@/lies/report.docx\t@/lies/txt/report.txt\tCreated\n"));
             QCOMPARE(Fixtures::readFile(path(QStringLiteral("lies/txt/report.txt"))),
                      QByteArray("Report page one\n\fPage two\n\f\n"));
             QCOMPARE(Fixtures::readFile(path(QStringLiteral("lies/txt/letter.txt"))), QByteArray("A\n\nB\n"));
         }
+        qunsetenv("QUODEX_LIBREOFFICE");
     }
 
     void writtenFilesHoldTheTextAndOneFinalLineFeed()

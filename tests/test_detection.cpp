@@ -94,7 +94,13 @@ class TestDetection : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(tmp.isValid()); }
+    // No LibreOffice for these tests, wherever they run (test_legacy has
+    // the real one).
+    void initTestCase()
+    {
+        QVERIFY(tmp.isValid());
+        qputenv("QUODEX_LIBREOFFICE", "");
+    }
 
     void sniffing_data()
     {
@@ -267,11 +273,13 @@ private slots:
         QTest::newRow("text as .txt") << "notes.txt" << text << "a text file: nothing to convert";
         QTest::newRow("noise as .pptx") << "noise.pptx" << noise(5000)
                                         << "the file is not a PPTX document (not a zip package)";
+        // Word's own, and an older word processor's: LibreOffice's, here
+        // where it is not installed.
         QTest::newRow("noise as .doc") << "noise.doc" << noise(5000)
-                                       << "a binary document of an older kind: not read yet";
+                                       << "needs LibreOffice: install libreoffice-writer-nogui";
         QTest::newRow("empty .doc") << "empty.doc" << QByteArray() << "the file is empty";
         QTest::newRow("word 97-2003 as .doc") << "old.doc" << compoundFile(QStringLiteral("WordDocument"))
-                                              << "a Word 97-2003 document: not read yet";
+                                              << "needs LibreOffice: install libreoffice-writer-nogui";
         QTest::newRow("word 97-2003 as .docx") << "old.docx" << compoundFile(QStringLiteral("WordDocument"))
                                                << "an Office 97-2003 document, not a DOCX document";
         QTest::newRow("encrypted as .doc") << "locked.doc" << compoundFile(QStringLiteral("EncryptedPackage"))

@@ -244,7 +244,7 @@ const Format &decide(const QString &path, bool inspect)
         if (kind == ContentKind::Zip)
             throw ExtractionError(QStringLiteral("a zip archive, ") + notA(*named));
         if (word)
-            throw ExtractionError(QStringLiteral("a Word 97-2003 document: not read yet"));
+            return *named; // Word's own: LibreOffice reads it
         throw ExtractionError(QStringLiteral("an Office 97-2003 document, ") + notA(*named));
     }
     case ContentKind::Text:
@@ -260,7 +260,7 @@ const Format &decide(const QString &path, bool inspect)
         return *named;
     if (kind == ContentKind::Empty)
         throw ExtractionError(QStringLiteral("the file is empty"));
-    throw ExtractionError(QStringLiteral("a binary document of an older kind: not read yet"));
+    return *named; // an older word processor's, which LibreOffice may know
 }
 
 } // namespace

@@ -28,8 +28,8 @@ const std::vector<Format> &formats()
         {Format::Id::Odp, QStringLiteral("odp"), QStringLiteral("ODP"), QStringLiteral("OpenDocument Presentations"),
          {QStringLiteral(".odp"), QStringLiteral(".fodp")}, Format::Layout::Flowing},
         // Word's own names, which hold RTF, web pages and DOCX as often as
-        // Word 97-2003's format: no reader of its own, the content chooses
-        // one (content_detection.h).
+        // Word 97-2003's format: the content chooses the reader
+        // (content_detection.h); Word's own format goes to LibreOffice.
         {Format::Id::Doc, QStringLiteral("doc"), QStringLiteral("DOC"), QStringLiteral("Word 97-2003 Documents"),
          {QStringLiteral(".doc"), QStringLiteral(".dot")}, Format::Layout::Flowing},
     };

@@ -7,6 +7,7 @@
 #include "pptx_reader.h"
 #include "xlsx_reader.h"
 #include "rtf_reader.h"
+#include "libreoffice.h"
 #include "odf_reader.h"
 #include "package_kind.h"
 #include "text_writer.h"
@@ -23,4 +24,5 @@ void installFormats()
     installXlsxReader();
     installRtfReader();
     installOdfReader();
+    installLibreOfficeReader();
 }
