@@ -195,10 +195,20 @@ QString PdfPages::pageText(int index) const
     if (form == OutputForm::Id::Text) {
         fromWords = PdfTextRules::pageOutput(wordsOf(*page), form);
     } else {
-        const QVector<PdfTextRules::Word> words = open_->takeWords(index);
-        open_->edges[index] = PdfTextRules::edgeLines(words);
-        const QSet<QString> beside =
-            writerOptions().dropsFurniture(form) ? open_->besideEdges(index) : QSet<QString>();
+        // The page in hand, unless it was read ahead for the page before.
+        const auto ahead = open_->wordsAhead.find(index);
+        QVector<PdfTextRules::Word> words;
+        if (ahead != open_->wordsAhead.end()) {
+            words = std::move(ahead->second);
+            open_->wordsAhead.erase(ahead);
+        } else {
+            words = wordsOf(*page);
+        }
+        QSet<QString> beside;
+        if (writerOptions().dropsFurniture(form)) {
+            open_->edges[index] = PdfTextRules::edgeLines(words); // for the page after
+            beside = open_->besideEdges(index);
+        }
         fromWords = PdfTextRules::pageOutput(words, form, open_->outlineOf(index), beside);
     }
     QString words = Ocr::pageText(*page, index, fromWords, *open_->ocr);
