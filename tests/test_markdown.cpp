@@ -31,6 +31,22 @@ QString docxMarkdown(const QString &file)
     return out;
 }
 
+// A line of a page as the PDF reader hands it to the rules: its words
+// from x on, at the baseline base, in type of size points.
+void placeLine(QVector<PdfTextRules::Word> &words, const QString &text, qreal x, qreal base, qreal size = 10)
+{
+    const QStringList tokens = text.split(QLatin1Char(' '));
+    for (int i = 0; i < tokens.size(); ++i) {
+        PdfTextRules::Word w;
+        w.text = tokens.at(i);
+        w.box = QRectF(x, base - size, 0.5 * size * tokens.at(i).size(), size);
+        x += 0.5 * size * (tokens.at(i).size() + 1);
+        w.spaceAfter = i + 1 < tokens.size();
+        w.endsLine = i + 1 == tokens.size();
+        words << w;
+    }
+}
+
 } // namespace
 
 class TestMarkdown : public QObject {
@@ -152,16 +168,7 @@ private slots:
         QVector<PdfTextRules::Word> words;
         qreal y = 60;
         const auto line = [&](const QString &text, qreal x, qreal size, qreal gapAfter = 1.2) {
-            const QStringList tokens = text.split(QLatin1Char(' '));
-            for (int i = 0; i < tokens.size(); ++i) {
-                PdfTextRules::Word w;
-                w.text = tokens.at(i);
-                w.box = QRectF(x, y - size, 0.5 * size * tokens.at(i).size(), size);
-                x += 0.5 * size * (tokens.at(i).size() + 1);
-                w.spaceAfter = i + 1 < tokens.size();
-                w.endsLine = i + 1 == tokens.size();
-                words << w;
-            }
+            placeLine(words, text, x, y, size);
             y += size * gapAfter;
         };
         line(QStringLiteral("Results and Methods"), 72, 24, 2.5);
@@ -199,23 +206,12 @@ private slots:
     void pdfMarksApartAndHangingIndents()
     {
         QVector<PdfTextRules::Word> words;
-        const auto word = [&](const QString &text, qreal x, qreal base, bool endsLine) {
-            PdfTextRules::Word w;
-            w.text = text;
-            w.box = QRectF(x, base - 10, 5.0 * text.size(), 10);
-            w.spaceAfter = !endsLine;
-            w.endsLine = endsLine;
-            words << w;
-        };
-        word(QStringLiteral("\u2022"), 72, 100, true);
-        word(QStringLiteral("Apples"), 90, 100, false);
-        word(QStringLiteral("and"), 125, 100, true);
-        word(QStringLiteral("pears"), 90, 112, true); // the item's second line, indented
-        word(QStringLiteral("\u2022"), 72, 124, true);
-        word(QStringLiteral("Plums"), 90, 124, true);
-        word(QStringLiteral("After"), 72, 136, false); // back at the mark: a paragraph
-        word(QStringLiteral("the"), 100, 136, false);
-        word(QStringLiteral("list."), 120, 136, true);
+        placeLine(words, QStringLiteral("\u2022"), 72, 100);
+        placeLine(words, QStringLiteral("Apples and"), 90, 100);
+        placeLine(words, QStringLiteral("pears"), 90, 112); // the item's second line, indented
+        placeLine(words, QStringLiteral("\u2022"), 72, 124);
+        placeLine(words, QStringLiteral("Plums"), 90, 124);
+        placeLine(words, QStringLiteral("After the list."), 72, 136); // back at the mark: a paragraph
         RecordingSink sink;
         PdfTextRules::structuredPageEvents(words, {}, sink);
         QCOMPARE(sink.events, QStringList({"item 0 \u2022 ", "text:Apples and", "br", "text:pears", "/block",
@@ -229,22 +225,9 @@ private slots:
     {
         const auto page = [](const QString &header, const QString &body, const QString &last) {
             QVector<PdfTextRules::Word> words;
-            const auto line = [&](const QString &text, qreal base) {
-                qreal x = 72;
-                const QStringList tokens = text.split(QLatin1Char(' '));
-                for (int i = 0; i < tokens.size(); ++i) {
-                    PdfTextRules::Word w;
-                    w.text = tokens.at(i);
-                    w.box = QRectF(x, base - 10, 5.0 * tokens.at(i).size(), 10);
-                    x += 5.0 * (tokens.at(i).size() + 1);
-                    w.spaceAfter = i + 1 < tokens.size();
-                    w.endsLine = i + 1 == tokens.size();
-                    words << w;
-                }
-            };
-            line(header, 40);
-            line(body, 120);
-            line(last, 132);
+            placeLine(words, header, 72, 40);
+            placeLine(words, body, 72, 120);
+            placeLine(words, last, 72, 132);
             return words;
         };
         const QVector<PdfTextRules::Word> before = page(QStringLiteral("Annual Report 2023, page 4"),
