@@ -1,14 +1,13 @@
 #include "output_forms.h"
 
 #include <atomic>
-#include <map>
-#include <mutex>
 
 #include <QDir>
 #include <QFileInfo>
 
 #include "ExtractionError.h"
 #include "helper_FileIO.h"
+#include "installed.h"
 
 const std::vector<OutputForm> &outputForms()
 {
@@ -129,14 +128,9 @@ const OutputForm *outputFormOfPath(const QString &path)
 
 namespace {
 
-struct InstalledWriters {
-    std::mutex mutex;
-    std::map<OutputForm::Id, Writers::Factory> factories;
-};
-
-InstalledWriters &installedWriters()
+Installed<OutputForm::Id, Writers::Factory> &installedWriters()
 {
-    static InstalledWriters writers;
+    static Installed<OutputForm::Id, Writers::Factory> writers;
     return writers;
 }
 
@@ -144,21 +138,12 @@ InstalledWriters &installedWriters()
 
 void Writers::install(OutputForm::Id form, Factory make)
 {
-    InstalledWriters &w = installedWriters();
-    std::lock_guard<std::mutex> lock(w.mutex);
-    w.factories[form] = make;
+    installedWriters().set(form, make);
 }
 
 std::unique_ptr<DocumentWriter> Writers::make(OutputForm::Id form, Format::Layout layout, Pieces pieces)
 {
-    Factory make = nullptr;
-    {
-        InstalledWriters &w = installedWriters();
-        std::lock_guard<std::mutex> lock(w.mutex);
-        const auto it = w.factories.find(form);
-        if (it != w.factories.end())
-            make = it->second;
-    }
+    const Factory make = installedWriters().get(form);
     if (!make)
         throw ExtractionError(QStringLiteral("no writer of %1 in this program").arg(outputForm(form).name));
     return make(layout, std::move(pieces));

@@ -1,18 +1,12 @@
 #include "readers.h"
 
-#include <map>
-#include <mutex>
+#include "installed.h"
 
 namespace {
 
-struct Installed {
-    std::mutex mutex;
-    std::map<Format::Id, Readers::Flowing> flowing;
-};
-
-Installed &installed()
+Installed<Format::Id, Readers::Flowing> &installed()
 {
-    static Installed readers;
+    static Installed<Format::Id, Readers::Flowing> readers;
     return readers;
 }
 
@@ -20,15 +14,10 @@ Installed &installed()
 
 void Readers::install(Format::Id format, Flowing read)
 {
-    Installed &i = installed();
-    std::lock_guard<std::mutex> lock(i.mutex);
-    i.flowing[format] = read;
+    installed().set(format, read);
 }
 
 Readers::Flowing Readers::flowing(Format::Id format)
 {
-    Installed &i = installed();
-    std::lock_guard<std::mutex> lock(i.mutex);
-    const auto it = i.flowing.find(format);
-    return it == i.flowing.end() ? nullptr : it->second;
+    return installed().get(format);
 }
