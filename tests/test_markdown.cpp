@@ -219,6 +219,110 @@ private slots:
                                            "/block"}));
     }
 
+    // LibreOffice sets a nested item's mark ("o" in Courier, as Word's
+    // second level) on a line of its own under the item before, and
+    // Poppler reads it with that item: it marks the text beside it.
+    void pdfNestedMarkUnderTheItemBefore()
+    {
+        QVector<PdfTextRules::Word> words;
+        placeLine(words, QStringLiteral("\u2022"), 72, 100);
+        placeLine(words, QStringLiteral("Violet through"), 90, 100);
+        placeLine(words, QStringLiteral("o"), 90, 114);
+        placeLine(words, QStringLiteral("Pocket near"), 108, 114);
+        placeLine(words, QStringLiteral("o"), 90, 128);
+        placeLine(words, QStringLiteral("Valley near"), 108, 128);
+        RecordingSink sink;
+        PdfTextRules::structuredPageEvents(words, {}, sink);
+        QCOMPARE(sink.events, QStringList({"item 0 \u2022 ", "text:Violet through", "/block", "item 1 o ",
+                                           "text:Pocket near", "/block", "item 1 o ", "text:Valley near", "/block"}));
+        // A lone "o" that stands beside nothing is a word.
+        QVector<PdfTextRules::Word> prose;
+        placeLine(prose, QStringLiteral("Say it"), 72, 100);
+        placeLine(prose, QStringLiteral("o"), 72, 114);
+        RecordingSink plain;
+        PdfTextRules::structuredPageEvents(prose, {}, plain);
+        QCOMPARE(plain.events, QStringList({"block", "text:Say it", "br", "text:o", "/block"}));
+    }
+
+    // A note's number set apart in small type at the page's foot, read by
+    // Poppler before the text above it, goes back before its note.
+    void pdfNoteMarkReadApart()
+    {
+        QVector<PdfTextRules::Word> words;
+        placeLine(words, QStringLiteral("The body text of the page, with a note."), 72, 100);
+        placeLine(words, QStringLiteral("1"), 72, 697, 6); // its top at the note line's
+        placeLine(words, QStringLiteral("More of the body text."), 72, 130);
+        placeLine(words, QStringLiteral("The note itself."), 76, 700, 8);
+        const QString md = PdfTextRules::pageOutput(words, OutputForm::Id::Markdown);
+        QVERIFY2(md.endsWith(QLatin1String("\n\n1 The note itself.")), qPrintable(md));
+        QVERIFY2(!md.contains(QLatin1String("\n1\n")), qPrintable(md));
+    }
+
+    // A paragraph that a page break cuts goes on with the next page's first
+    // one where nothing says it ended: no sentence's end, a lower-case start.
+    void pdfParagraphsAcrossPages_data()
+    {
+        QTest::addColumn<QString>("end");   // the page's last line
+        QTest::addColumn<QString>("start"); // the next page's first line
+        QTest::addColumn<bool>("footnote"); // a note in small type under the page's last line
+        QTest::addColumn<QString>("joined"); // empty: not joined
+        QTest::newRow("cut mid-sentence") << "the river runs" << "over the stones" << false
+                                          << "Opening words of it, the river runs over the stones and so it ends.";
+        QTest::newRow("a note between") << "the river runs" << "over the stones" << true
+                                        << "Opening words of it, the river runs over the stones and so it ends.";
+        QTest::newRow("a word broken at a hyphen") << "the river ru-" << "ns over the stones" << false
+                                                   << "Opening words of it, the river runs over the stones and so it ends.";
+        QTest::newRow("a sentence ended") << "the river runs." << "over the stones" << false << "";
+        QTest::newRow("ended inside quotes") << "the river \u201Cruns.\u201D" << "over the stones" << false << "";
+        QTest::newRow("next starts a sentence") << "the river runs" << "Over the stones" << false << "";
+        QTest::newRow("next is a list item") << "the river runs" << "\u2022 over the stones" << false << "";
+    }
+    void pdfParagraphsAcrossPages()
+    {
+        QFETCH(QString, end);
+        QFETCH(QString, start);
+        QFETCH(bool, footnote);
+        QFETCH(QString, joined);
+        QVector<PdfTextRules::Word> page, next;
+        placeLine(page, QStringLiteral("Page Header Line"), 72, 40);
+        placeLine(page, QStringLiteral("A paragraph that ends here."), 72, 100);
+        placeLine(page, QStringLiteral("Opening words of it,"), 72, 130);
+        placeLine(page, end, 72, 142);
+        if (footnote)
+            placeLine(page, QStringLiteral("1 A note in small type."), 72, 700, 7);
+        placeLine(page, QStringLiteral("7"), 300, 760);
+        placeLine(next, QStringLiteral("Page Header Line"), 72, 40);
+        placeLine(next, start, 72, 100);
+        placeLine(next, QStringLiteral("and so it ends."), 72, 112);
+        placeLine(next, QStringLiteral("Another paragraph follows"), 72, 142);
+        placeLine(next, QStringLiteral("on two lines."), 72, 154);
+        placeLine(next, QStringLiteral("8"), 300, 760);
+        const PdfTextRules::PageJoin join = PdfTextRules::pageJoin(page, next);
+        QCOMPARE(join.joins(), !joined.isEmpty());
+        // Each page as the reader writes it: the first with the next one's
+        // lines carried, the next without them.
+        PdfTextRules::PageFlow first, second;
+        if (join.joins()) {
+            first.joinedBlock = join.last;
+            first.carried = join.carried;
+            second.carriedBlock = join.first;
+        }
+        const QSet<QString> header = {QStringLiteral("page header line")};
+        const QString md = PdfTextRules::pageOutput(page, OutputForm::Id::Markdown, {}, header, first) + "\n\n"
+            + PdfTextRules::pageOutput(next, OutputForm::Id::Markdown, {}, header, second);
+        const QString html = markdownToHtml(md);
+        if (!joined.isEmpty())
+            QVERIFY2(html.contains(QStringLiteral("<p>") + joined + QStringLiteral("</p>")), qPrintable(html));
+        else
+            QVERIFY2(html.contains(QStringLiteral("<p>Opening words of it, ") + end.toHtmlEscaped().replace("&quot;", "\"")
+                                   + QStringLiteral("</p>")), qPrintable(html));
+        // Nothing is lost or said twice.
+        for (const QString &word : {QStringLiteral("stones"), QStringLiteral("Another"), QStringLiteral("follows")})
+            QCOMPARE(md.count(word), 1);
+        QCOMPARE(md.contains(QLatin1String("small type")), footnote);
+        QVERIFY(!md.contains(QLatin1String("Header")));
+    }
+
     // A running header: the line the pages beside have at their top, a
     // changing number and all, gives nothing in Markdown.
     void pdfRunningHeaders()

@@ -12,6 +12,7 @@
 #include "helper_ExtractionProcess.h"
 #include "helper_PDFtoText.h"
 #include "helper_TextLimit.h"
+#include "output_forms.h"
 #include "workthread.h"
 
 namespace {
@@ -195,6 +196,36 @@ private slots:
         // The helper process shares the pages among threads of its own.
         contain(true);
         QCOMPARE(extractDocumentTextParallel(file, threads), sequential);
+    }
+
+    // In Markdown a paragraph that a page break cuts is joined again, which
+    // looks at the page on each side of the break: pages shared out among
+    // threads and helpers give the same joins as one reader going through.
+    void markdownJoinsAcrossPagesAlikeOnEveryThreadCount()
+    {
+        // Words that differ from page to page: a line repeated at the same
+        // place on every page would be a running header.
+        const auto word = [](int i) { return QString(QChar('a' + i % 26)).repeated(1 + i % 3) + QStringLiteral("x"); };
+        QStringList pages;
+        for (int i = 1; i <= 26; ++i) {
+            pages << QStringLiteral("resumes with %1 and ends.\n\nThought %2 is one that\nruns over %3")
+                         .arg(word(i), word(i + 7), word(i + 11));
+        }
+        const QString file = path(QStringLiteral("cut.pdf"));
+        QVERIFY(Fixtures::writePdf(file, pages));
+        setCurrentOutputForm(OutputForm::Id::Markdown);
+        const auto restore = qScopeGuard([] { setCurrentOutputForm(OutputForm::Id::Text); });
+        const QString sequential = convert_pdf_to_txt(file);
+        for (int i = 1; i < 26; ++i) {
+            QVERIFY2(sequential.contains(QStringLiteral("Thought %1 is one that runs over %2 resumes with %3 "
+                                                        "and ends.\n\n").arg(word(i + 7), word(i + 11), word(i + 1))),
+                     qPrintable(sequential));
+        }
+        QCOMPARE(sequential.count(QLatin1String("resumes with")), 26);
+        for (const int threads : {2, 4})
+            QCOMPARE(extractDocumentTextParallel(file, threads), sequential);
+        contain(true);
+        QCOMPARE(extractDocumentTextParallel(file, 4), sequential);
     }
 
     void failuresAreTheSequentialOnes_data()

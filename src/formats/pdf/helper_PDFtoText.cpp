@@ -99,6 +99,32 @@ struct PdfPages::Open {
         return it->second;
     }
 
+    // The next page's words, read now and kept for its turn.
+    const QVector<PdfTextRules::Word> &wordsOfNext(int index)
+    {
+        auto it = wordsAhead.find(index + 1);
+        if (it == wordsAhead.end())
+            it = wordsAhead.emplace(index + 1, takeWords(index + 1)).first;
+        return it->second;
+    }
+
+    // The block of page index that the page before carries on its own last
+    // paragraph (a paragraph cut by the page break), -1 for none: what that
+    // page found when it was read here, else found now.
+    std::map<int, int> carriedBlocks;
+    int carriedBlock(int index, const QVector<PdfTextRules::Word> &words)
+    {
+        if (index == 0)
+            return -1;
+        const auto it = carriedBlocks.find(index);
+        if (it != carriedBlocks.end())
+            return it->second;
+        std::unique_ptr<Poppler::Page> before(doc->page(index - 1));
+        if (!before)
+            return -1;
+        return PdfTextRules::pageJoin(wordsOf(*before), words, outlineOf(index - 1)).first;
+    }
+
     // What pages index - 1 and index + 1 have at their edges; the pages
     // further back are let go of.
     QSet<QString> besideEdges(int index)
@@ -205,11 +231,25 @@ QString PdfPages::pageText(int index) const
             words = wordsOf(*page);
         }
         QSet<QString> beside;
+        PdfTextRules::PageFlow flow;
         if (writerOptions().dropsFurniture(form)) {
             open_->edges[index] = PdfTextRules::edgeLines(words); // for the page after
             beside = open_->besideEdges(index);
+            // A paragraph cut by a page break is joined again where the
+            // furniture between its pieces is left out.
+            flow.carriedBlock = open_->carriedBlock(index, words);
+            if (index + 1 < open_->pageCount) {
+                PdfTextRules::PageJoin join =
+                    PdfTextRules::pageJoin(words, open_->wordsOfNext(index), open_->outlineOf(index));
+                open_->carriedBlocks[index + 1] = join.first;
+                if (join.joins()) {
+                    flow.joinedBlock = join.last;
+                    flow.carried = std::move(join.carried);
+                }
+            }
+            open_->carriedBlocks.erase(open_->carriedBlocks.begin(), open_->carriedBlocks.upper_bound(index));
         }
-        fromWords = PdfTextRules::pageOutput(words, form, open_->outlineOf(index), beside);
+        fromWords = PdfTextRules::pageOutput(words, form, open_->outlineOf(index), beside, flow);
     }
     QString words = Ocr::pageText(*page, index, fromWords, *open_->ocr);
     if (form != OutputForm::Id::Text) {

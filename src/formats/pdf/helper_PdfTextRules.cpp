@@ -444,10 +444,25 @@ void pageEvents(const QVector<Word> &words, DocumentSink &sink, bool dropPageNum
 QString listMark(const QString &line)
 {
     static const QRegularExpression mark(QStringLiteral(
-        "^(?:[\\x{2022}\\x{25E6}\\x{25AA}\\x{25CF}\\x{2023}\\x{2043}\\x{00B7}\\x{2013}\\x{F0B7}\\x{F0A7}*-]"
+        "^(?:[\\x{2022}\\x{25E6}\\x{25AA}\\x{25CF}\\x{2023}\\x{2043}\\x{00B7}\\x{2013}\\x{F0B7}\\x{F0A7}"
+        "\\x{25A0}\\x{25A1}\\x{25C6}\\x{2666}\\x{2756}\\x{27A2}\\x{2713}\\x{2714}\\x{F0D8}\\x{F076}\\x{F0FC}*-]"
         "|\\d{1,3}[.)]|[a-z][.)]|\\((?:\\d{1,3}|[a-z]|[ivx]{1,5})\\)|[ivx]{1,5}[.)])\\s+(?=\\S)"));
     const QRegularExpressionMatch m = mark.match(line);
     return m.hasMatch() ? m.captured(0) : QString();
+}
+
+bool isLoneMark(const QString &mark)
+{
+    // Word's second-level bullet is a Courier "o", its third a Wingdings
+    // square that shows as "§" where the font has no Unicode map: marks
+    // only where they stand alone at a tab stop before an item's text.
+    return mark == QLatin1String("o") || mark == QStringLiteral("\u00A7") || !listMark(mark + QStringLiteral(" x")).isEmpty();
+}
+
+static bool isNoteMark(const QString &mark)
+{
+    static const QRegularExpression note(QStringLiteral("^(?:\\d{1,3}|[*\\x{2020}\\x{2021}\\x{00A7}])$"));
+    return note.match(mark).hasMatch();
 }
 
 bool isPageNumber(const QString &text)
@@ -479,6 +494,80 @@ QString titleKey(const QString &text)
     return key;
 }
 
+// The body's type: the height most of the page's characters are set in.
+qreal bodyHeight(const PageLines &page)
+{
+    QHash<int, int> weight;
+    for (const Line &line : page.lines)
+        weight[qRound(line.height * 2)] += line.text.size();
+    int bodyKey = 0, most = -1;
+    for (auto it = weight.cbegin(); it != weight.cend(); ++it) {
+        if (it.value() > most || (it.value() == most && it.key() < bodyKey)) {
+            most = it.value();
+            bodyKey = it.key();
+        }
+    }
+    return std::max<qreal>(bodyKey / 2.0, 0.5);
+}
+
+// The median height of a block's lines, up to its line `last` on the page.
+qreal blockHeight(const PageLines &page, const PageBlock &block, int last)
+{
+    std::vector<qreal> heights;
+    for (int l = block.from.first(); l <= last; ++l)
+        heights.push_back(page.lines.at(l).height);
+    return median(heights);
+}
+
+// The mark set apart before block b's first line, where the block before
+// ends with it (a bullet at a tab stop, beside the text): empty for none.
+QString markBefore(const PageLines &page, int b)
+{
+    if (b <= 0)
+        return QString();
+    const PageBlock &block = page.blocks.at(b - 1);
+    const QString lone = block.lines.last().trimmed();
+    if (lone.size() > 5 || block.from.last() != block.last || !isLoneMark(lone))
+        return QString();
+    const Line &at = page.lines.at(block.last);
+    const Line &next = page.lines.at(page.blocks.at(b).from.first());
+    const bool beside =
+        qAbs(next.base - at.base) < 0.5 * std::max(at.height, next.height) && next.box.left() > at.box.right();
+    return beside ? lone : QString();
+}
+
+// Whether a block is a paragraph in the body's type (no list mark, not a
+// heading's size, not a lone mark) that a page break may have cut.
+bool flowsOnPage(const PageLines &page, int b, qreal body)
+{
+    const PageBlock &block = page.blocks.at(b);
+    if ((block.lines.size() == 1 && isLoneMark(block.lines.first().trimmed())) || !markBefore(page, b).isEmpty())
+        return false;
+    for (const QString &line : block.lines) {
+        if (!listMark(line).isEmpty())
+            return false;
+    }
+    const qreal ratio = blockHeight(page, block, block.last) / body;
+    return ratio < 1.04 && ratio > 1 / 1.04;
+}
+
+// A block of one or two lines at the page's top or foot with a line that
+// the page beside has at an edge: a running header or footer.
+bool runsAtEdge(const PageLines &page, int b, const QSet<QString> &beside)
+{
+    const PageBlock &block = page.blocks.at(b);
+    if (block.lines.size() > 2 || beside.isEmpty())
+        return false;
+    const auto [top, bottom] = edgeBlocks(page);
+    if (b != top && b != bottom)
+        return false;
+    for (const QString &line : block.lines) {
+        if (beside.contains(edgeKey(line)))
+            return true;
+    }
+    return false;
+}
+
 // The level of a heading in type ratio times the body's, 0 for none.
 int levelOfSize(qreal ratio)
 {
@@ -490,7 +579,7 @@ int levelOfSize(qreal ratio)
 } // namespace
 
 void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink,
-                          bool dropPageNumbers, const QSet<QString> &repeated)
+                          bool dropPageNumbers, const QSet<QString> &repeated, const PageFlow &flow)
 {
     const PageLines page = pageBlocks(words);
     if (page.blocks.isEmpty())
@@ -500,30 +589,14 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
     // Running headers and footers: a block of one or two lines at the
     // page's top or foot with a line the pages beside have there too.
     QSet<int> running;
-    if (dropPageNumbers && !repeated.isEmpty()) {
+    if (dropPageNumbers) {
         const auto [top, bottom] = edgeBlocks(page);
         for (const int b : {top, bottom}) {
-            const PageBlock &block = page.blocks.at(b);
-            if (block.lines.size() > 2)
-                continue;
-            for (const QString &line : block.lines) {
-                if (repeated.contains(edgeKey(line)))
-                    running.insert(b);
-            }
+            if (runsAtEdge(page, b, repeated))
+                running.insert(b);
         }
     }
-    // The body's type: the height most of the page's characters are set in.
-    QHash<int, int> weight;
-    for (const Line &line : lines)
-        weight[qRound(line.height * 2)] += line.text.size();
-    int bodyKey = 0, most = -1;
-    for (auto it = weight.cbegin(); it != weight.cend(); ++it) {
-        if (it.value() > most || (it.value() == most && it.key() < bodyKey)) {
-            most = it.value();
-            bodyKey = it.key();
-        }
-    }
-    const qreal body = std::max<qreal>(bodyKey / 2.0, 0.5);
+    const qreal body = bodyHeight(page);
     QHash<QString, int> titles;
     for (const OutlineEntry &entry : outline)
         titles.insert(titleKey(entry.title), entry.depth);
@@ -537,32 +610,84 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
     }
 
     // A mark set apart from its item's text (a bullet at a tab stop) is a
-    // line of its own: it marks the block that starts beside it.
+    // line of its own: it marks the block that starts beside it. It may end
+    // the block above it too (a nested item's mark under the line before),
+    // and is then taken from that block's end.
     QVector<QString> markOf(page.blocks.size());
     QVector<qreal> markAt(page.blocks.size(), 0);
-    QVector<bool> loneMark(page.blocks.size(), false);
-    for (int b = 0; b + 1 < page.blocks.size(); ++b) {
-        const PageBlock &block = page.blocks.at(b);
-        const QString lone = block.lines.first().trimmed();
-        if (block.lines.size() != 1 || lone.size() > 5 || listMark(lone + QStringLiteral(" x")).isEmpty())
+    QVector<int> ownLines(page.blocks.size()); // a block's lines that are not the next one's mark
+    for (int b = 0; b < page.blocks.size(); ++b)
+        ownLines[b] = page.blocks.at(b).lines.size();
+    for (int b = 1; b < page.blocks.size(); ++b) {
+        const QString lone = markBefore(page, b);
+        if (lone.isEmpty())
             continue;
+        const Line &at = lines.at(page.blocks.at(b - 1).last);
+        ownLines[b - 1] -= 1;
+        markOf[b] = lone + QLatin1Char(' ');
+        markAt[b] = at.box.left();
+        markLeft = std::min(markLeft, at.box.left());
+    }
+
+    // A note's number in small type at the page's foot, which Poppler often
+    // reads apart from its note (even before the text above it): it goes
+    // back before the line it stands beside.
+    QHash<int, QString> notePrefix; // a line's first line on the page -> the mark
+    for (int b = 0; b < page.blocks.size(); ++b) {
+        const PageBlock &block = page.blocks.at(b);
+        const QString mark = block.lines.first().trimmed();
         const Line &at = lines.at(block.from.first());
-        const Line &next = lines.at(page.blocks.at(b + 1).from.first());
-        if (qAbs(next.base - at.base) < 0.5 * std::max(at.height, next.height) && next.box.left() > at.box.right()) {
-            loneMark[b] = true;
-            markOf[b + 1] = lone + QLatin1Char(' ');
-            markAt[b + 1] = at.box.left();
-            markLeft = std::min(markLeft, at.box.left());
+        if (block.lines.size() != 1 || mark.size() > 3 || at.height > 0.8 * body || !isNoteMark(mark))
+            continue;
+        for (const PageBlock &other : page.blocks) {
+            for (const int l : other.from) {
+                const Line &beside = lines.at(l);
+                if (&other != &block && qAbs(beside.box.top() - at.box.top()) < 0.5 * beside.height
+                    && beside.box.left() >= at.box.right() - 0.5 && beside.box.left() - at.box.right() < 2 * body
+                    && !notePrefix.contains(l)) {
+                    notePrefix.insert(l, mark + QLatin1Char(' '));
+                    ownLines[b] = 0;
+                    break;
+                }
+            }
+            if (ownLines.at(b) == 0)
+                break;
         }
     }
 
     for (int b = 0; b < page.blocks.size(); ++b) {
         const PageBlock &block = page.blocks.at(b);
-        const QString text = block.lines.join(QLatin1Char(' '));
-        if ((dropPageNumbers && b == pageNumber) || loneMark.at(b) || running.contains(b))
+        const int own = ownLines.at(b);
+        const QString text = block.lines.mid(0, own).join(QLatin1Char(' '));
+        const bool left = (dropPageNumbers && b == pageNumber) || own == 0 || running.contains(b)
+            || b == flow.carriedBlock;
+        if (b == flow.joinedBlock) {
+            // The paragraph goes on with the next page's first: one block.
+            // The next page leaves those lines out, so they are written here
+            // even where this page has reasons of its own to leave its part out.
+            QStringList joined = left ? QStringList() : block.lines.mid(0, own);
+            for (int l = 0; l < flow.carried.size(); ++l) {
+                if (l == 0 && !joined.isEmpty() && joinsAcrossHyphen(joined.last(), flow.carried.first())) {
+                    joined.last().chop(1);
+                    joined.last() += flow.carried.first();
+                } else {
+                    joined.append(flow.carried.at(l));
+                }
+            }
+            sink.beginBlock(Doc::Block());
+            for (int l = 0; l < joined.size(); ++l) {
+                if (l > 0)
+                    sink.lineBreak();
+                sink.text(notePrefix.value(!left && l < own ? block.from.at(l) : -1) + joined.at(l));
+            }
+            sink.endBlock();
             continue;
+        }
+        if (left)
+            continue;
+        const int lastLine = own < block.lines.size() ? block.from.at(own) - 1 : block.last;
         std::vector<qreal> heights;
-        for (int l = block.from.first(); l <= block.last; ++l)
+        for (int l = block.from.first(); l <= lastLine; ++l)
             heights.push_back(lines.at(l).height);
         const qreal ratio = median(heights) / body;
         Doc::Block heading;
@@ -570,7 +695,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         const auto title = titles.constFind(titleKey(text));
         if (title != titles.constEnd() && !titleKey(text).isEmpty()) {
             heading.level = std::min(title.value() + 1, 6);
-        } else if (markOf.at(b).isEmpty() && block.lines.size() <= 3 && text.size() <= 200
+        } else if (markOf.at(b).isEmpty() && own <= 3 && text.size() <= 200
                    && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char(','))) {
             heading.level = levelOfSize(ratio);
         }
@@ -588,8 +713,8 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         // hanging indent), else a paragraph starts.
         bool open = false;
         qreal itemLeft = -1; // where the open item's mark stands; -1: not an item
-        for (int l = 0; l < block.lines.size(); ++l) {
-            QString line = block.lines.at(l);
+        for (int l = 0; l < own; ++l) {
+            QString line = notePrefix.value(block.from.at(l)) + block.lines.at(l);
             const qreal left = lines.at(block.from.at(l)).box.left();
             const bool given = l == 0 && !markOf.at(b).isEmpty();
             const QString mark = given ? markOf.at(b) : listMark(line);
@@ -631,6 +756,90 @@ QString pageText(const QVector<Word> &words, bool dropPageNumbers)
     return text;
 }
 
+namespace {
+
+QSet<QString> edgeKeys(const PageLines &page)
+{
+    QSet<QString> keys;
+    if (page.blocks.isEmpty())
+        return keys;
+    const auto [top, bottom] = edgeBlocks(page);
+    for (const int b : {top, bottom}) {
+        const PageBlock &block = page.blocks.at(b);
+        if (block.lines.size() > 2)
+            continue;
+        for (const QString &line : block.lines)
+            keys.insert(edgeKey(line));
+    }
+    return keys;
+}
+
+// Whether text ends where a sentence may: a full stop, a colon, a question
+// or exclamation mark, perhaps inside closing quotes or brackets.
+bool endsSentence(const QString &text)
+{
+    int i = text.size() - 1;
+    while (i >= 0 && (text.at(i).isSpace() || QStringLiteral("\"')]\u201D\u2019\u00BB").contains(text.at(i))))
+        --i;
+    return i < 0 || QStringLiteral(".:;!?\u2026").contains(text.at(i));
+}
+
+} // namespace
+
+PageJoin pageJoin(const QVector<Word> &words, const QVector<Word> &nextWords, const QVector<OutlineEntry> &outline)
+{
+    PageJoin join;
+    const PageLines page = pageBlocks(words);
+    const PageLines next = pageBlocks(nextWords);
+    if (page.blocks.isEmpty() || next.blocks.isEmpty())
+        return join;
+    const qreal body = bodyHeight(page), nextBody = bodyHeight(next);
+    if (qAbs(body - nextBody) > 0.04 * body)
+        return join;
+    // What is left out of either page: page numbers, running headers and
+    // footers (as the other page shows them), note marks set apart, and
+    // below the page's last paragraph its notes in smaller type.
+    const QSet<QString> pageEdges = edgeKeys(page), nextEdges = edgeKeys(next);
+    const int number = pageNumberBlock(page), nextNumber = pageNumberBlock(next);
+    const auto aside = [](const PageLines &lines, int b, int numberBlock, const QSet<QString> &beside, qreal type) {
+        const PageBlock &block = lines.blocks.at(b);
+        return b == numberBlock || runsAtEdge(lines, b, beside)
+            || blockHeight(lines, block, block.last) < 0.9 * type
+            || (block.lines.size() == 1 && isNoteMark(block.lines.first().trimmed()));
+    };
+    int last = page.blocks.size() - 1;
+    while (last >= 0 && aside(page, last, number, nextEdges, body))
+        --last;
+    int first = 0;
+    while (first < next.blocks.size() && aside(next, first, nextNumber, pageEdges, body))
+        ++first;
+    if (last < 0 || first >= next.blocks.size() || !flowsOnPage(page, last, body) || !flowsOnPage(next, first, body))
+        return join;
+    const PageBlock &before = page.blocks.at(last);
+    const PageBlock &after = next.blocks.at(first);
+    const QString &end = before.lines.last();
+    const QString start = after.lines.first().trimmed();
+    if (endsSentence(end) || start.isEmpty() || !start.at(0).isLower())
+        return join;
+    // A title of the outline is a heading, whatever its type.
+    const QString title = titleKey(before.lines.join(QLatin1Char(' ')));
+    for (const OutlineEntry &entry : outline) {
+        if (titleKey(entry.title) == title)
+            return join;
+    }
+    // A paragraph that fills the next page may go on to the page after it,
+    // which this page does not see: such a paragraph stays cut.
+    int nextLast = next.blocks.size() - 1;
+    while (nextLast > first && aside(next, nextLast, nextNumber, {}, body))
+        --nextLast;
+    if (nextLast == first)
+        return join;
+    join.last = last;
+    join.first = first;
+    join.carried = after.lines;
+    return join;
+}
+
 QStringList edgeLines(const QVector<Word> &words)
 {
     const PageLines page = pageBlocks(words);
@@ -649,7 +858,7 @@ QStringList edgeLines(const QVector<Word> &words)
 }
 
 QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline,
-                   const QSet<QString> &repeated)
+                   const QSet<QString> &repeated, const PageFlow &flow)
 {
     const bool dropPageNumbers = writerOptions().dropsFurniture(form);
     if (form == OutputForm::Id::Text)
@@ -657,7 +866,7 @@ QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVecto
     QString out;
     const std::unique_ptr<DocumentWriter> writer =
         Writers::make(form, Format::Layout::Paged, [&out](const QString &piece) { out += piece; });
-    structuredPageEvents(words, outline, *writer, dropPageNumbers, repeated);
+    structuredPageEvents(words, outline, *writer, dropPageNumbers, repeated, flow);
     writer->finish();
     return out;
 }

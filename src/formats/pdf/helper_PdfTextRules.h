@@ -3,6 +3,7 @@
 #include <QRectF>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "document_sink.h"
@@ -57,8 +58,30 @@ struct OutlineEntry {
 // numbers at the page's top or bottom, which give nothing.
 // A page number alone at the page's top or foot gives nothing where asked.
 void pageEvents(const QVector<Word> &words, DocumentSink &sink, bool dropPageNumbers = false);
+
+// A paragraph that a page break cuts in two, as the two pages' structured
+// events join it again: the page's block `joinedBlock` goes on with the
+// lines `carried`, and the next page leaves out its block `carriedBlock`.
+struct PageFlow {
+    int joinedBlock = -1;
+    QStringList carried;
+    int carriedBlock = -1;
+};
 void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink,
-                          bool dropPageNumbers = true, const QSet<QString> &repeated = {});
+                          bool dropPageNumbers = true, const QSet<QString> &repeated = {}, const PageFlow &flow = {});
+
+// Where a paragraph goes on from a page to the next: the page's last
+// paragraph in the body's type ends without a sentence's end, and the next
+// page's first (past its running header and page number) starts in lower
+// case. Judged from the two pages alone, so that both agree however a
+// document's pages are shared out. last < 0: no paragraph goes on.
+struct PageJoin {
+    int last = -1;      // the block on the page
+    int first = -1;     // the block on the next page
+    QStringList carried; // that block's lines
+    bool joins() const { return last >= 0; }
+};
+PageJoin pageJoin(const QVector<Word> &page, const QVector<Word> &next, const QVector<OutlineEntry> &outline = {});
 
 // The page in an output form: pageText for text, else its structured events
 // through the form's writer. Empty when there are no words.
@@ -66,7 +89,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
 // edgeLines gives them); a top or foot block of one or two lines that has
 // one of them is a running header or footer, and gives nothing in Markdown.
 QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline = {},
-                   const QSet<QString> &repeated = {});
+                   const QSet<QString> &repeated = {}, const PageFlow &flow = {});
 
 // The page's first and last lines as a running header or footer is compared:
 // in lower case, spaces made single, every digit as "#" (page numbers and
@@ -76,6 +99,9 @@ QStringList edgeLines(const QVector<Word> &words);
 // A line's list mark with the blank after it ("• ", "2. ", "(iv) "), or
 // empty when it starts with none.
 QString listMark(const QString &line);
+// Whether a line of its own, set before the text beside it, is an item's
+// mark: one that listMark knows, or a bullet that is also a letter ("o").
+bool isLoneMark(const QString &mark);
 // Whether a block's text is only a page's number ("12", "Page 3 of 9", "- 4 -", "xii").
 bool isPageNumber(const QString &text);
 
