@@ -3,6 +3,8 @@
 #include "ExtractionError.h"
 #include "fixtures.h"
 #include "helper_PDFtoText.h"
+#include "output_forms.h"
+#include "pdf_styled_words.h"
 
 // A PDF written out by hand from its objects (numbered from 1, the first the
 // catalog), with a correct xref.
@@ -50,6 +52,26 @@ static QByteArray pdfInPredefinedJapaneseEncoding(const QByteArray &utf16Hex)
     });
 }
 
+// One line of words in four of the standard fonts: plain, bold, oblique,
+// bold italic, and a lone italic letter as a formula has it.
+static QByteArray pdfInFourFaces()
+{
+    const QByteArray content = "BT /F1 12 Tf 20 100 Td (plain words ) Tj /F2 12 Tf (bold words ) Tj"
+                               " /F3 12 Tf (slanted words ) Tj /F4 12 Tf (both at once ) Tj"
+                               " /F1 12 Tf (then ) Tj /F3 12 Tf (x) Tj /F1 12 Tf ( alone.) Tj ET";
+    return handMadePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 200] /Contents 4 0 R"
+        " /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Oblique >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-BoldItalic >>",
+    });
+}
+
 class PdfExtraction : public QObject {
     Q_OBJECT
 
@@ -58,6 +80,44 @@ private:
     QString path(const QString &name) const { return dir.filePath(name); }
 
 private slots:
+    // Markdown keeps the emphasis that a word's font says; the text form
+    // is the same words as ever.
+    void fontsGiveEmphasisInMarkdownOnly()
+    {
+        const QString file = path(QStringLiteral("faces.pdf"));
+        QVERIFY(Fixtures::writeFile(file, pdfInFourFaces()));
+        const QString text = convert_pdf_to_txt(file);
+        QCOMPARE(text, QStringLiteral("plain words bold words slanted words both at once then x alone.\n\f"));
+        setCurrentOutputForm(OutputForm::Id::Markdown);
+        const auto restore = qScopeGuard([] { setCurrentOutputForm(OutputForm::Id::Text); });
+        QCOMPARE(convert_pdf_to_txt(file), QStringLiteral("plain words **bold words** *slanted words* ***both at once*** "
+                                                          "then x alone.\n\n"));
+    }
+
+    void fontNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::newRow("subset, bold") << "ABCDEF+Arial-BoldMT" << true << false;
+        QTest::newRow("italic") << "TimesNewRomanPS-ItalicMT" << false << true;
+        QTest::newRow("bold italic") << "Calibri-BoldItalic" << true << true;
+        QTest::newRow("oblique") << "Helvetica-Oblique" << false << true;
+        QTest::newRow("semibold") << "SourceSansPro-Semibold" << true << false;
+        QTest::newRow("TeX bold") << "XKQWPL+CMBX12" << true << false;
+        QTest::newRow("TeX italic") << "CMTI10" << false << true;
+        QTest::newRow("TeX roman") << "CMR10" << false << false;
+        QTest::newRow("regular") << "ABCDEF+DejaVuSans" << false << false;
+    }
+    void fontNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QCOMPARE(fontNameIsBold(name), bold);
+        QCOMPARE(fontNameIsItalic(name), italic);
+    }
+
     void pagesInOrderEachEndedByLineFeedAndFormFeed_data()
     {
         QTest::addColumn<QStringList>("pages");

@@ -15,6 +15,7 @@
 #include "helper_OCR.h"
 #include "helper_InputFile.h"
 #include "helper_PdfTextRules.h"
+#include "pdf_styled_words.h"
 
 namespace {
 
@@ -74,6 +75,21 @@ struct PdfPages::Open {
     // the words of the next page, read for that and kept for its turn.
     std::map<int, QStringList> edges;
     std::map<int, QVector<PdfTextRules::Word>> wordsAhead;
+    // The words with their fonts, for pages wanted with their structure;
+    // made on the first such page, and let go before the document.
+    std::optional<StyledWords> styled;
+
+    // A page's words for its structure: with their fonts where Poppler's
+    // own reader opens the file, else as Poppler-Qt5 gives them.
+    QVector<PdfTextRules::Word> structureWords(int index)
+    {
+        if (!styled)
+            styled.emplace(InputFile::reopen(file.handle(), path), path);
+        if (styled->isOk())
+            return styled->page(index);
+        std::unique_ptr<Poppler::Page> page(doc->page(index));
+        return page ? wordsOf(*page) : QVector<PdfTextRules::Word>();
+    }
 
     QVector<PdfTextRules::Word> takeWords(int index)
     {
@@ -83,8 +99,7 @@ struct PdfPages::Open {
             wordsAhead.erase(it);
             return words;
         }
-        std::unique_ptr<Poppler::Page> page(doc->page(index));
-        return page ? wordsOf(*page) : QVector<PdfTextRules::Word>();
+        return structureWords(index);
     }
 
     const QStringList &edgesOf(int index, bool keepWords)
@@ -119,10 +134,7 @@ struct PdfPages::Open {
         const auto it = carriedBlocks.find(index);
         if (it != carriedBlocks.end())
             return it->second;
-        std::unique_ptr<Poppler::Page> before(doc->page(index - 1));
-        if (!before)
-            return -1;
-        return PdfTextRules::pageJoin(wordsOf(*before), words, outlineOf(index - 1)).first;
+        return PdfTextRules::pageJoin(structureWords(index - 1), words, outlineOf(index - 1)).first;
     }
 
     // What pages index - 1 and index + 1 have at their edges; the pages
@@ -222,14 +234,7 @@ QString PdfPages::pageText(int index) const
         fromWords = PdfTextRules::pageOutput(wordsOf(*page), form);
     } else {
         // The page in hand, unless it was read ahead for the page before.
-        const auto ahead = open_->wordsAhead.find(index);
-        QVector<PdfTextRules::Word> words;
-        if (ahead != open_->wordsAhead.end()) {
-            words = std::move(ahead->second);
-            open_->wordsAhead.erase(ahead);
-        } else {
-            words = wordsOf(*page);
-        }
+        QVector<PdfTextRules::Word> words = open_->takeWords(index);
         QSet<QString> beside;
         PdfTextRules::PageFlow flow;
         if (writerOptions().dropsFurniture(form)) {

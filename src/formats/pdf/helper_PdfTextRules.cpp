@@ -19,6 +19,7 @@ namespace {
 
 struct Line {
     QString text;
+    QVector<Emphasis> emphasis; // empty for most lines: no word in bold or italic
     QRectF box;         // all its words
     qreal base = 0;     // the median of its words' bottoms: near the baseline
     qreal height = 0;   // the median of its words' heights: the size of its type
@@ -100,12 +101,34 @@ QVector<Line> linesOf(const QVector<Word> &words)
     std::vector<qreal> bottoms, heights; // kept allocated from line to line
     for (int i = 0; i < words.size(); ++i) {
         const Word &word = words.at(i);
+        const int start = line.text.size();
         line.text += plainCharacters(word.characters.isEmpty() ? word.text : shownOrder(word));
+        if (word.bold || word.italic) {
+            // One stretch over words of one style and the spaces between them.
+            Emphasis *last = line.emphasis.isEmpty() ? nullptr : &line.emphasis.last();
+            if (last && last->bold == word.bold && last->italic == word.italic && last->to >= start - 1)
+                last->to = line.text.size();
+            else
+                line.emphasis.append({start, int(line.text.size()), word.bold, word.italic});
+        }
         line.box = bottoms.empty() ? word.box : line.box.united(word.box);
         bottoms.push_back(word.box.bottom());
         heights.push_back(word.box.height());
         if (word.endsLine || i + 1 == words.size()) {
+            const QString shown = line.text;
             line.text = logicalOrder(line.text);
+            if (line.text != shown)
+                line.emphasis.clear(); // reordered: the stretches no longer hold
+            // A lone letter in italic is most often a variable of a formula
+            // ("D1", "x"), not a word stressed: no emphasis of its own.
+            line.emphasis.erase(std::remove_if(line.emphasis.begin(), line.emphasis.end(),
+                                               [&](const Emphasis &e) {
+                                                   int letters = 0;
+                                                   for (int c = e.from; c < e.to && letters < 2; ++c)
+                                                       letters += line.text.at(c).isLetter();
+                                                   return letters < 2;
+                                               }),
+                                line.emphasis.end());
             line.base = median(bottoms);
             line.height = median(heights);
             lines.append(std::move(line));
@@ -301,6 +324,7 @@ namespace {
 // the plain and the structured events are made of.
 struct PageBlock {
     QStringList lines; // as shown, the first joined with what a hyphen broke off
+    QVector<QVector<Emphasis>> emphasis; // each line's
     QVector<int> from; // each line's first line on the page
     int last = -1;     // the block's last line on the page
 };
@@ -335,10 +359,21 @@ PageLines pageBlocks(const QVector<Word> &words)
         PageBlock &block = page.blocks.last();
         const auto give = [&](const QString &text) {
             block.last = i;
+            QVector<Emphasis> emphasis;
+            for (const Emphasis &e : lines.at(i).emphasis) {
+                if (e.from < text.size())
+                    emphasis.append({e.from, std::min<int>(e.to, text.size()), e.bold, e.italic});
+            }
             if (joined) {
+                for (Emphasis &e : emphasis) {
+                    e.from += block.lines.last().size();
+                    e.to += block.lines.last().size();
+                }
                 block.lines.last() += text;
+                block.emphasis.last() += emphasis;
             } else {
                 block.lines.append(text);
+                block.emphasis.append(emphasis);
                 block.from.append(i);
             }
         };
@@ -568,6 +603,34 @@ bool runsAtEdge(const PageLines &page, int b, const QSet<QString> &beside)
     return false;
 }
 
+// A line's text after a prefix of plain text, from its character `from`
+// on, in runs of its emphasis. A line without emphasis is one piece.
+void emphasised(DocumentSink &sink, const QString &prefix, const QString &line, const QVector<Emphasis> &emphasis,
+                int from)
+{
+    if (emphasis.isEmpty()) {
+        sink.text(prefix + line.mid(from));
+        return;
+    }
+    if (!prefix.isEmpty())
+        sink.text(prefix);
+    int at = from;
+    for (const Emphasis &e : emphasis) {
+        const int start = std::max(e.from, at);
+        if (e.to <= start)
+            continue;
+        if (start > at)
+            sink.text(line.mid(at, start - at));
+        Doc::Style style;
+        style.bold = e.bold;
+        style.italic = e.italic;
+        sink.text(line.mid(start, e.to - start), style);
+        at = e.to;
+    }
+    if (at < line.size())
+        sink.text(line.mid(at));
+}
+
 // The level of a heading in type ratio times the body's, 0 for none.
 int levelOfSize(qreal ratio)
 {
@@ -666,19 +729,28 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
             // The next page leaves those lines out, so they are written here
             // even where this page has reasons of its own to leave its part out.
             QStringList joined = left ? QStringList() : block.lines.mid(0, own);
+            QVector<QVector<Emphasis>> emphasis = left ? QVector<QVector<Emphasis>>() : block.emphasis.mid(0, own);
             for (int l = 0; l < flow.carried.size(); ++l) {
+                QVector<Emphasis> carried = flow.carriedEmphasis.value(l);
                 if (l == 0 && !joined.isEmpty() && joinsAcrossHyphen(joined.last(), flow.carried.first())) {
                     joined.last().chop(1);
+                    for (Emphasis &e : carried) {
+                        e.from += joined.last().size();
+                        e.to += joined.last().size();
+                    }
                     joined.last() += flow.carried.first();
+                    emphasis.last() += carried;
                 } else {
                     joined.append(flow.carried.at(l));
+                    emphasis.append(carried);
                 }
             }
             sink.beginBlock(Doc::Block());
             for (int l = 0; l < joined.size(); ++l) {
                 if (l > 0)
                     sink.lineBreak();
-                sink.text(notePrefix.value(!left && l < own ? block.from.at(l) : -1) + joined.at(l));
+                emphasised(sink, notePrefix.value(!left && l < own ? block.from.at(l) : -1), joined.at(l),
+                           emphasis.at(l), 0);
             }
             sink.endBlock();
             continue;
@@ -714,9 +786,11 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         bool open = false;
         qreal itemLeft = -1; // where the open item's mark stands; -1: not an item
         for (int l = 0; l < own; ++l) {
-            QString line = notePrefix.value(block.from.at(l)) + block.lines.at(l);
+            const QString prefix = notePrefix.value(block.from.at(l));
+            const QString line = prefix + block.lines.at(l);
             const qreal left = lines.at(block.from.at(l)).box.left();
             const bool given = l == 0 && !markOf.at(b).isEmpty();
+            int cut = 0; // what of the line its mark takes
             const QString mark = given ? markOf.at(b) : listMark(line);
             const bool leavesItem = itemLeft >= 0 && left <= itemLeft + 0.5 * body;
             if (!mark.isEmpty() || !open || leavesItem) {
@@ -734,14 +808,16 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
                     item.depth = std::clamp(int((at - markLeft) / (1.5 * body) + 0.25), 0, 5);
                     itemLeft = at;
                     if (!given)
-                        line = line.mid(mark.size());
+                        cut = mark.size();
                 }
                 sink.beginBlock(item);
                 open = true;
             } else {
                 sink.lineBreak();
             }
-            sink.text(line);
+            // The mark off the front: from the note's prefix, then the line.
+            emphasised(sink, prefix.mid(cut), block.lines.at(l), block.emphasis.at(l),
+                       std::max(0, cut - int(prefix.size())));
         }
         sink.endBlock();
     }
@@ -837,6 +913,7 @@ PageJoin pageJoin(const QVector<Word> &words, const QVector<Word> &nextWords, co
     join.last = last;
     join.first = first;
     join.carried = after.lines;
+    join.carriedEmphasis = after.emphasis;
     return join;
 }
 

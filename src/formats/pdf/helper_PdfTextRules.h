@@ -29,6 +29,18 @@ struct Word {
     // one glyph stands for (a ligature, a glyph for a whole word), whose
     // order is the order they are read in, not the order they are shown.
     QVector<QRectF> characters;
+    // The font it is set in, where the reader knows it (for Markdown).
+    bool bold = false;
+    bool italic = false;
+};
+
+// A stretch of a line's text set in bold or italic type: characters
+// [from, to) of the line.
+struct Emphasis {
+    int from = 0;
+    int to = 0;
+    bool bold = false;
+    bool italic = false;
 };
 
 // Whether text has a letter of a right-to-left script (Arabic, Hebrew...).
@@ -65,6 +77,7 @@ void pageEvents(const QVector<Word> &words, DocumentSink &sink, bool dropPageNum
 struct PageFlow {
     int joinedBlock = -1;
     QStringList carried;
+    QVector<QVector<Emphasis>> carriedEmphasis; // per carried line
     int carriedBlock = -1;
 };
 void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink,
@@ -79,6 +92,7 @@ struct PageJoin {
     int last = -1;      // the block on the page
     int first = -1;     // the block on the next page
     QStringList carried; // that block's lines
+    QVector<QVector<Emphasis>> carriedEmphasis;
     bool joins() const { return last >= 0; }
 };
 PageJoin pageJoin(const QVector<Word> &page, const QVector<Word> &next, const QVector<OutlineEntry> &outline = {});

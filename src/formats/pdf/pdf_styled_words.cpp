@@ -1,0 +1,117 @@
+#include "pdf_styled_words.h"
+
+#include <PDFDoc.h>
+#include <Stream.h>
+#include <TextOutputDev.h>
+#include <goo/gfile.h>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// What the name says after a subset tag ("ABCDEF+"), in lower case.
+QString bareName(const QString &name)
+{
+    const int plus = name.indexOf(QLatin1Char('+'));
+    return (plus == 6 ? name.mid(plus + 1) : name).toLower();
+}
+
+} // namespace
+
+bool fontNameIsBold(const QString &name)
+{
+    const QString n = bareName(name);
+    // TeX's bold faces are cmbx, cmb, ...; "semibold" and "demi" are bold
+    // enough to be meant as emphasis.
+    return n.contains(QLatin1String("bold")) || n.contains(QLatin1String("black")) || n.contains(QLatin1String("heavy"))
+        || n.contains(QLatin1String("demi")) || n.startsWith(QLatin1String("cmbx")) || n.startsWith(QLatin1String("cmb1"));
+}
+
+bool fontNameIsItalic(const QString &name)
+{
+    const QString n = bareName(name);
+    return n.contains(QLatin1String("italic")) || n.contains(QLatin1String("oblique")) || n.startsWith(QLatin1String("cmti"))
+        || n.startsWith(QLatin1String("cmbxti")) || n.startsWith(QLatin1String("cmsl"));
+}
+
+struct StyledWords::Open {
+    // The file before the document that reads it, so that it goes last.
+    std::unique_ptr<GooFile> file;
+    std::unique_ptr<PDFDoc> doc;
+};
+
+StyledWords::StyledWords(int fd, const QString &path) : open_(new Open)
+{
+#ifdef _WIN32
+    // Poppler opens files by name only here; a file open for reading on
+    // Windows is not replaced under it.
+    if (fd >= 0)
+        ::_close(fd);
+    open_->file = GooFile::open(reinterpret_cast<const wchar_t *>(path.utf16()));
+#else
+    Q_UNUSED(path);
+    if (fd >= 0)
+        open_->file = GooFile::open(fd);
+    if (!open_->file && fd >= 0)
+        ::close(fd);
+#endif
+    if (!open_->file)
+        return;
+    // The document owns the stream; the stream reads the file.
+    auto *stream = new FileStream(open_->file.get(), 0, false, open_->file->size(), Object(objNull));
+    open_->doc = std::make_unique<PDFDoc>(stream);
+}
+
+StyledWords::~StyledWords() = default;
+
+bool StyledWords::isOk() const
+{
+    return open_->doc && open_->doc->isOk();
+}
+
+QVector<PdfTextRules::Word> StyledWords::page(int index) const
+{
+    QVector<PdfTextRules::Word> placed;
+    if (!isOk() || index < 0 || index >= open_->doc->getNumPages())
+        return placed;
+    // As Poppler-Qt5's textList: no physical layout, no raw order, the
+    // page upright at 72 dpi, its crop box.
+    TextOutputDev device(nullptr, false, 0, false, false);
+    open_->doc->displayPageSlice(&device, index + 1, 72, 72, 0, false, false, false, -1, -1, -1, -1, nullptr, nullptr,
+                                 nullptr, nullptr, true);
+    const std::unique_ptr<TextWordList> words = device.makeWordList();
+    if (!words)
+        return placed;
+    placed.reserve(words->getLength());
+    for (int i = 0; i < words->getLength(); ++i) {
+        const TextWord *word = words->get(i);
+        PdfTextRules::Word w;
+        for (int c = 0; c < word->getLength(); ++c) {
+            const char32_t unit = *word->getChar(c);
+            w.text += QString::fromUcs4(&unit, 1);
+        }
+        double xMin, yMin, xMax, yMax;
+        word->getBBox(&xMin, &yMin, &xMax, &yMax);
+        w.box = QRectF(xMin, yMin, xMax - xMin, yMax - yMin);
+        w.spaceAfter = word->hasSpaceAfter();
+        w.endsLine = !word->nextWord();
+        if (PdfTextRules::hasRightToLeft(w.text)) {
+            w.characters.reserve(word->getLength());
+            for (int c = 0; c < word->getLength(); ++c) {
+                word->getCharBBox(c, &xMin, &yMin, &xMax, &yMax);
+                w.characters.append(QRectF(xMin, yMin, xMax - xMin, yMax - yMin));
+            }
+        }
+        if (const TextFontInfo *font = word->getFontInfo(0)) {
+            const QString name = font->getFontName() ? QString::fromLatin1(font->getFontName()->c_str()) : QString();
+            w.bold = font->isBold() || fontNameIsBold(name);
+            w.italic = font->isItalic() || fontNameIsItalic(name);
+        }
+        placed.append(std::move(w));
+    }
+    return placed;
+}
