@@ -6,6 +6,7 @@
 #include "event_script.h"
 #include "fixtures.h"
 #include "helper_DOCXtoText.h"
+#include "helper_PDFtoText.h"
 #include "helper_PdfTextRules.h"
 #include "markdown_html.h"
 #include "markdown_writer.h"
@@ -321,6 +322,47 @@ private slots:
             QCOMPARE(md.count(word), 1);
         QCOMPARE(md.contains(QLatin1String("small type")), footnote);
         QVERIFY(!md.contains(QLatin1String("Header")));
+    }
+
+    // Poppler reads a footer with the line above it (a note's last line)
+    // as one block, and a header with a chapter's first line: only the
+    // furniture goes.
+    void pdfFurnitureReadWithALine()
+    {
+        QVector<PdfTextRules::Word> words;
+        placeLine(words, QStringLiteral("Annual Report 2023"), 72, 40);
+        placeLine(words, QStringLiteral("Chapter one begins"), 72, 52);
+        placeLine(words, QStringLiteral("The body of the page, in a paragraph."), 72, 120);
+        placeLine(words, QStringLiteral("A note that ends the page."), 72, 740);
+        placeLine(words, QStringLiteral("Page 3 of 9"), 72, 752);
+        const QSet<QString> beside = {QStringLiteral("annual report ####")};
+        const QString md = PdfTextRules::pageOutput(words, OutputForm::Id::Markdown, {}, beside);
+        QCOMPARE(md, QStringLiteral("Chapter one begins\n\nThe body of the page, in a paragraph.\n\n"
+                                    "A note that ends the page."));
+    }
+
+    // A page of nothing but its running header and number has a text layer:
+    // Markdown leaves it empty rather than reading it again by OCR.
+    void pdfPageOfFurnitureOnly()
+    {
+        QList<QList<Fixtures::PlacedText>> pages;
+        for (int i = 1; i <= 3; ++i) {
+            QList<Fixtures::PlacedText> page = {{0, 10, QStringLiteral("Quodex memo draft")},
+                                                {200, 700, QStringLiteral("Page %1 of 3").arg(i)}};
+            if (i != 2)
+                page.append({0, 100, QStringLiteral("Body text of page %1.").arg(i)});
+            pages << page;
+        }
+        const QString file = tmp.filePath(QStringLiteral("furniture.pdf"));
+        QVERIFY(Fixtures::writePdfPlaced(file, pages));
+        setCurrentOutputForm(OutputForm::Id::Markdown);
+        const auto restore = qScopeGuard([] { setCurrentOutputForm(OutputForm::Id::Text); });
+        PdfPages pdf(file);
+        QString md;
+        for (int i = 0; i < pdf.count(); ++i)
+            md += pdf.pageText(i);
+        QCOMPARE(md, QStringLiteral("Body text of page 1.\n\nBody text of page 3.\n\n"));
+        QCOMPARE(pdf.note(), QString());
     }
 
     // A running header: the line the pages beside have at their top, a

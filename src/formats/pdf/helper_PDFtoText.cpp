@@ -230,6 +230,7 @@ QString PdfPages::pageText(int index) const
         throw ExtractionError(QStringLiteral("page %1 of the PDF cannot be read").arg(index + 1));
     const OutputForm::Id form = currentOutputForm();
     QString fromWords;
+    bool onlyFurniture = false; // words, all of them left out
     if (form == OutputForm::Id::Text) {
         fromWords = PdfTextRules::pageOutput(wordsOf(*page), form);
     } else {
@@ -250,13 +251,20 @@ QString PdfPages::pageText(int index) const
                 if (join.joins()) {
                     flow.joinedBlock = join.last;
                     flow.carried = std::move(join.carried);
+                    flow.carriedEmphasis = std::move(join.carriedEmphasis);
                 }
             }
             open_->carriedBlocks.erase(open_->carriedBlocks.begin(), open_->carriedBlocks.upper_bound(index));
         }
         fromWords = PdfTextRules::pageOutput(words, form, open_->outlineOf(index), beside, flow);
+        onlyFurniture = fromWords.isEmpty()
+            && std::any_of(words.cbegin(), words.cend(), [](const PdfTextRules::Word &w) { return !w.text.trimmed().isEmpty(); });
     }
-    QString words = Ocr::pageText(*page, index, fromWords, *open_->ocr);
+    // A page of nothing but a running header and its number has a text
+    // layer: it is no scan for OCR to read.
+    QString words = onlyFurniture && Ocr::settings().mode != Ocr::Mode::Always
+        ? fromWords
+        : Ocr::pageText(*page, index, fromWords, *open_->ocr);
     if (form != OutputForm::Id::Text) {
         // What OCR read comes as plain text; a page's piece ends its last
         // block, and a page without text gives nothing.

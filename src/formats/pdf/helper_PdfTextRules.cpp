@@ -20,6 +20,7 @@ namespace {
 struct Line {
     QString text;
     QVector<Emphasis> emphasis; // empty for most lines: no word in bold or italic
+    int apart = 0; // the length of its first word where a tab's width follows it
     QRectF box;         // all its words
     qreal base = 0;     // the median of its words' bottoms: near the baseline
     qreal height = 0;   // the median of its words' heights: the size of its type
@@ -114,11 +115,18 @@ QVector<Line> linesOf(const QVector<Word> &words)
         line.box = bottoms.empty() ? word.box : line.box.united(word.box);
         bottoms.push_back(word.box.bottom());
         heights.push_back(word.box.height());
+        // A first word set apart from the next by more than a space (a
+        // bullet at a tab stop) may be an item's mark.
+        if (bottoms.size() == 2 && words.at(i - 1).spaceAfter
+            && word.box.left() - words.at(i - 1).box.right() > 0.6 * word.box.height())
+            line.apart = start - 1;
         if (word.endsLine || i + 1 == words.size()) {
             const QString shown = line.text;
             line.text = logicalOrder(line.text);
-            if (line.text != shown)
+            if (line.text != shown) {
                 line.emphasis.clear(); // reordered: the stretches no longer hold
+                line.apart = 0;
+            }
             // A lone letter in italic is most often a variable of a formula
             // ("D1", "x"), not a word stressed: no emphasis of its own.
             line.emphasis.erase(std::remove_if(line.emphasis.begin(), line.emphasis.end(),
@@ -554,32 +562,77 @@ qreal blockHeight(const PageLines &page, const PageBlock &block, int last)
     return median(heights);
 }
 
-// The mark set apart before block b's first line, where the block before
-// ends with it (a bullet at a tab stop, beside the text): empty for none.
-QString markBefore(const PageLines &page, int b)
+// Marks set apart from their items' text (a bullet at a tab stop): a line
+// that is only a mark, at the end of its block, marks the line beside it
+// (to its right, on its baseline), wherever Poppler read that line: right
+// after it, or after a column of such marks.
+struct MarksApart {
+    QHash<int, QString> markOf; // a page line -> the mark before it, with a blank
+    QHash<int, qreal> markAt;   // a page line -> where that mark stands
+    QVector<int> ownLines;      // per block: how many of its lines are not others' marks
+};
+
+MarksApart marksApart(const PageLines &page)
 {
-    if (b <= 0)
+    MarksApart marks;
+    const QVector<Line> &lines = page.lines;
+    QVector<int> starts; // the page lines that start a block's line: those a mark can mark
+    for (const PageBlock &block : page.blocks) {
+        marks.ownLines.append(block.lines.size());
+        for (int l = 0; l < block.lines.size(); ++l) {
+            if (!isLoneMark(block.lines.at(l).trimmed()))
+                starts.append(block.from.at(l));
+        }
+    }
+    for (int b = 0; b < page.blocks.size(); ++b) {
+        const PageBlock &block = page.blocks.at(b);
+        for (int l = block.lines.size() - 1; l >= 0; --l) {
+            const int at = block.from.at(l);
+            const int end = l + 1 < block.lines.size() ? block.from.at(l + 1) - 1 : block.last;
+            const QString lone = block.lines.at(l).trimmed();
+            if (at != end || lone.size() > 5 || !isLoneMark(lone))
+                break;
+            const Line &mark = lines.at(at);
+            int beside = -1;
+            for (const int j : starts) {
+                const Line &line = lines.at(j);
+                const qreal type = std::max(line.height, mark.height);
+                if (qAbs(line.base - mark.base) < 0.5 * type && line.box.left() > mark.box.right()
+                    && line.box.left() - mark.box.right() < 4 * type && !marks.markOf.contains(j)
+                    && (beside < 0 || line.box.left() < lines.at(beside).box.left()))
+                    beside = j;
+            }
+            if (beside < 0)
+                break;
+            marks.markOf.insert(beside, lone + QLatin1Char(' '));
+            marks.markAt.insert(beside, mark.box.left());
+            marks.ownLines[b] = l;
+        }
+    }
+    return marks;
+}
+
+// The mark that starts a block's line l where a tab's width parts it from
+// the line's text (Courier's "o" of a nested item), with a blank; or empty.
+QString markSetApart(const PageLines &page, const PageBlock &block, int l)
+{
+    const int apart = page.lines.at(block.from.at(l)).apart;
+    const QString &line = block.lines.at(l);
+    if (apart <= 0 || apart > 5 || apart >= line.size() || !isLoneMark(line.left(apart)))
         return QString();
-    const PageBlock &block = page.blocks.at(b - 1);
-    const QString lone = block.lines.last().trimmed();
-    if (lone.size() > 5 || block.from.last() != block.last || !isLoneMark(lone))
-        return QString();
-    const Line &at = page.lines.at(block.last);
-    const Line &next = page.lines.at(page.blocks.at(b).from.first());
-    const bool beside =
-        qAbs(next.base - at.base) < 0.5 * std::max(at.height, next.height) && next.box.left() > at.box.right();
-    return beside ? lone : QString();
+    return line.left(apart + 1);
 }
 
 // Whether a block is a paragraph in the body's type (no list mark, not a
 // heading's size, not a lone mark) that a page break may have cut.
-bool flowsOnPage(const PageLines &page, int b, qreal body)
+bool flowsOnPage(const PageLines &page, int b, qreal body, const MarksApart &marks)
 {
     const PageBlock &block = page.blocks.at(b);
-    if ((block.lines.size() == 1 && isLoneMark(block.lines.first().trimmed())) || !markBefore(page, b).isEmpty())
+    if (marks.ownLines.at(b) < block.lines.size() || (block.lines.size() == 1 && isLoneMark(block.lines.first().trimmed())))
         return false;
-    for (const QString &line : block.lines) {
-        if (!listMark(line).isEmpty())
+    for (int l = 0; l < block.lines.size(); ++l) {
+        if (!listMark(block.lines.at(l)).isEmpty() || marks.markOf.contains(block.from.at(l))
+            || !markSetApart(page, block, l).isEmpty())
             return false;
     }
     const qreal ratio = blockHeight(page, block, block.last) / body;
@@ -649,14 +702,26 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         return;
     const QVector<Line> &lines = page.lines;
     const int pageNumber = pageNumberBlock(page);
-    // Running headers and footers: a block of one or two lines at the
-    // page's top or foot with a line the pages beside have there too.
-    QSet<int> running;
+    // Running headers and footers: in a block of one or two lines at the
+    // page's top or foot, the lines that the pages beside have there too,
+    // and a page's number. The block's other line stays: Poppler often reads
+    // a footer with the last line of a note or of the text above it.
+    QSet<int> furniture; // page lines that start a block's line
     if (dropPageNumbers) {
         const auto [top, bottom] = edgeBlocks(page);
         for (const int b : {top, bottom}) {
-            if (runsAtEdge(page, b, repeated))
-                running.insert(b);
+            const PageBlock &block = page.blocks.at(b);
+            if (block.lines.size() > 2)
+                continue;
+            for (int l = 0; l < block.lines.size(); ++l) {
+                const QString &line = block.lines.at(l);
+                // A number beside text, on the block's outer side; two
+                // numbers are more likely a table's.
+                const bool number = block.lines.size() == 2 && isPageNumber(line) && !isPageNumber(block.lines.at(1 - l))
+                    && l == (b == top ? 0 : 1);
+                if (repeated.contains(edgeKey(line)) || number)
+                    furniture.insert(block.from.at(l));
+            }
         }
     }
     const qreal body = bodyHeight(page);
@@ -667,30 +732,17 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
     qreal markLeft = std::numeric_limits<qreal>::max();
     for (const PageBlock &b : page.blocks) {
         for (int l = 0; l < b.lines.size(); ++l) {
-            if (!listMark(b.lines.at(l)).isEmpty())
+            if (!listMark(b.lines.at(l)).isEmpty() || !markSetApart(page, b, l).isEmpty())
                 markLeft = std::min(markLeft, lines.at(b.from.at(l)).box.left());
         }
     }
 
-    // A mark set apart from its item's text (a bullet at a tab stop) is a
-    // line of its own: it marks the block that starts beside it. It may end
-    // the block above it too (a nested item's mark under the line before),
-    // and is then taken from that block's end.
-    QVector<QString> markOf(page.blocks.size());
-    QVector<qreal> markAt(page.blocks.size(), 0);
-    QVector<int> ownLines(page.blocks.size()); // a block's lines that are not the next one's mark
-    for (int b = 0; b < page.blocks.size(); ++b)
-        ownLines[b] = page.blocks.at(b).lines.size();
-    for (int b = 1; b < page.blocks.size(); ++b) {
-        const QString lone = markBefore(page, b);
-        if (lone.isEmpty())
-            continue;
-        const Line &at = lines.at(page.blocks.at(b - 1).last);
-        ownLines[b - 1] -= 1;
-        markOf[b] = lone + QLatin1Char(' ');
-        markAt[b] = at.box.left();
-        markLeft = std::min(markLeft, at.box.left());
-    }
+    // Marks on lines of their own, each taken from its block to the line
+    // beside it.
+    MarksApart marks = marksApart(page);
+    QVector<int> &ownLines = marks.ownLines;
+    for (const qreal at : qAsConst(marks.markAt))
+        markLeft = std::min(markLeft, at);
 
     // A note's number in small type at the page's foot, which Poppler often
     // reads apart from its note (even before the text above it): it goes
@@ -721,15 +773,27 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
     for (int b = 0; b < page.blocks.size(); ++b) {
         const PageBlock &block = page.blocks.at(b);
         const int own = ownLines.at(b);
-        const QString text = block.lines.mid(0, own).join(QLatin1Char(' '));
-        const bool left = (dropPageNumbers && b == pageNumber) || own == 0 || running.contains(b)
-            || b == flow.carriedBlock;
+        QStringList kept; // its own lines that are not furniture
+        for (int l = 0; l < own; ++l) {
+            if (!furniture.contains(block.from.at(l)))
+                kept << block.lines.at(l);
+        }
+        const QString text = kept.join(QLatin1Char(' '));
+        const bool left = (dropPageNumbers && b == pageNumber) || kept.isEmpty() || b == flow.carriedBlock;
         if (b == flow.joinedBlock) {
             // The paragraph goes on with the next page's first: one block.
             // The next page leaves those lines out, so they are written here
             // even where this page has reasons of its own to leave its part out.
-            QStringList joined = left ? QStringList() : block.lines.mid(0, own);
-            QVector<QVector<Emphasis>> emphasis = left ? QVector<QVector<Emphasis>>() : block.emphasis.mid(0, own);
+            QStringList joined;
+            QVector<QVector<Emphasis>> emphasis;
+            QStringList prefixes;
+            for (int l = 0; !left && l < own; ++l) {
+                if (furniture.contains(block.from.at(l)))
+                    continue;
+                joined << block.lines.at(l);
+                emphasis << block.emphasis.at(l);
+                prefixes << notePrefix.value(block.from.at(l));
+            }
             for (int l = 0; l < flow.carried.size(); ++l) {
                 QVector<Emphasis> carried = flow.carriedEmphasis.value(l);
                 if (l == 0 && !joined.isEmpty() && joinsAcrossHyphen(joined.last(), flow.carried.first())) {
@@ -749,8 +813,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
             for (int l = 0; l < joined.size(); ++l) {
                 if (l > 0)
                     sink.lineBreak();
-                emphasised(sink, notePrefix.value(!left && l < own ? block.from.at(l) : -1), joined.at(l),
-                           emphasis.at(l), 0);
+                emphasised(sink, prefixes.value(l), joined.at(l), emphasis.at(l), 0);
             }
             sink.endBlock();
             continue;
@@ -767,7 +830,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         const auto title = titles.constFind(titleKey(text));
         if (title != titles.constEnd() && !titleKey(text).isEmpty()) {
             heading.level = std::min(title.value() + 1, 6);
-        } else if (markOf.at(b).isEmpty() && own <= 3 && text.size() <= 200
+        } else if (!marks.markOf.contains(block.from.first()) && own <= 3 && text.size() <= 200
                    && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char(','))) {
             heading.level = levelOfSize(ratio);
         }
@@ -786,12 +849,16 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         bool open = false;
         qreal itemLeft = -1; // where the open item's mark stands; -1: not an item
         for (int l = 0; l < own; ++l) {
+            if (furniture.contains(block.from.at(l)))
+                continue;
             const QString prefix = notePrefix.value(block.from.at(l));
             const QString line = prefix + block.lines.at(l);
             const qreal left = lines.at(block.from.at(l)).box.left();
-            const bool given = l == 0 && !markOf.at(b).isEmpty();
+            const bool given = marks.markOf.contains(block.from.at(l));
             int cut = 0; // what of the line its mark takes
-            const QString mark = given ? markOf.at(b) : listMark(line);
+            QString mark = given ? marks.markOf.value(block.from.at(l)) : listMark(line);
+            if (mark.isEmpty() && prefix.isEmpty())
+                mark = markSetApart(page, block, l);
             const bool leavesItem = itemLeft >= 0 && left <= itemLeft + 0.5 * body;
             if (!mark.isEmpty() || !open || leavesItem) {
                 if (open)
@@ -799,7 +866,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
                 Doc::Block item;
                 itemLeft = -1;
                 if (!mark.isEmpty()) {
-                    const qreal at = given ? markAt.at(b) : left;
+                    const qreal at = given ? marks.markAt.value(block.from.at(l)) : left;
                     item.kind = Doc::BlockKind::ListItem;
                     item.label = mark;
                     item.ordered = mark.at(0).isDigit()
@@ -889,7 +956,8 @@ PageJoin pageJoin(const QVector<Word> &words, const QVector<Word> &nextWords, co
     int first = 0;
     while (first < next.blocks.size() && aside(next, first, nextNumber, pageEdges, body))
         ++first;
-    if (last < 0 || first >= next.blocks.size() || !flowsOnPage(page, last, body) || !flowsOnPage(next, first, body))
+    if (last < 0 || first >= next.blocks.size() || !flowsOnPage(page, last, body, marksApart(page))
+        || !flowsOnPage(next, first, body, marksApart(next)))
         return join;
     const PageBlock &before = page.blocks.at(last);
     const PageBlock &after = next.blocks.at(first);
