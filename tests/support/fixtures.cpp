@@ -461,3 +461,93 @@ bool writeFile(const QString &path, const QByteArray &data)
 }
 
 } // namespace Fixtures
+
+namespace Fixtures {
+
+QByteArray abiWordDocument(const QByteArray &sectionXml)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE abiword PUBLIC \"-//ABISOURCE//DTD AWML 1.0 Strict//EN\" \"http://www.abisource.com/awml.dtd\">\n"
+           "<abiword xmlns=\"http://www.abisource.com/awml.dtd\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+           " version=\"3.0.4\" fileformat=\"1.1\">\n"
+           "<styles><s type=\"P\" name=\"Normal\" basedon=\"\" followedby=\"Current Settings\" props=\"font-size:12pt\"/>"
+           "<s type=\"P\" name=\"Heading 1\" basedon=\"Normal\" followedby=\"Normal\" props=\"font-weight:bold\"/>"
+           "<s type=\"P\" name=\"Heading 2\" basedon=\"Normal\" followedby=\"Normal\" props=\"font-weight:bold\"/></styles>\n"
+           "<lists><l id=\"1\" parentid=\"0\" type=\"5\" start-value=\"0\" list-delim=\"%L\" list-decimal=\"NULL\"/>"
+           "<l id=\"2\" parentid=\"0\" type=\"0\" start-value=\"1\" list-delim=\"%L.\" list-decimal=\".\"/></lists>\n"
+           "<section>\n" + sectionXml + "</section>\n</abiword>\n";
+}
+
+QByteArray fictionBook(const QByteArray &bodyXml, const QByteArray &notesXml)
+{
+    QByteArray book = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\">\n"
+                      "<description><title-info><genre>prose</genre><author><first-name>Ann</first-name>"
+                      "<last-name>Writer</last-name></author><book-title>A Book</book-title><lang>en</lang></title-info>"
+                      "</description>\n<body>\n" + bodyXml + "</body>\n";
+    if (!notesXml.isEmpty())
+        book += "<body name=\"notes\">\n" + notesXml + "</body>\n";
+    return book + "</FictionBook>\n";
+}
+
+namespace {
+
+void putBig(QByteArray &out, quint32 value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out += char((value >> (8 * i)) & 0xff);
+}
+
+} // namespace
+
+QByteArray palmDoc(const QStringList &paragraphs)
+{
+    const QByteArray text = paragraphs.join(QLatin1Char('\n')).toLatin1() + '\n';
+    constexpr int kRecord = 4096;
+    QList<QByteArray> records;
+    QByteArray header; // record 0: no compression, the text's length, its records
+    putBig(header, 1, 2);
+    putBig(header, 0, 2);
+    putBig(header, quint32(text.size()), 4);
+    putBig(header, quint32((text.size() + kRecord - 1) / kRecord), 2);
+    putBig(header, kRecord, 2);
+    putBig(header, 0, 4);
+    records << header;
+    for (int at = 0; at < text.size(); at += kRecord)
+        records << text.mid(at, kRecord);
+    QByteArray pdb(32, '\0');
+    pdb.replace(0, 6, QByteArray("A Book"));
+    putBig(pdb, 0, 2);     // attributes
+    putBig(pdb, 0, 2);     // version
+    for (int i = 0; i < 6; ++i)
+        putBig(pdb, 0, 4); // dates, backup, modification number, app info, sort info
+    pdb += "TEXtREAd";
+    putBig(pdb, 0, 4);     // unique id seed
+    putBig(pdb, 0, 4);     // next record list
+    putBig(pdb, quint32(records.size()), 2);
+    quint32 offset = quint32(pdb.size() + 8 * records.size() + 2);
+    for (int i = 0; i < records.size(); ++i) {
+        putBig(pdb, offset, 4);
+        putBig(pdb, quint32(i), 4);
+        offset += quint32(records.at(i).size());
+    }
+    putBig(pdb, 0, 2);
+    for (const QByteArray &r : records)
+        pdb += r;
+    return pdb;
+}
+
+bool writeLiberationDocument(const QString &path, const QStringList &paragraphs)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    QByteArray body;
+    if (suffix == QLatin1String("pdb"))
+        return writeFile(path, palmDoc(paragraphs));
+    for (const QString &p : paragraphs)
+        body += "<p>" + p.toHtmlEscaped().toUtf8() + "</p>\n";
+    if (suffix == QLatin1String("fb2"))
+        return writeFile(path, fictionBook("<section>\n" + body + "</section>\n"));
+    return writeFile(path, abiWordDocument(body));
+}
+
+} // namespace Fixtures

@@ -142,6 +142,17 @@ bool writeXlsx(const QString &path, const QStringList &rows);
 // .odp): a paragraph per string, in a sheet's rows or on one slide.
 bool writeOpenDocument(const QString &path, const QStringList &paragraphs);
 
+// An AbiWord document: sectionXml inside its <section>, with the styles
+// "Heading 1" and "Heading 2" and a bulleted (1) and a numbered (2) list.
+QByteArray abiWordDocument(const QByteArray &sectionXml);
+// A FictionBook 2 book: bodyXml as its <body>, notesXml (sections) as its
+// notes' body when not empty.
+QByteArray fictionBook(const QByteArray &bodyXml, const QByteArray &notesXml = QByteArray());
+// A PalmDoc e-book (.pdb), its text uncompressed, a paragraph a line.
+QByteArray palmDoc(const QStringList &paragraphs);
+// A document of the kind its extension names (.abw, .fb2, .pdb): a paragraph per string.
+bool writeLiberationDocument(const QString &path, const QStringList &paragraphs);
+
 // The whole content of a file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &data);
