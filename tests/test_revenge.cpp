@@ -117,6 +117,16 @@ private slots:
                            "block", "text:See ", "text:<http://example.com/>the site", "text:.", "/block",
                            "heading 2", "text:*Lists", "/block",
                            "notes", "note:1", "block", "ref:1", "text: ", "text:The note.", "/block", "/note", "/notes"};
+        QTest::newRow("AbiWord: notes numbered by their order, not their ids")
+            << int(Format::Id::AbiWord) << "ids.abw"
+            << Fixtures::abiWordDocument(
+                   "<p>a<field type=\"footnote_ref\" footnote-id=\"0\"/><foot footnote-id=\"0\"><p>A.</p></foot>"
+                   "b<field type=\"footnote_ref\" footnote-id=\"7\"/><foot footnote-id=\"7\"><p>B.</p></foot>"
+                   "c<field type=\"endnote_ref\" endnote-id=\"0\"/><endnote endnote-id=\"0\"><p>C.</p></endnote></p>\n")
+            << QStringList{"block", "text:a", "ref:1", "text:b", "ref:2", "text:c", "ref:i", "/block",
+                           "notes", "note:1", "block", "ref:1", "text: ", "text:A.", "/block", "/note",
+                           "note:2", "block", "ref:2", "text: ", "text:B.", "/block", "/note",
+                           "note:i", "block", "ref:i", "text: ", "text:C.", "/block", "/note", "/notes"};
         QTest::newRow("AbiWord: a bulleted list")
             << int(Format::Id::AbiWord) << "b.abw" << Fixtures::abiWordDocument(kBullets)
             << QStringList{"item 0 \u2022\t", "text:one", "/block", "item 0 \u2022\t", "text:two", "/block"};

@@ -347,10 +347,12 @@ void Adapter::openNote(const PropList &props, bool endnote)
         ++skip_;
         return;
     }
-    ++noteCount_;
+    // A mark the document gives, else the notes counted: footnotes 1, 2, 3,
+    // endnotes i, ii, iii (libabw's librevenge:number is the note's id).
+    const int n = endnote ? ++endnoteCount_ : ++noteCount_;
     QString mark = string(props, "text:label");
     if (mark.isEmpty())
-        mark = props["librevenge:number"] ? string(props, "librevenge:number") : QString::number(noteCount_);
+        mark = endnote ? roman(n, false) : QString::number(n);
     ensureBlock();
     out_->noteReference(mark);
     notes_.push_back(note);

@@ -199,6 +199,7 @@ private:
     EventStore endnotes_;
     std::vector<Note> notes_;
     int noteCount_ = 0;
+    int endnoteCount_ = 0;
     bool noteStart_ = false; // the note's first block is still to begin
     QString noteMark_;
 
