@@ -331,12 +331,17 @@ private slots:
         a.closeListElement();
         for (int i = 0; i < 200; ++i)
             a.closeUnorderedListLevel();
+        a.openOrderedListLevel(props({{"text:start-value", "0"}})); // AbiWord's first number
+        a.openListElement(RVNGPropertyList());
+        a.closeListElement();
+        a.closeOrderedListLevel();
         a.openListElement(RVNGPropertyList()); // no list open: a paragraph
         a.closeListElement();
         a.endDocument();
         QCOMPARE(sink.events, (QStringList{"item 0 z)\t", "text:z", "/block", "item 1 (I)\t", "/block",
                                            "item 1 (II)\t", "/block", "item 1 (III)\t", "/block", "item 1 (IV)\t", "/block",
-                                           "item 0 aa)\t", "/block", "item 63 \u2022\t", "/block", "block", "/block"}));
+                                           "item 0 aa)\t", "/block", "item 63 \u2022\t", "/block", "item 0 1.\t", "/block",
+                                           "block", "/block"}));
     }
 
     // A store past its limit keeps what it holds nested and drops the rest,

@@ -214,7 +214,8 @@ void Adapter::openList(const PropList &props, bool ordered)
     }
     List list;
     list.ordered = ordered;
-    list.next = integer(props, "text:start-value", 1);
+    // libabw gives AbiWord's 0 for a list that shows 1 (as LibreOffice reads it).
+    list.next = qMax(1, integer(props, "text:start-value", 1));
     list.format = string(props, "style:num-format");
     list.prefix = string(props, "style:num-prefix");
     list.suffix = props["style:num-suffix"] ? string(props, "style:num-suffix") : QStringLiteral(".");
@@ -244,7 +245,7 @@ void Adapter::openListElement(const PropList &props)
         block.depth = int(lists_.size()) - 1;
         block.ordered = list.ordered;
         if (props["text:start-value"])
-            list.next = integer(props, "text:start-value", list.next);
+            list.next = qMax(1, integer(props, "text:start-value", list.next));
         block.label = list.ordered ? list.prefix + number(list.next, list.format) + list.suffix + QLatin1Char('\t')
                                    : QStringLiteral("\u2022\t");
         ++list.next;
