@@ -11,12 +11,12 @@
 
 namespace {
 
-template <Format::Id F> QString readAs(const QString &path)
+QString readAs(Format::Id format, const QString &path)
 {
     QString text;
     const std::unique_ptr<DocumentWriter> writer = Writers::make(
         OutputForm::Id::Text, Format::Layout::Flowing, TextLimit::guard([&text](const QString &piece) { text += piece; }));
-    read_revenge(F, path, *writer);
+    read_revenge(format, path, *writer);
     writer->finish();
     return text;
 }
@@ -29,17 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)installed;
     if (size == 0)
         return 0;
-    const uint8_t *body = data + 1;
-    const size_t n = size - 1;
-    // A lambda each, so that each suffix has a scratch file of its own.
-    switch (data[0] % 8) {
-    case 0: return fuzzinput::convertBytes(".wpd", body, n, readAs<Format::Id::WordPerfect>);
-    case 1: return fuzzinput::convertBytes(".wps", body, n, readAs<Format::Id::Works>);
-    case 2: return fuzzinput::convertBytes(".mw", body, n, readAs<Format::Id::Mac>);
-    case 3: return fuzzinput::convertBytes(".pages", body, n, readAs<Format::Id::Pages>);
-    case 4: return fuzzinput::convertBytes(".key", body, n, readAs<Format::Id::Keynote>);
-    case 5: return fuzzinput::convertBytes(".abw", body, n, readAs<Format::Id::AbiWord>);
-    case 6: return fuzzinput::convertBytes(".fb2", body, n, readAs<Format::Id::FictionBook>);
-    default: return fuzzinput::convertBytes(".pdb", body, n, readAs<Format::Id::EBook>);
-    }
+    // The reader is told its format: the scratch file's name does not matter.
+    static const Format::Id formats[] = {Format::Id::WordPerfect, Format::Id::Works, Format::Id::Mac,
+                                         Format::Id::Pages, Format::Id::Keynote, Format::Id::AbiWord,
+                                         Format::Id::FictionBook, Format::Id::EBook};
+    static Format::Id chosen;
+    chosen = formats[data[0] % 8];
+    return fuzzinput::convertBytes(".revenge", data + 1, size - 1, [](const QString &p) { return readAs(chosen, p); });
 }
