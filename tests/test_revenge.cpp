@@ -5,6 +5,8 @@
 // librevenge callbacks that Works, Numbers and Keynote files would give.
 #include <QtTest>
 
+#include <zlib.h>
+
 #include "ExtractionError.h"
 #include "content_detection.h"
 #include "conversion.h"
@@ -57,6 +59,23 @@ const QByteArray kBook =
     "<table><tr><th>A1</th><th>B1</th></tr><tr><td colspan=\"2\">wide</td></tr></table>\n"
     "</section>\n";
 const QByteArray kBookNotes = "<section id=\"n1\"><title><p>1</p></title><p>The note.</p></section>\n";
+
+// data in gzip's format, as AbiWord writes .zabw.
+QByteArray gzipped(const QByteArray &data)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(int(z.total_out));
+    deflateEnd(&z);
+    return done ? out : QByteArray();
+}
 
 RVNGPropertyList props(std::initializer_list<std::pair<const char *, const char *>> values)
 {
@@ -147,6 +166,9 @@ private slots:
                            "cell 1 1", "block", "text:*B1", "/block", "/cell", "/row",
                            "row", "cell 2 1", "block", "text:wide", "/block", "/cell", "cell 1 1", "/cell", "/row", "/table",
                            "notes", "note:1", "block", "ref:1", "text: ", "text:The note.", "/block", "/note", "/notes"};
+        QTest::newRow("AbiWord gzipped (.zabw)")
+            << int(Format::Id::AbiWord) << "z.zabw" << gzipped(Fixtures::abiWordDocument(kBullets))
+            << QStringList{"item 0 \u2022\t", "text:one", "/block", "item 0 \u2022\t", "text:two", "/block"};
         QTest::newRow("PalmDoc: a paragraph a line")
             << int(Format::Id::EBook) << "p.pdb" << Fixtures::palmDoc({"One line.", "Another."})
             << QStringList{"block", "text:One line.", "/block", "block", "text:Another.", "/block"};
@@ -184,6 +206,7 @@ private slots:
         QTest::newRow("AbiWord as .abw") << "abw.abw" << abw << int(Format::Id::AbiWord);
         QTest::newRow("FictionBook as .doc") << "fb2.doc" << fb2 << int(Format::Id::FictionBook);
         QTest::newRow("AbiWord as .fb2") << "abw.fb2" << abw << int(Format::Id::AbiWord);
+        QTest::newRow("gzipped AbiWord as .doc") << "zabw.doc" << gzipped(abw) << int(Format::Id::AbiWord);
         QTest::newRow("PalmDoc as .wpd") << "palm.wpd" << Fixtures::palmDoc({"Text."}) << int(Format::Id::EBook);
         QTest::newRow("RTF as .abw") << "rtf.abw" << QByteArray("{\\rtf1 Text.\\par}") << int(Format::Id::Rtf);
         QTest::newRow("PDF as .wps") << "pdf.wps" << QByteArray("%PDF-1.4\n") << int(Format::Id::Pdf);
