@@ -169,6 +169,14 @@ private slots:
         QTest::newRow("AbiWord gzipped (.zabw)")
             << int(Format::Id::AbiWord) << "z.zabw" << gzipped(Fixtures::abiWordDocument(kBullets))
             << QStringList{"item 0 \u2022\t", "text:one", "/block", "item 0 \u2022\t", "text:two", "/block"};
+        QTest::newRow("Works/1-2-3 worksheet: a grid on a page, numbers from their values")
+            << int(Format::Id::Works) << "w.wks"
+            << Fixtures::lotusWorksheet({{"Name", "", "Total"}, {}, {"Apples", "", "42"}})
+            << QStringList{"page 1", "block", "text:Sheet1", "/block", "grid",
+                           "row", "cell 1 1", "block", "text:Name", "/block", "/cell", "cell 1 1", "/cell",
+                           "cell 1 1", "block", "text:Total", "/block", "/cell", "/row", "row", "/row",
+                           "row", "cell 1 1", "block", "text:Apples", "/block", "/cell", "cell 1 1", "/cell",
+                           "cell 1 1", "block", "text:42", "/block", "/cell", "/row", "/table", "/page 1"};
         QTest::newRow("PalmDoc: a paragraph a line")
             << int(Format::Id::EBook) << "p.pdb" << Fixtures::palmDoc({"One line.", "Another."})
             << QStringList{"block", "text:One line.", "/block", "block", "text:Another.", "/block"};

@@ -369,8 +369,10 @@ private slots:
             QVERIFY(Fixtures::writeLiberationDocument(whole, paragraphs));
             cutShortIsDetectable = false; // a Palm database's last record runs to the file's end
             break;
+        case Format::Id::Works: // a worksheet under the word processor's name: the content says which
+            QVERIFY(Fixtures::writeLiberationDocument(whole, paragraphs));
+            break;
         case Format::Id::WordPerfect:
-        case Format::Id::Works:
         case Format::Id::Mac:
         case Format::Id::Pages:
         case Format::Id::Keynote:

@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -537,12 +539,57 @@ QByteArray palmDoc(const QStringList &paragraphs)
     return pdb;
 }
 
+QByteArray lotusWorksheet(const QList<QStringList> &rows)
+{
+    const auto record = [](int type, const QByteArray &data) {
+        QByteArray r;
+        r += char(type & 0xff);
+        r += char(type >> 8);
+        r += char(data.size() & 0xff);
+        r += char(data.size() >> 8);
+        return r + data;
+    };
+    const auto littleShort = [](int v) {
+        QByteArray b;
+        b += char(v & 0xff);
+        b += char((v >> 8) & 0xff);
+        return b;
+    };
+    int columns = 0;
+    for (const QStringList &row : rows)
+        columns = std::max(columns, int(row.size()));
+    QByteArray wks = record(0x00, littleShort(0x0406)); // BOF: 1-2-3 release 2
+    wks += record(0x06, littleShort(0) + littleShort(0) + littleShort(std::max(0, columns - 1))
+                            + littleShort(std::max(0, int(rows.size()) - 1))); // the used range
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            const QString &cell = rows.at(r).at(c);
+            if (cell.isEmpty())
+                continue;
+            const QByteArray at = QByteArray(1, char(0xff)) + littleShort(c) + littleShort(r);
+            bool number = false;
+            const int n = cell.toInt(&number);
+            if (number && n >= -32768 && n <= 32767)
+                wks += record(0x0D, at + littleShort(n & 0xffff)); // INTEGER
+            else
+                wks += record(0x0F, at + '\'' + cell.toLatin1() + '\0'); // LABEL, left-aligned
+        }
+    }
+    return wks + record(0x01, QByteArray()); // EOF
+}
+
 bool writeLiberationDocument(const QString &path, const QStringList &paragraphs)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     QByteArray body;
     if (suffix == QLatin1String("pdb"))
         return writeFile(path, palmDoc(paragraphs));
+    if (suffix == QLatin1String("wps") || suffix == QLatin1String("wks")) {
+        QList<QStringList> rows;
+        for (const QString &p : paragraphs)
+            rows << QStringList{p};
+        return writeFile(path, lotusWorksheet(rows));
+    }
     for (const QString &p : paragraphs)
         body += "<p>" + p.toHtmlEscaped().toUtf8() + "</p>\n";
     if (suffix == QLatin1String("fb2"))

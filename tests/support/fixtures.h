@@ -150,7 +150,11 @@ QByteArray abiWordDocument(const QByteArray &sectionXml);
 QByteArray fictionBook(const QByteArray &bodyXml, const QByteArray &notesXml = QByteArray());
 // A PalmDoc e-book (.pdb), its text uncompressed, a paragraph a line.
 QByteArray palmDoc(const QStringList &paragraphs);
-// A document of the kind its extension names (.abw, .fb2, .pdb): a paragraph per string.
+// A Lotus 1-2-3 worksheet as Works and 1-2-3 for DOS saved them (.wks):
+// rows of cells, each a label, or a number where it reads as one.
+QByteArray lotusWorksheet(const QList<QStringList> &rows);
+// A document of the kind its extension names (.abw, .fb2, .pdb, .wps as a
+// worksheet): a paragraph per string (a row each in a worksheet).
 bool writeLiberationDocument(const QString &path, const QStringList &paragraphs);
 
 // The whole content of a file; empty when it cannot be read.

@@ -153,6 +153,8 @@ int main(int argc, char **argv)
         && Fixtures::writeOpenDocument(at("slide.odp"), {QStringLiteral("Title"), QStringLiteral("Body")})
         && Fixtures::writeFile(at("rich.abw"), Fixtures::abiWordDocument(kRichAbiWord))
         && Fixtures::writeFile(at("book.fb2"), Fixtures::fictionBook(kBookBody, kBookNotes))
+        && Fixtures::writeFile(at("sheet.wks"), Fixtures::lotusWorksheet({{QStringLiteral("Name"), QString(), QStringLiteral("Total")},
+                                                                          {QStringLiteral("Apples"), QString(), QStringLiteral("42")}}))
         && Fixtures::writeFile(at("palm.pdb"), Fixtures::palmDoc({QStringLiteral("A Palm book."), QStringLiteral("Its end.")}));
     if (!ok) {
         std::fprintf(stderr, "quodex-write-fixtures: a fixture could not be written\n");

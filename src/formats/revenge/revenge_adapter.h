@@ -212,6 +212,7 @@ private:
     EventStore dropped_{0}; // a cell past the columns kept
     bool rowOpen_ = false;
     int column_ = 0;
+    QString cellValue_; // the open cell's value, for a cell with no text
     int emptyRows_ = 0;
     bool anyRow_ = false;
 };

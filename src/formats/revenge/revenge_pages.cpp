@@ -13,9 +13,29 @@ namespace {
 constexpr int kCellLimit = 1 << 16;
 constexpr int kMaxColumns = 1 << 10;
 
+// A cell's value where it has no text (a number, a percentage, a truth
+// value): as the shortest text that reads back to it.
+QString cellValue(const librevenge::RVNGPropertyList &props)
+{
+    const librevenge::RVNGProperty *value = props["librevenge:value"];
+    if (!value)
+        return QString();
+    const librevenge::RVNGProperty *typeProp = props["librevenge:value-type"];
+    const QString type = typeProp ? QString::fromUtf8(typeProp->getStr().cstr()) : QString();
+    bool number = false;
+    const double v = QString::fromUtf8(value->getStr().cstr()).toDouble(&number);
+    if (!number)
+        return QString::fromUtf8(value->getStr().cstr());
+    if (type == QLatin1String("boolean"))
+        return v != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (type == QLatin1String("percentage"))
+        return QString::number(v * 100, 'g', 15) + QLatin1Char('%');
+    return QString::number(v, 'g', 15);
+}
+
 } // namespace
 
-void Adapter::openSheet(const PropList &)
+void Adapter::openSheet(const PropList &props)
 {
     if (skip_ > 0 || inSheet_ || slide_ || !notes_.empty())
         return;
@@ -23,6 +43,12 @@ void Adapter::openSheet(const PropList &)
     ReaderProgress::tick();
     out_ = &guarded_;
     guarded_.beginPage(++page_);
+    // Its name on a line, as the other spreadsheets' sheets begin.
+    if (const librevenge::RVNGProperty *name = props["librevenge:sheet-name"]) {
+        guarded_.beginBlock(Doc::Block());
+        guarded_.text(QString::fromUtf8(name->getStr().cstr()));
+        guarded_.endBlock();
+    }
     guarded_.beginTable(Doc::Table{true});
     inSheet_ = true;
     emptyRows_ = 0;
@@ -90,6 +116,7 @@ void Adapter::openSheetCell(const PropList &props)
     }
     // The cell's place in cells_: covered cells come after it.
     out_ = &cells_[std::size_t(column)];
+    cellValue_ = cellValue(props);
 }
 
 void Adapter::closeSheetCell()
@@ -97,6 +124,13 @@ void Adapter::closeSheetCell()
     if (!inSheetCell_)
         return;
     endOpenBlock();
+    auto *store = static_cast<EventStore *>(out_);
+    if (!store->hasText() && !cellValue_.isEmpty()) {
+        beginBlock(Doc::Block());
+        out_->text(cellValue_);
+        endOpenBlock();
+    }
+    cellValue_.clear();
     out_ = &guarded_;
     inSheetCell_ = false;
 }
