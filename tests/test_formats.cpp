@@ -25,7 +25,7 @@ private slots:
         QTest::newRow("dots only") << "/d/..pdf" << "";
         QTest::newRow("a folder's extension") << "/d.pdf/notes" << "";
         QTest::newRow("text") << "/d/txt/report.txt" << "";
-        QTest::newRow("unknown") << "/d/sheet.numbers" << "";
+        QTest::newRow("unknown") << "/d/sheet.xyz" << "";
         QTest::newRow("no extension") << "/d/README" << "";
     }
     void formatOfAPath()
@@ -54,7 +54,9 @@ private slots:
         }
         QCOMPARE(documentExtensions(), QStringList({".docx", ".pdf", ".html", ".htm", ".xhtml", ".epub", ".pptx", ".xlsx", ".xlsm", ".rtf", ".odt",
                                                     ".fodt", ".ods", ".fods", ".odp", ".fodp",
-                                                    ".doc", ".dot"}));
+                                                    ".doc", ".dot", ".wpd", ".wp", ".wp5", ".wp6", ".wps", ".wks",
+                                                    ".mw", ".mwii", ".mcw", ".wn", ".cwk", ".pages", ".key", ".numbers",
+                                                    ".abw", ".zabw", ".fb2", ".pdb", ".lrf", ".tcr", ".rb"}));
     }
 
     // Where each output form writes, and which paths are named as its
@@ -85,7 +87,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unknown") << "sheet.numbers" << "not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP or DOC document";
+        QTest::newRow("unknown") << "sheet.xyz" << "not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP, DOC, WordPerfect, Works, Classic Mac, Pages, Keynote, Numbers, AbiWord, FictionBook or e-book document";
         QTest::newRow("text") << "notes.TXT" << "a text file: nothing to convert";
     }
     void unknownFileFailsWithItsReason()
@@ -98,7 +100,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("anything");
         file.close();
-        QCOMPARE(unknownFormatReason(), QStringLiteral("not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP or DOC document"));
+        QCOMPARE(unknownFormatReason(),
+                 QStringLiteral("not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP, DOC, WordPerfect, Works, Classic Mac, "
+                                "Pages, Keynote, Numbers, AbiWord, FictionBook or e-book document"));
         const ConversionResult r = convertDocument(path);
         QVERIFY(!r.created);
         QCOMPARE(r.reason, reason);

@@ -695,7 +695,7 @@ void TestMainWindow::runTellsWhyFilesFailed()
     const QString locked = dir->filePath("in/locked.pdf");
     QVERIFY(Fixtures::writeLockedPdf(locked, {"Secret"}));
     const QString notes = writeText(dir->filePath("in/notes.txt"), "plain");
-    const QString sheet = writeText(dir->filePath("in/sheet.numbers"), "PK");
+    const QString sheet = writeText(dir->filePath("in/sheet.xyz"), "PK");
     dropPaths(w->listWidgetFileview, {sheet, notes, locked, good});
     QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
     WAIT_FOR_END_NOTICE(1);
@@ -705,7 +705,8 @@ void TestMainWindow::runTellsWhyFilesFailed()
     const QString output = dir->filePath("in/txt/good.txt");
     const QString lockedWhy = "the PDF is locked with a password";
     const QString notesWhy = "a text file: nothing to convert";
-    const QString sheetWhy = "not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP or DOC document";
+    const QString sheetWhy = "not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP, DOC, WordPerfect, Works, "
+                             "Classic Mac, Pages, Keynote, Numbers, AbiWord, FictionBook or e-book document";
     struct Row {
         QStringList cells, tips;
     };
@@ -713,7 +714,7 @@ void TestMainWindow::runTellsWhyFilesFailed()
         {{"good.docx", "good.txt", "Created"}, {good, output, output}},
         {{"locked.pdf", "-", "Failed"}, {locked, lockedWhy, lockedWhy}},
         {{"notes.txt", "-", "Failed"}, {notes, notesWhy, notesWhy}},
-        {{"sheet.numbers", "-", "Failed"}, {sheet, sheetWhy, sheetWhy}},
+        {{"sheet.xyz", "-", "Failed"}, {sheet, sheetWhy, sheetWhy}},
     };
     TableWidgetCopyContents *t = w->tableWidgetResults;
     QCOMPARE(t->rowCount(), rows.size());
@@ -928,7 +929,7 @@ void TestMainWindow::droppedFolderIsScannedLikeOpenDir()
     const QString a = makeDocx("tree/sub/a.docx", {"A"});
     const QString c = writeText(dir->filePath("tree/c.txt"), "c");
     writeText(dir->filePath("tree/d.PDF"), "d");
-    writeText(dir->filePath("tree/e.numbers"), "e");
+    writeText(dir->filePath("tree/e.xyz"), "e");
     const QString loose = makePdf("loose.pdf", "L");
     dropPaths(w->listWidgetFileview, {tree, loose});
     QCOMPARE(w->listWidgetFileview->getFileNames(), (QStringList{loose, b, c, a}));

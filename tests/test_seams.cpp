@@ -331,8 +331,9 @@ private slots:
         const QStringList paragraphs{QStringLiteral("The first paragraph of the document."),
                                      QStringLiteral("And a second one, a little longer than the first.")};
         // Whether a file cut short can be told from a whole one (by an end
-        // marker, a zip's directory): a web page has none, and RTF's groups
-        // may be left open, so what is left of them is read.
+        // marker, a zip's directory): a web page has none, RTF's groups
+        // may be left open and a Palm e-book's last record has no length,
+        // so what is left of them is read.
         bool cutShortIsDetectable = true;
         QByteArray html = "<html><body>";
         for (const QString &p : paragraphs)
@@ -362,6 +363,21 @@ private slots:
             QVERIFY(Fixtures::writeFile(whole, Fixtures::readFile(docx)));
             break;
         }
+        case Format::Id::AbiWord:
+        case Format::Id::FictionBook: QVERIFY(Fixtures::writeLiberationDocument(whole, paragraphs)); break;
+        case Format::Id::EBook:
+            QVERIFY(Fixtures::writeLiberationDocument(whole, paragraphs));
+            cutShortIsDetectable = false; // a Palm database's last record runs to the file's end
+            break;
+        case Format::Id::Works: // a worksheet under the word processor's name: the content says which
+            QVERIFY(Fixtures::writeLiberationDocument(whole, paragraphs));
+            break;
+        case Format::Id::WordPerfect:
+        case Format::Id::Mac:
+        case Format::Id::Pages:
+        case Format::Id::Keynote:
+        case Format::Id::Numbers:
+            QSKIP("no writer of this format's files here");
         }
         // Progress, for the helper's stall limit.
         static std::atomic<int> ticks{0};

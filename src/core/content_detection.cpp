@@ -131,10 +131,21 @@ ContentKind markupOrText(const QByteArray &head, int at, bool utf8)
 }
 
 std::atomic<InnerInspector> inspector{nullptr};
+std::atomic<Recognizer> recognizer{nullptr};
+
+// A file of no kind our own readers take, as another library takes it.
+const Format *recognized(const QString &path, const Format &named, ContentKind kind, bool inspect)
+{
+    const Recognizer recognize = inspect ? recognizer.load() : nullptr;
+    return recognize ? recognize(path, named, kind) : nullptr;
+}
 
 QString article(const QString &name)
 {
-    // Said letter by letter, "an" before a vowel's sound: "an HTML", "an ODT".
+    // An initialism is said letter by letter, "an" before a vowel's sound:
+    // "an HTML", "an ODT"; a word by its first letter: "an AbiWord".
+    if (name.toUpper() != name)
+        return QStringLiteral("AEIOU").contains(name.left(1).toUpper()) ? QStringLiteral("an ") : QStringLiteral("a ");
     return QStringLiteral("AEFHILMNORSX").contains(name.left(1)) ? QStringLiteral("an ") : QStringLiteral("a ");
 }
 
@@ -241,6 +252,8 @@ const Format &decide(const QString &path, bool inspect)
         default:
             return ofInner(inner);
         }
+        if (const Format *other = recognized(path, *named, kind, inspect))
+            return *other;
         if (kind == ContentKind::Zip)
             throw ExtractionError(QStringLiteral("a zip archive, ") + notA(*named));
         if (word)
@@ -250,9 +263,14 @@ const Format &decide(const QString &path, bool inspect)
     case ContentKind::Text:
         if (textName(path, *named) || (isOpenDocument(named->id) && head.contains("<office:document")))
             return *named; // a flat OpenDocument file under a package's name too
+        if (const Format *other = recognized(path, *named, kind, inspect))
+            return *other;
         throw ExtractionError(QStringLiteral("a text file, ") + notA(*named));
-    case ContentKind::Empty:
     case ContentKind::Unknown:
+        if (const Format *other = recognized(path, *named, kind, inspect))
+            return *other;
+        break;
+    case ContentKind::Empty:
         break;
     }
     // Nothing we know the content by: the name's reader says what is wrong.
@@ -287,6 +305,11 @@ namespace Detection {
 void install(InnerInspector inspect)
 {
     inspector.store(inspect);
+}
+
+void installRecognizer(Recognizer recognize)
+{
+    recognizer.store(recognize);
 }
 
 QString notADocumentReason(const QString &path)

@@ -46,10 +46,17 @@ enum class InnerKind {
 };
 using InnerInspector = InnerKind (*)(const QString &path, ContentKind kind);
 
+// The format of one of the libraries that read other word processors' files
+// (formats/revenge/) that takes the file at path, which our own readers do
+// not (no PDF, RTF or page, no package of ours), or null. Installed by that
+// library; it opens the file, so readsAsPaged never asks it.
+using Recognizer = const Format *(*)(const QString &path, const Format &named, ContentKind kind);
+
 namespace Detection {
 
 // Set once, before any thread reads.
 void install(InnerInspector inspect);
+void installRecognizer(Recognizer recognize);
 
 // Why a file whose name is of no format (formatFor) is not converted: "a
 // text file: nothing to convert", "not a PDF, ... or DOC document".

@@ -32,6 +32,30 @@ const std::vector<Format> &formats()
         // (content_detection.h); Word's own format goes to LibreOffice.
         {Format::Id::Doc, QStringLiteral("doc"), QStringLiteral("DOC"), QStringLiteral("Word 97-2003 Documents"),
          {QStringLiteral(".doc"), QStringLiteral(".dot")}, Format::Layout::Flowing},
+        // Older and other word processors', books' and Apple's formats, read
+        // through the Document Liberation Project's libraries; sheets and
+        // slides are pages the reader begins and ends.
+        {Format::Id::WordPerfect, QStringLiteral("wpd"), QStringLiteral("WordPerfect"), QStringLiteral("WordPerfect Documents"),
+         {QStringLiteral(".wpd"), QStringLiteral(".wp"), QStringLiteral(".wp5"), QStringLiteral(".wp6")}, Format::Layout::Flowing},
+        {Format::Id::Works, QStringLiteral("works"), QStringLiteral("Works"), QStringLiteral("Microsoft Works Documents"),
+         {QStringLiteral(".wps"), QStringLiteral(".wks")}, Format::Layout::Flowing},
+        {Format::Id::Mac, QStringLiteral("mac"), QStringLiteral("Classic Mac"), QStringLiteral("Classic Mac Documents"),
+         {QStringLiteral(".mw"), QStringLiteral(".mwii"), QStringLiteral(".mcw"), QStringLiteral(".wn"), QStringLiteral(".cwk")},
+         Format::Layout::Flowing},
+        {Format::Id::Pages, QStringLiteral("pages"), QStringLiteral("Pages"), QStringLiteral("Pages Documents"),
+         {QStringLiteral(".pages")}, Format::Layout::Flowing},
+        {Format::Id::Keynote, QStringLiteral("keynote"), QStringLiteral("Keynote"), QStringLiteral("Keynote Presentations"),
+         {QStringLiteral(".key")}, Format::Layout::Flowing},
+        {Format::Id::Numbers, QStringLiteral("numbers"), QStringLiteral("Numbers"), QStringLiteral("Numbers Spreadsheets"),
+         {QStringLiteral(".numbers")}, Format::Layout::Flowing},
+        {Format::Id::AbiWord, QStringLiteral("abw"), QStringLiteral("AbiWord"), QStringLiteral("AbiWord Documents"),
+         {QStringLiteral(".abw"), QStringLiteral(".zabw")}, Format::Layout::Flowing},
+        {Format::Id::FictionBook, QStringLiteral("fb2"), QStringLiteral("FictionBook"), QStringLiteral("FictionBook Books"),
+         {QStringLiteral(".fb2")}, Format::Layout::Flowing},
+        // Palm's (PalmDoc, eReader, Plucker, TealDoc, zTXT), Sony's BBeB,
+        // Psion's TCR and the Rocket eBook
+        {Format::Id::EBook, QStringLiteral("ebook"), QStringLiteral("e-book"), QStringLiteral("Palm and other e-books"),
+         {QStringLiteral(".pdb"), QStringLiteral(".lrf"), QStringLiteral(".tcr"), QStringLiteral(".rb")}, Format::Layout::Flowing},
     };
     return table;
 }

@@ -10,6 +10,7 @@
 #include "libreoffice.h"
 #include "odf_reader.h"
 #include "package_kind.h"
+#include "revenge_reader.h"
 #include "text_writer.h"
 
 void installFormats()
@@ -24,5 +25,6 @@ void installFormats()
     installXlsxReader();
     installRtfReader();
     installOdfReader();
+    installRevengeReaders();
     installLibreOfficeReader();
 }

@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -458,6 +460,141 @@ bool writeFile(const QString &path, const QByteArray &data)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+} // namespace Fixtures
+
+namespace Fixtures {
+
+QByteArray abiWordDocument(const QByteArray &sectionXml)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE abiword PUBLIC \"-//ABISOURCE//DTD AWML 1.0 Strict//EN\" \"http://www.abisource.com/awml.dtd\">\n"
+           "<abiword xmlns=\"http://www.abisource.com/awml.dtd\" xmlns:xlink=\"http://www.w3.org/1999/xlink\""
+           " version=\"3.0.4\" fileformat=\"1.1\">\n"
+           "<styles><s type=\"P\" name=\"Normal\" basedon=\"\" followedby=\"Current Settings\" props=\"font-size:12pt\"/>"
+           "<s type=\"P\" name=\"Heading 1\" basedon=\"Normal\" followedby=\"Normal\" props=\"font-weight:bold\"/>"
+           "<s type=\"P\" name=\"Heading 2\" basedon=\"Normal\" followedby=\"Normal\" props=\"font-weight:bold\"/></styles>\n"
+           "<lists><l id=\"1\" parentid=\"0\" type=\"5\" start-value=\"0\" list-delim=\"%L\" list-decimal=\"NULL\"/>"
+           "<l id=\"2\" parentid=\"0\" type=\"0\" start-value=\"1\" list-delim=\"%L.\" list-decimal=\".\"/></lists>\n"
+           "<section>\n" + sectionXml + "</section>\n</abiword>\n";
+}
+
+QByteArray fictionBook(const QByteArray &bodyXml, const QByteArray &notesXml)
+{
+    QByteArray book = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\">\n"
+                      "<description><title-info><genre>prose</genre><author><first-name>Ann</first-name>"
+                      "<last-name>Writer</last-name></author><book-title>A Book</book-title><lang>en</lang></title-info>"
+                      "</description>\n<body>\n" + bodyXml + "</body>\n";
+    if (!notesXml.isEmpty())
+        book += "<body name=\"notes\">\n" + notesXml + "</body>\n";
+    return book + "</FictionBook>\n";
+}
+
+namespace {
+
+void putBig(QByteArray &out, quint32 value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out += char((value >> (8 * i)) & 0xff);
+}
+
+} // namespace
+
+QByteArray palmDoc(const QStringList &paragraphs)
+{
+    const QByteArray text = paragraphs.join(QLatin1Char('\n')).toLatin1() + '\n';
+    constexpr int kRecord = 4096;
+    QList<QByteArray> records;
+    QByteArray header; // record 0: no compression, the text's length, its records
+    putBig(header, 1, 2);
+    putBig(header, 0, 2);
+    putBig(header, quint32(text.size()), 4);
+    putBig(header, quint32((text.size() + kRecord - 1) / kRecord), 2);
+    putBig(header, kRecord, 2);
+    putBig(header, 0, 4);
+    records << header;
+    for (int at = 0; at < text.size(); at += kRecord)
+        records << text.mid(at, kRecord);
+    QByteArray pdb(32, '\0');
+    pdb.replace(0, 6, QByteArray("A Book"));
+    putBig(pdb, 0, 2);     // attributes
+    putBig(pdb, 0, 2);     // version
+    for (int i = 0; i < 6; ++i)
+        putBig(pdb, 0, 4); // dates, backup, modification number, app info, sort info
+    pdb += "TEXtREAd";
+    putBig(pdb, 0, 4);     // unique id seed
+    putBig(pdb, 0, 4);     // next record list
+    putBig(pdb, quint32(records.size()), 2);
+    quint32 offset = quint32(pdb.size() + 8 * records.size() + 2);
+    for (int i = 0; i < records.size(); ++i) {
+        putBig(pdb, offset, 4);
+        putBig(pdb, quint32(i), 4);
+        offset += quint32(records.at(i).size());
+    }
+    putBig(pdb, 0, 2);
+    for (const QByteArray &r : records)
+        pdb += r;
+    return pdb;
+}
+
+QByteArray lotusWorksheet(const QList<QStringList> &rows)
+{
+    const auto record = [](int type, const QByteArray &data) {
+        QByteArray r;
+        r += char(type & 0xff);
+        r += char(type >> 8);
+        r += char(data.size() & 0xff);
+        r += char(data.size() >> 8);
+        return r + data;
+    };
+    const auto littleShort = [](int v) {
+        QByteArray b;
+        b += char(v & 0xff);
+        b += char((v >> 8) & 0xff);
+        return b;
+    };
+    int columns = 0;
+    for (const QStringList &row : rows)
+        columns = std::max(columns, int(row.size()));
+    QByteArray wks = record(0x00, littleShort(0x0406)); // BOF: 1-2-3 release 2
+    wks += record(0x06, littleShort(0) + littleShort(0) + littleShort(std::max(0, columns - 1))
+                            + littleShort(std::max(0, int(rows.size()) - 1))); // the used range
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            const QString &cell = rows.at(r).at(c);
+            if (cell.isEmpty())
+                continue;
+            const QByteArray at = QByteArray(1, char(0xff)) + littleShort(c) + littleShort(r);
+            bool number = false;
+            const int n = cell.toInt(&number);
+            if (number && n >= -32768 && n <= 32767)
+                wks += record(0x0D, at + littleShort(n & 0xffff)); // INTEGER
+            else
+                wks += record(0x0F, at + '\'' + cell.toLatin1() + '\0'); // LABEL, left-aligned
+        }
+    }
+    return wks + record(0x01, QByteArray()); // EOF
+}
+
+bool writeLiberationDocument(const QString &path, const QStringList &paragraphs)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    QByteArray body;
+    if (suffix == QLatin1String("pdb"))
+        return writeFile(path, palmDoc(paragraphs));
+    if (suffix == QLatin1String("wps") || suffix == QLatin1String("wks")) {
+        QList<QStringList> rows;
+        for (const QString &p : paragraphs)
+            rows << QStringList{p};
+        return writeFile(path, lotusWorksheet(rows));
+    }
+    for (const QString &p : paragraphs)
+        body += "<p>" + p.toHtmlEscaped().toUtf8() + "</p>\n";
+    if (suffix == QLatin1String("fb2"))
+        return writeFile(path, fictionBook("<section>\n" + body + "</section>\n"));
+    return writeFile(path, abiWordDocument(body));
 }
 
 } // namespace Fixtures

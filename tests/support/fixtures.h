@@ -142,6 +142,21 @@ bool writeXlsx(const QString &path, const QStringList &rows);
 // .odp): a paragraph per string, in a sheet's rows or on one slide.
 bool writeOpenDocument(const QString &path, const QStringList &paragraphs);
 
+// An AbiWord document: sectionXml inside its <section>, with the styles
+// "Heading 1" and "Heading 2" and a bulleted (1) and a numbered (2) list.
+QByteArray abiWordDocument(const QByteArray &sectionXml);
+// A FictionBook 2 book: bodyXml as its <body>, notesXml (sections) as its
+// notes' body when not empty.
+QByteArray fictionBook(const QByteArray &bodyXml, const QByteArray &notesXml = QByteArray());
+// A PalmDoc e-book (.pdb), its text uncompressed, a paragraph a line.
+QByteArray palmDoc(const QStringList &paragraphs);
+// A Lotus 1-2-3 worksheet as Works and 1-2-3 for DOS saved them (.wks):
+// rows of cells, each a label, or a number where it reads as one.
+QByteArray lotusWorksheet(const QList<QStringList> &rows);
+// A document of the kind its extension names (.abw, .fb2, .pdb, .wps as a
+// worksheet): a paragraph per string (a row each in a worksheet).
+bool writeLiberationDocument(const QString &path, const QStringList &paragraphs);
+
 // The whole content of a file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &data);

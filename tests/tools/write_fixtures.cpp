@@ -76,6 +76,24 @@ const char kCodePagesRtf[] =
     "{\\nonesttables\\par}\\pard\\intbl\\itap1 \\cell{\\trowd\\cellx2\\row}"
     "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://example.com\"}{\\fldrslt link}}\\chftn{\\footnote n}\\par}";
 
+// An AbiWord document and a FictionBook: headings, spans, a list, a table,
+// a note and a link, for librevenge's readers.
+const char kRichAbiWord[] = R"(<p style="Heading 1">A Title</p>
+<p>Plain <c props="font-weight:bold">bold</c> and <c props="font-style:italic">italic</c><field type="footnote_ref" footnote-id="1"/><foot footnote-id="1"><p><field type="footnote_anchor" footnote-id="1"/>The note.</p></foot>.</p>
+<p>See <a xlink:href="http://example.com/">the site</a>.</p>
+<p level="1" listid="1" props="list-style:Bullet List"><field type="list_label"/>one</p>
+<p level="1" listid="1" props="list-style:Bullet List"><field type="list_label"/>two</p>
+<table props="table-column-props:1in/1in/"><cell props="left-attach:0; right-attach:1; top-attach:0; bot-attach:1"><p>A1</p></cell><cell props="left-attach:1; right-attach:2; top-attach:0; bot-attach:1"><p>B1</p></cell></table>
+)";
+const char kBookBody[] = R"(<title><p>Chapter One</p></title>
+<section><title><p>Part A</p></title>
+<p>Plain <strong>bold</strong> and <emphasis>italic</emphasis><a l:href="#n1" type="note">1</a>.</p>
+<table><tr><th>A1</th><th>B1</th></tr><tr><td colspan="2">wide</td></tr></table>
+</section>
+)";
+const char kBookNotes[] = R"(<section id="n1"><title><p>1</p></title><p>The note.</p></section>
+)";
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -132,7 +150,12 @@ int main(int argc, char **argv)
                                                  Fixtures::xhtmlDocument(kRichHtml)})
         && Fixtures::writeOpenDocument(at("paragraphs.odt"), {QStringLiteral("A"), QStringLiteral("Grüße & <tags>")})
         && Fixtures::writeOpenDocument(at("cells.ods"), {QStringLiteral("1"), QStringLiteral("two")})
-        && Fixtures::writeOpenDocument(at("slide.odp"), {QStringLiteral("Title"), QStringLiteral("Body")});
+        && Fixtures::writeOpenDocument(at("slide.odp"), {QStringLiteral("Title"), QStringLiteral("Body")})
+        && Fixtures::writeFile(at("rich.abw"), Fixtures::abiWordDocument(kRichAbiWord))
+        && Fixtures::writeFile(at("book.fb2"), Fixtures::fictionBook(kBookBody, kBookNotes))
+        && Fixtures::writeFile(at("sheet.wks"), Fixtures::lotusWorksheet({{QStringLiteral("Name"), QString(), QStringLiteral("Total")},
+                                                                          {QStringLiteral("Apples"), QString(), QStringLiteral("42")}}))
+        && Fixtures::writeFile(at("palm.pdb"), Fixtures::palmDoc({QStringLiteral("A Palm book."), QStringLiteral("Its end.")}));
     if (!ok) {
         std::fprintf(stderr, "quodex-write-fixtures: a fixture could not be written\n");
         return 1;
