@@ -67,6 +67,9 @@ private slots:
                            "heading:2", "text:Scope", "/block"}
             << "# Title\n\n###### Deep\n\n## Scope"
             << "<h1>Title</h1>\n<h6>Deep</h6>\n<h2>Scope</h2>\n";
+        QTest::newRow("a heading's bold runs: bold already, its italic kept")
+            << QStringList{"heading:2", "bold:Results ", "bolditalic:in vitro", "/block"}
+            << "## Results *in vitro*" << "<h2>Results <em>in vitro</em></h2>\n";
         QTest::newRow("paragraphs, a hard line break")
             << QStringList{"block", "text:One", "br", "text:two", "/block", "block", "text:Three", "/block"}
             << "One\\\ntwo\n\nThree" << "<p>One<br />\ntwo</p>\n<p>Three</p>\n";

@@ -213,9 +213,11 @@ QString MarkdownWriter::rendered(const QString &text, const Doc::Style &style) c
     QString s = escapeInline(text.mid(from, to - from));
     if (!style.link.isEmpty())
         s = QLatin1Char('[') + s + QStringLiteral("](") + destination(style.link) + QLatin1Char(')');
-    if (style.bold && style.italic)
+    // A heading is set in bold already: bold runs in it say nothing more.
+    const bool bold = style.bold && block_.kind != Doc::BlockKind::Heading;
+    if (bold && style.italic)
         s = QStringLiteral("***") + s + QStringLiteral("***");
-    else if (style.bold)
+    else if (bold)
         s = QStringLiteral("**") + s + QStringLiteral("**");
     else if (style.italic)
         s = QLatin1Char('*') + s + QLatin1Char('*');
