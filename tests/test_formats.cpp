@@ -54,7 +54,7 @@ private slots:
         }
         QCOMPARE(documentExtensions(), QStringList({".docx", ".pdf", ".html", ".htm", ".xhtml", ".epub", ".pptx", ".xlsx", ".xlsm", ".rtf", ".odt",
                                                     ".fodt", ".ods", ".fods", ".odp", ".fodp",
-                                                    ".doc", ".dot"}));
+                                                    ".doc", ".dot", ".xls", ".xlt", ".ppt", ".pot", ".pps"}));
     }
 
     // Where each output form writes, and which paths are named as its
@@ -85,7 +85,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unknown") << "sheet.numbers" << "not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP or DOC document";
+        QTest::newRow("unknown") << "sheet.numbers" << "not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP, DOC, XLS or PPT document";
         QTest::newRow("text") << "notes.TXT" << "a text file: nothing to convert";
     }
     void unknownFileFailsWithItsReason()
@@ -98,7 +98,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("anything");
         file.close();
-        QCOMPARE(unknownFormatReason(), QStringLiteral("not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP or DOC document"));
+        QCOMPARE(unknownFormatReason(), QStringLiteral("not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP, DOC, XLS or PPT document"));
         const ConversionResult r = convertDocument(path);
         QVERIFY(!r.created);
         QCOMPARE(r.reason, reason);

@@ -362,6 +362,9 @@ private slots:
             QVERIFY(Fixtures::writeFile(whole, Fixtures::readFile(docx)));
             break;
         }
+        // Read by content too: a workbook and a presentation under the older names.
+        case Format::Id::Xls: QVERIFY(Fixtures::writeXlsx(whole, paragraphs)); break;
+        case Format::Id::Ppt: QVERIFY(Fixtures::writePptx(whole, paragraphs)); break;
         }
         // Progress, for the helper's stall limit.
         static std::atomic<int> ticks{0};

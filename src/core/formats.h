@@ -10,7 +10,7 @@
 // calls a document's kind, and which reader a document goes to. A new format
 // is a line there and a reader of its own (src/README.md).
 struct Format {
-    enum class Id { Docx, Pdf, Html, Epub, Pptx, Xlsx, Rtf, Odt, Ods, Odp, Doc };
+    enum class Id { Docx, Pdf, Html, Epub, Pptx, Xlsx, Rtf, Odt, Ods, Odp, Doc, Xls, Ppt };
     // How its text comes: in pages (read in ranges, by several helpers for
     // a long one) or as one flow from start to end.
     enum class Layout { Paged, Flowing };
