@@ -11,12 +11,20 @@
 #include <QtTest>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
 
 #include "compound_directory.h"
 #include "conversion.h"
 #include "fixtures.h"
 #include "libreoffice.h"
 #include "odf_fixtures.h"
+#include "office_pipe.h"
 
 namespace {
 
@@ -85,6 +93,56 @@ QByteArray compoundFile(const QList<Entry> &entries, const QList<quint32> &direc
     }
     return header + fat + directory;
 }
+
+
+// A listener on a Unix socket that answers one connection as told: its
+// greeting, then (after reading a line up to its NUL) its answer, or a close.
+class FakePipe {
+public:
+    FakePipe(const QString &path, const QByteArray &greeting, const QByteArray &answer, bool answerAtAll)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ::unlink(name.constData());
+        ::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        ::listen(listener, 1);
+        worker = std::thread([=] {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            accepted = true;
+            ::send(fd, greeting.constData(), size_t(greeting.size()) + 1, MSG_NOSIGNAL);
+            char c;
+            while (::recv(fd, &c, 1, 0) == 1 && c != '\0')
+                received.append(c);
+            if (answerAtAll)
+                ::send(fd, answer.constData(), size_t(answer.size()) + 1, MSG_NOSIGNAL);
+            else if (answer == "hang")
+                ::recv(fd, &c, 1, 0); // until the other end gives up
+            ::close(fd);
+        });
+    }
+    ~FakePipe() { join(); }
+    // Waits for the connection's end (none made: stops listening).
+    void join()
+    {
+        if (!worker.joinable())
+            return;
+        if (!accepted)
+            ::shutdown(listener, SHUT_RDWR);
+        worker.join();
+        ::close(listener);
+    }
+    QByteArray received;
+
+private:
+    int listener = -1;
+    std::atomic<bool> accepted{false};
+    std::thread worker;
+};
 
 } // namespace
 
@@ -268,6 +326,58 @@ private slots:
                                                                   QStringLiteral("/w/out"), QStringLiteral("/w/profile"));
         QCOMPARE(args.last(), QStringLiteral("/w/document.doc")); // a path of ours, never an option
         QVERIFY(args.contains(QStringLiteral("-env:UserInstallation=file:///w/profile")));
+    }
+
+    // The kept LibreOffice's pipe: the arguments go as one line after its
+    // greeting; anything unexpected before that sends nothing, so the
+    // conversion can go the long way.
+    void handsTheConversionOverThePipe_data()
+    {
+        QTest::addColumn<QByteArray>("greeting");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<int>("result");
+        using H = LibreOffice::HandOver;
+        QTest::newRow("done") << QByteArray("InternalIPC::SendArguments") << QByteArray("InternalIPC::ProcessingDone")
+                              << true << "/w/document.doc" << int(H::Done);
+        QTest::newRow("another greeting") << QByteArray("Hello") << QByteArray("InternalIPC::ProcessingDone") << true
+                                          << "/w/document.doc" << int(H::Unavailable);
+        QTest::newRow("closed before done") << QByteArray("InternalIPC::SendArguments") << QByteArray() << false
+                                            << "/w/document.doc" << int(H::Ended);
+        QTest::newRow("another answer") << QByteArray("InternalIPC::SendArguments") << QByteArray("What?") << true
+                                        << "/w/document.doc" << int(H::Ended);
+        QTest::newRow("no answer") << QByteArray("InternalIPC::SendArguments") << QByteArray("hang") << false
+                                   << "/w/document.doc" << int(H::TooLong);
+        QTest::newRow("a comma") << QByteArray("InternalIPC::SendArguments") << QByteArray("InternalIPC::ProcessingDone")
+                                 << true << "/w/a,b.doc" << int(H::Unavailable);
+        QTest::newRow("beyond ASCII") << QByteArray("InternalIPC::SendArguments")
+                                      << QByteArray("InternalIPC::ProcessingDone") << true << "/w/Grüße.doc"
+                                      << int(H::Unavailable);
+    }
+    void handsTheConversionOverThePipe()
+    {
+        QFETCH(QByteArray, greeting);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, answers);
+        QFETCH(QString, argument);
+        QFETCH(int, result);
+        const QString pipe = path(QStringLiteral("pipe"));
+        const QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                    QStringLiteral("docx:MS Word 2007 XML"), argument};
+        QByteArray received;
+        {
+            FakePipe fake(pipe, greeting, answer, answers);
+            QCOMPARE(int(LibreOffice::handOver(pipe, QStringLiteral("/w"), arguments, 500)), result);
+            fake.join();
+            received = fake.received;
+        }
+        if (result == int(LibreOffice::HandOver::Unavailable))
+            QVERIFY(received.isEmpty());
+        else
+            QCOMPARE(received, "InternalIPC::Arguments1file:///w,--headless,--convert-to,docx:MS Word 2007 XML," + argument.toLatin1());
+        QFile::remove(pipe);
+        QCOMPARE(int(LibreOffice::handOver(pipe, QStringLiteral("/w"), arguments, 500)), int(LibreOffice::HandOver::Unavailable));
     }
 
     // A module is there when its registry file is: a LibreOffice without

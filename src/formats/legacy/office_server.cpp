@@ -23,6 +23,7 @@
 #endif
 
 #include "ExtractionError.h"
+#include "office_pipe.h"
 
 namespace {
 
@@ -116,6 +117,20 @@ public:
 
     qint64 pid() { return running() ? server : 0; }
 
+    // LibreOffice's pipe for the profile: a socket named after the MD5 of
+    // the profile's URL in UTF-16, each byte in hex without its leading zero.
+    QString pipePath() const
+    {
+        const QString url = QUrl::fromLocalFile(profile()).toString();
+        const QByteArray md5 = QCryptographicHash::hash(
+            QByteArray(reinterpret_cast<const char *>(url.utf16()), url.size() * 2), QCryptographicHash::Md5);
+        QString name = QStringLiteral("OSL_PIPE_%1_SingleOfficeIPC_").arg(getuid());
+        for (const char byte : md5)
+            name += QString::number(quint8(byte), 16);
+        const QString dir = access("/tmp", W_OK) == 0 ? QStringLiteral("/tmp") : QStringLiteral("/var/tmp");
+        return dir + QLatin1Char('/') + name;
+    }
+
     void start(const QString &program)
     {
         if (root().isEmpty())
@@ -174,20 +189,6 @@ private:
     std::unique_ptr<QTemporaryDir> folder;
     pid_t owner = 0;
     pid_t server = 0;
-
-    // LibreOffice's pipe for the profile: a socket named after the MD5 of
-    // the profile's URL in UTF-16, each byte in hex without its leading zero.
-    QString pipePath() const
-    {
-        const QString url = QUrl::fromLocalFile(profile()).toString();
-        const QByteArray md5 = QCryptographicHash::hash(
-            QByteArray(reinterpret_cast<const char *>(url.utf16()), url.size() * 2), QCryptographicHash::Md5);
-        QString name = QStringLiteral("OSL_PIPE_%1_SingleOfficeIPC_").arg(getuid());
-        for (const char byte : md5)
-            name += QString::number(quint8(byte), 16);
-        const QString dir = access("/tmp", W_OK) == 0 ? QStringLiteral("/tmp") : QStringLiteral("/var/tmp");
-        return dir + QLatin1Char('/') + name;
-    }
 
     // The kept one, by fork and exec rather than QProcess: it outlives any
     // one conversion and is reaped here, with no output to read.
@@ -275,12 +276,36 @@ bool LibreOffice::convert(const QString &program, const QString &input, const QS
     std::lock_guard<std::mutex> lock(kept.mutex);
     if (!kept.running())
         kept.start(program);
+    const QStringList arguments = conversionArguments(input, format, outDir, kept.profile());
+    // Straight to the kept one's pipe; when it does not answer as expected,
+    // through LibreOffice's own second start, below.
+    QStringList handed; // as LibreOffice's second start hands them: without the profile
+    for (const QString &a : arguments) {
+        if (!a.startsWith(QLatin1String("-env:")))
+            handed << a;
+    }
+    switch (handOver(kept.pipePath(), kept.root(), handed, kLongestMs)) {
+    case HandOver::Done:
+        return kept.running();
+    case HandOver::Ended: {
+        QElapsedTimer waited; // the pipe closes before the process is gone
+        waited.start();
+        while (kept.running() && waited.elapsed() < 3000)
+            QThread::msleep(20);
+        return kept.running();
+    }
+    case HandOver::TooLong:
+        kept.stop(); // it hangs on this document: the next one starts another
+        throw ExtractionError(QStringLiteral("LibreOffice took too long"));
+    case HandOver::Unavailable:
+        break;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         DyingProcess soffice;
         soffice.setStandardOutputFile(QProcess::nullDevice());
         soffice.setStandardErrorFile(QProcess::nullDevice());
         soffice.setProcessEnvironment(kept.environment());
-        soffice.start(program, conversionArguments(input, format, outDir, kept.profile()));
+        soffice.start(program, arguments);
         if (!soffice.waitForStarted(30000))
             throw ExtractionError(QStringLiteral("LibreOffice did not start: %1").arg(soffice.errorString()));
         soffice.closeWriteChannel();
