@@ -471,9 +471,11 @@ private slots:
         QCOMPARE(LibreOffice::serverProcessId(), kept);
         QCOMPARE(extractDocumentText(doc), docText);
 
-        // Killed between two documents: the next starts another.
+        // Killed between two documents: the next starts another, which a
+        // first document it cannot load does not end.
         QCOMPARE(::kill(pid_t(kept), SIGKILL), 0);
         QTRY_COMPARE(LibreOffice::serverProcessId(), qint64(0));
+        QCOMPARE(convertDocument(path(std::get<0>(broken.last()))).reason, std::get<2>(broken.last()));
         QCOMPARE(extractDocumentText(doc), docText);
         const qint64 again = LibreOffice::serverProcessId();
         QVERIFY(again > 0 && again != kept);

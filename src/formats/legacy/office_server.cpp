@@ -34,8 +34,8 @@ constexpr int kRestartRequested = 81;
 // processes), a conversion that hangs still ends.
 constexpr int kLongestMs = 10 * 60 * 1000;
 constexpr int kStartMs = 60 * 1000;
-// How long the kept one may take to open its pipe before a conversion is
-// tried anyway (it then waits for it, or converts alone).
+// How long the kept one may take to open its pipe and its document before
+// a conversion is tried anyway (it then waits for it, or converts alone).
 constexpr int kPipeWaitMs = 20 * 1000;
 
 // A conversion dies with the thread that started it, so that a helper
@@ -148,8 +148,13 @@ public:
             }
         }
         const QString pipe = pipePath();
+        // Ready once it holds its document open (LibreOffice's lock file
+        // beside it shows that): a document it cannot load handed over
+        // before then leaves it with none, and it ends.
+        const QString opened = folder->filePath(QStringLiteral(".~lock.keep.txt#"));
         for (int attempt = 0; attempt < 2; ++attempt) {
             QFile::remove(pipe); // left by one that was killed
+            QFile::remove(opened);
             spawn(program);
             QElapsedTimer waited;
             waited.start();
@@ -160,7 +165,7 @@ public:
                         break;
                     throw ExtractionError(QStringLiteral("LibreOffice did not start"));
                 }
-                if (QFileInfo::exists(pipe) || waited.elapsed() > kPipeWaitMs)
+                if ((QFileInfo::exists(pipe) && QFileInfo::exists(opened)) || waited.elapsed() > kPipeWaitMs)
                     return;
                 QThread::msleep(20);
             }
