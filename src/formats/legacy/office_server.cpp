@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -75,12 +76,16 @@ public:
     QString root()
     {
         if (!folder) {
+            removeOrphans();
             folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("quodex-lo-XXXXXX")));
             owner = getpid();
             if (!folder->isValid()) {
                 folder.reset();
                 return QString();
             }
+            QFile owned(folder->filePath(QStringLiteral("owner")));
+            if (owned.open(QIODevice::WriteOnly))
+                owned.write(QByteArray::number(qint64(owner)));
             // The document the kept one holds open: without one it ends
             // after the first conversion handed to it.
             QFile keep(folder->filePath(QStringLiteral("keep.txt")));
@@ -192,6 +197,23 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
+
+    // The folders of processes killed (a helper stopped or over its stall
+    // limit) have no one to remove them: the next one does.
+    static void removeOrphans()
+    {
+        const QDir temp = QDir::temp();
+        for (const QString &name : temp.entryList({QStringLiteral("quodex-lo-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile owned(temp.filePath(name + QStringLiteral("/owner")));
+            if (!owned.open(QIODevice::ReadOnly))
+                continue;
+            bool ok = false;
+            const qint64 pid = owned.read(32).toLongLong(&ok);
+            owned.close();
+            if (ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+                QDir(temp.filePath(name)).removeRecursively();
+        }
+    }
     pid_t owner = 0;
     pid_t server = 0;
 
