@@ -54,7 +54,7 @@ private slots:
         }
         QCOMPARE(documentExtensions(), QStringList({".docx", ".pdf", ".html", ".htm", ".xhtml", ".epub", ".pptx", ".xlsx", ".xlsm", ".rtf", ".odt",
                                                     ".fodt", ".ods", ".fods", ".odp", ".fodp",
-                                                    ".doc", ".dot", ".wpd", ".wp", ".wp5", ".wp6", ".wps", ".wks",
+                                                    ".doc", ".dot", ".xls", ".xlt", ".ppt", ".pot", ".pps", ".wpd", ".wp", ".wp5", ".wp6", ".wps", ".wks",
                                                     ".mw", ".mwii", ".mcw", ".wn", ".cwk", ".pages", ".key", ".numbers",
                                                     ".abw", ".zabw", ".fb2", ".pdb", ".lrf", ".tcr", ".rb"}));
     }
@@ -87,7 +87,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unknown") << "sheet.xyz" << "not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP, DOC, WordPerfect, Works, Classic Mac, Pages, Keynote, Numbers, AbiWord, FictionBook or e-book document";
+        QTest::newRow("unknown") << "sheet.xyz" << "not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP, DOC, XLS, PPT, WordPerfect, Works, Classic Mac, Pages, Keynote, Numbers, AbiWord, FictionBook or e-book document";
         QTest::newRow("text") << "notes.TXT" << "a text file: nothing to convert";
     }
     void unknownFileFailsWithItsReason()
@@ -101,7 +101,7 @@ private slots:
         file.write("anything");
         file.close();
         QCOMPARE(unknownFormatReason(),
-                 QStringLiteral("not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP, DOC, WordPerfect, Works, Classic Mac, "
+                 QStringLiteral("not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP, DOC, XLS, PPT, WordPerfect, Works, Classic Mac, "
                                 "Pages, Keynote, Numbers, AbiWord, FictionBook or e-book document"));
         const ConversionResult r = convertDocument(path);
         QVERIFY(!r.created);

@@ -705,7 +705,7 @@ void TestMainWindow::runTellsWhyFilesFailed()
     const QString output = dir->filePath("in/txt/good.txt");
     const QString lockedWhy = "the PDF is locked with a password";
     const QString notesWhy = "a text file: nothing to convert";
-    const QString sheetWhy = "not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP, DOC, WordPerfect, Works, "
+    const QString sheetWhy = "not a PDF, DOCX, HTML, EPUB, PPTX, XLSX, RTF, ODT, ODS, ODP, DOC, XLS, PPT, WordPerfect, Works, "
                              "Classic Mac, Pages, Keynote, Numbers, AbiWord, FictionBook or e-book document";
     struct Row {
         QStringList cells, tips;

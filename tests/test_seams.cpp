@@ -363,6 +363,9 @@ private slots:
             QVERIFY(Fixtures::writeFile(whole, Fixtures::readFile(docx)));
             break;
         }
+        // Read by content too: a workbook and a presentation under the older names.
+        case Format::Id::Xls: QVERIFY(Fixtures::writeXlsx(whole, paragraphs)); break;
+        case Format::Id::Ppt: QVERIFY(Fixtures::writePptx(whole, paragraphs)); break;
         case Format::Id::AbiWord:
         case Format::Id::FictionBook: QVERIFY(Fixtures::writeLiberationDocument(whole, paragraphs)); break;
         case Format::Id::EBook:

@@ -221,6 +221,9 @@ const Format &decide(const QString &path, bool inspect)
     if (!named)
         throw ExtractionError(Detection::notADocumentReason(path));
     const bool word = named->id == Format::Id::Doc;
+    // Office 97-2003's names: a compound file under any of them goes to
+    // LibreOffice, which tells Word's, Excel's and PowerPoint's apart itself.
+    const bool legacy = word || named->id == Format::Id::Xls || named->id == Format::Id::Ppt;
     const QByteArray head = readHead(path);
     const ContentKind kind = sniffContent(head);
     switch (kind) {
@@ -256,8 +259,8 @@ const Format &decide(const QString &path, bool inspect)
             return *other;
         if (kind == ContentKind::Zip)
             throw ExtractionError(QStringLiteral("a zip archive, ") + notA(*named));
-        if (word)
-            return *named; // Word's own: LibreOffice reads it
+        if (legacy)
+            return *named; // Office's own: LibreOffice reads it
         throw ExtractionError(QStringLiteral("an Office 97-2003 document, ") + notA(*named));
     }
     case ContentKind::Text:
@@ -274,7 +277,7 @@ const Format &decide(const QString &path, bool inspect)
         break;
     }
     // Nothing we know the content by: the name's reader says what is wrong.
-    if (!word)
+    if (!legacy)
         return *named;
     if (kind == ContentKind::Empty)
         throw ExtractionError(QStringLiteral("the file is empty"));

@@ -32,6 +32,11 @@ const std::vector<Format> &formats()
         // (content_detection.h); Word's own format goes to LibreOffice.
         {Format::Id::Doc, QStringLiteral("doc"), QStringLiteral("DOC"), QStringLiteral("Word 97-2003 Documents"),
          {QStringLiteral(".doc"), QStringLiteral(".dot")}, Format::Layout::Flowing},
+        // Excel's and PowerPoint's 97-2003 names, also read through LibreOffice.
+        {Format::Id::Xls, QStringLiteral("xls"), QStringLiteral("XLS"), QStringLiteral("Excel 97-2003 Workbooks"),
+         {QStringLiteral(".xls"), QStringLiteral(".xlt")}, Format::Layout::Flowing},
+        {Format::Id::Ppt, QStringLiteral("ppt"), QStringLiteral("PPT"), QStringLiteral("PowerPoint 97-2003 Presentations"),
+         {QStringLiteral(".ppt"), QStringLiteral(".pot"), QStringLiteral(".pps")}, Format::Layout::Flowing},
         // Older and other word processors', books' and Apple's formats, read
         // through the Document Liberation Project's libraries; sheets and
         // slides are pages the reader begins and ends.

@@ -11,7 +11,7 @@
 // is a line there and a reader of its own (src/README.md).
 struct Format {
     enum class Id {
-        Docx, Pdf, Html, Epub, Pptx, Xlsx, Rtf, Odt, Ods, Odp, Doc,
+        Docx, Pdf, Html, Epub, Pptx, Xlsx, Rtf, Odt, Ods, Odp, Doc, Xls, Ppt,
         // read through the Document Liberation Project's libraries (formats/revenge/)
         WordPerfect, Works, Mac, Pages, Keynote, Numbers, AbiWord, FictionBook, EBook
     };

@@ -3,39 +3,52 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
-
-#ifdef Q_OS_LINUX
-#include <signal.h>
-#include <sys/prctl.h>
-#endif
 
 #include "ExtractionError.h"
+#include "compound_directory.h"
+#include "formats.h"
 #include "readers.h"
 
 namespace {
 
-// LibreOffice with a new profile asks to be started again (what its
-// launcher does): the exit status of that request.
-constexpr int kRestartRequested = 81;
-// Where no helper's stall limit watches (the tests, systems without helper
-// processes), a conversion that hangs still ends.
-constexpr int kLongestMs = 10 * 60 * 1000;
-
-// The converter dies with the process that started it, so that a helper
-// stopped or killed for its stall limit leaves no LibreOffice behind.
-class DyingProcess : public QProcess {
-protected:
-    void setupChildProcess() override
-    {
-#ifdef Q_OS_LINUX
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-#endif
-    }
+// What LibreOffice makes of each program's documents, and the package of
+// its module.
+struct Target {
+    Format::Id reader;
+    const char *extension; // of the input we hand over and of the output
+    const char *convertTo;
+    const char *module;
 };
+
+const Target kWord{Format::Id::Docx, "docx", "docx:MS Word 2007 XML", "writer"};
+const Target kExcel{Format::Id::Xlsx, "xlsx", "xlsx:Calc MS Excel 2007 XML", "calc"};
+const Target kPowerPoint{Format::Id::Pptx, "pptx", "pptx:Impress MS PowerPoint 2007 XML", "impress"};
+
+// By the compound file's directory where it names the program, else by the
+// name the file goes by (an older word processor's file named .doc).
+const Target &targetFor(const QString &path)
+{
+    switch (Compound::programOf(path)) {
+    case Compound::Program::Word: return kWord;
+    case Compound::Program::Excel: return kExcel;
+    case Compound::Program::PowerPoint: return kPowerPoint;
+    case Compound::Program::Unknown:
+    case Compound::Program::Damaged: break;
+    }
+    const Format *named = formatFor(path);
+    if (named && named->id == Format::Id::Xls)
+        return kExcel;
+    if (named && named->id == Format::Id::Ppt)
+        return kPowerPoint;
+    return kWord;
+}
+
+const char *inputExtension(const Target &target)
+{
+    return &target == &kExcel ? "xls" : &target == &kPowerPoint ? "ppt" : "doc";
+}
 
 } // namespace
 
@@ -66,61 +79,52 @@ QString LibreOffice::program()
     return QString();
 }
 
-QStringList LibreOffice::conversionArguments(const QString &input, const QString &format, const QString &outDir,
-                                             const QString &profile)
+bool LibreOffice::hasModule(const QString &program, const QString &module)
 {
-    return {QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--nologo"),
-            QStringLiteral("--nodefault"), QStringLiteral("--nolockcheck"),
-            QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-            QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir, input};
+    // Each module's package brings its registry file; main.xcd is always there.
+    const QDir registry(QFileInfo(program).absoluteDir().filePath(QStringLiteral("../share/registry")));
+    if (!registry.exists(QStringLiteral("main.xcd")))
+        return true;
+    return registry.exists(module + QStringLiteral(".xcd"));
 }
 
 void read_with_libreoffice(const QString &path, DocumentSink &sink)
 {
+    const Target &target = targetFor(path);
     const QString program = LibreOffice::program();
-    if (program.isEmpty())
-        throw ExtractionError(QStringLiteral("needs LibreOffice: install libreoffice-writer-nogui"));
-    const Readers::Flowing readDocx = Readers::flowing(Format::Id::Docx);
-    if (!readDocx)
-        throw ExtractionError(QStringLiteral("no reader of DOCX documents in this program"));
-    // A private folder: LibreOffice's profile, and the document under a
-    // name of ours, so that no name of the user's is ever an argument.
-    QTemporaryDir work(QDir::temp().filePath(QStringLiteral("quodex-lo-XXXXXX")));
+    if (program.isEmpty() || !LibreOffice::hasModule(program, QLatin1String(target.module)))
+        throw ExtractionError(QStringLiteral("needs LibreOffice: install libreoffice-%1-nogui").arg(QLatin1String(target.module)));
+    // LibreOffice would read what is left as text: a sheet or page of noise.
+    if (Compound::programOf(path) == Compound::Program::Damaged)
+        throw ExtractionError(QStringLiteral("the document's directory cannot be read"));
+    const Readers::Flowing read = Readers::flowing(target.reader);
+    if (!read)
+        throw ExtractionError(QStringLiteral("no reader of %1 documents in this program").arg(format(target.reader).name));
+    // The document under a name of ours in a folder of its own, so that no
+    // name of the user's is ever an argument.
+    const QString root = LibreOffice::privateFolder();
+    if (root.isEmpty())
+        throw ExtractionError(QStringLiteral("cannot make a folder for LibreOffice"));
+    QTemporaryDir work(QDir(root).filePath(QStringLiteral("document-XXXXXX")));
     if (!work.isValid())
         throw ExtractionError(QStringLiteral("cannot make a folder for LibreOffice: %1").arg(work.errorString()));
-    const QString input = work.filePath(QStringLiteral("document.doc"));
+    const QString input = work.filePath(QStringLiteral("document.") + QLatin1String(inputExtension(target)));
     if (!QFile::link(QFileInfo(path).absoluteFilePath(), input) && !QFile::copy(path, input))
         throw ExtractionError(QStringLiteral("cannot hand the document to LibreOffice"));
     const QString out = work.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
-    const QStringList arguments =
-        LibreOffice::conversionArguments(input, QStringLiteral("docx"), out, work.filePath(QStringLiteral("profile")));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        DyingProcess soffice;
-        soffice.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), work.path()); // nothing of the user's profile
-        soffice.setProcessEnvironment(environment);
-        soffice.start(program, arguments);
-        if (!soffice.waitForStarted(30000))
-            throw ExtractionError(QStringLiteral("LibreOffice did not start: %1").arg(soffice.errorString()));
-        soffice.closeWriteChannel();
-        if (!soffice.waitForFinished(kLongestMs)) {
-            soffice.kill();
-            soffice.waitForFinished(5000);
-            throw ExtractionError(QStringLiteral("LibreOffice took too long"));
-        }
-        if (soffice.exitStatus() == QProcess::NormalExit && soffice.exitCode() == kRestartRequested)
-            continue; // a new profile made: once more
-        break;
-    }
-    const QString docx = QDir(out).filePath(QStringLiteral("document.docx"));
-    if (!QFileInfo(docx).isFile())
+    const bool stillRuns = LibreOffice::convert(program, input, QLatin1String(target.convertTo), out);
+    const QString converted = QDir(out).filePath(QStringLiteral("document.") + QLatin1String(target.extension));
+    if (!QFileInfo(converted).isFile()) {
+        if (!stillRuns)
+            throw ExtractionError(QStringLiteral("LibreOffice ended while it read the document"));
         throw ExtractionError(QStringLiteral("LibreOffice could not read the document"));
-    readDocx(docx, sink);
+    }
+    read(converted, sink);
 }
 
 void installLibreOfficeReader()
 {
-    Readers::install(Format::Id::Doc, read_with_libreoffice);
+    for (const Format::Id id : {Format::Id::Doc, Format::Id::Xls, Format::Id::Ppt})
+        Readers::install(id, read_with_libreoffice);
 }

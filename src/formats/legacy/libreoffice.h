@@ -1,13 +1,17 @@
 #pragma once
 
-// Word 97-2003 documents, read by LibreOffice's own reader: the document is
-// converted to DOCX by LibreOffice's headless converter, in a private
-// profile and folder, and that DOCX is read by our DOCX reader, so that its
-// text and Markdown follow the same rules. A binary format is never parsed
-// here.
+// Office 97-2003 documents (Word, Excel, PowerPoint), read by LibreOffice's
+// own readers: the document is converted to DOCX, XLSX or PPTX by this
+// process's LibreOffice (office_server.h), in a private folder, and read by
+// our reader of that format, so that its text and Markdown follow the same
+// rules. A binary format is never parsed here; which program made a compound
+// file is read from its directory (compound_directory.h), so that a
+// workbook named .doc becomes an XLSX.
 
 #include <QString>
 #include <QStringList>
+
+#include "office_server.h"
 
 class DocumentSink;
 
@@ -24,16 +28,16 @@ QString program();
 // when soffice is empty.
 QString binaryBeside(const QString &sofficeResolved);
 
-// The arguments of one conversion of input (a path) to format ("docx") in
-// outDir, with profile as LibreOffice's user folder.
-QStringList conversionArguments(const QString &input, const QString &format, const QString &outDir,
-                                const QString &profile);
+// Whether the LibreOffice of program has its module of that name ("writer",
+// "calc", "impress"): its registry file in share/registry beside the program
+// folder. True when that folder is not LibreOffice's usual layout.
+bool hasModule(const QString &program, const QString &module);
 
 } // namespace LibreOffice
 
-// Reads a Word 97-2003 document through LibreOffice into sink. Throws
+// Reads an Office 97-2003 document through LibreOffice into sink. Throws
 // ExtractionError: "needs LibreOffice: install libreoffice-writer-nogui"
-// without it, or why LibreOffice could not convert the document.
+// (calc, impress) without it, or why LibreOffice could not convert it.
 void read_with_libreoffice(const QString &path, DocumentSink &sink);
 
 void installLibreOfficeReader();
