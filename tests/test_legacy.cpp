@@ -265,7 +265,9 @@ private slots:
         badShift[0x1E] = 40;
         QTest::newRow("impossible sector size") << badShift << int(P::Damaged);
         QByteArray hugeTable = compoundFile({root, stream("Workbook")});
-        qToLittleEndian<quint32>(0x7FFFFFFF, hugeTable.data() + 0x2C);
+        uchar sectors[4];
+        qToLittleEndian<quint32>(0x7FFFFFFF, sectors);
+        hugeTable.replace(0x2C, 4, reinterpret_cast<const char *>(sectors), 4);
         QTest::newRow("sector table larger than the file") << hugeTable << int(P::Damaged);
         QTest::newRow("no root entry") << compoundFile({Entry{QStringLiteral("Workbook"), 2}}) << int(P::Damaged);
         QTest::newRow("not compound") << QByteArray("PK\x03\x04 not at all") << int(P::Unknown);
