@@ -11,6 +11,8 @@
 #include "markdown_writer.h"
 #include "recording_sink.h"
 
+Q_DECLARE_METATYPE(QVector<PdfTextRules::Word>)
+
 namespace {
 
 QString markdownOf(const QStringList &events, Format::Layout layout = Format::Layout::Flowing)
@@ -45,6 +47,44 @@ void placeLine(QVector<PdfTextRules::Word> &words, const QString &text, qreal x,
         w.endsLine = i + 1 == tokens.size();
         words << w;
     }
+}
+
+// A row of cells, each a line of its own at its x (as Poppler reads a
+// table's cells), or, with oneLine, all of them one line with wide gaps.
+void placeCells(QVector<PdfTextRules::Word> &words, const QStringList &cells, const QVector<qreal> &xs, qreal base,
+                bool oneLine = false)
+{
+    for (int c = 0; c < cells.size(); ++c) {
+        if (cells.at(c).isEmpty())
+            continue;
+        placeLine(words, cells.at(c), xs.at(c), base);
+        if (oneLine && c + 1 < cells.size()) {
+            words.last().endsLine = false;
+            words.last().spaceAfter = true;
+        }
+    }
+}
+
+// The tables of HTML, a row's cells parted by "|" and rows by "/", tables by
+// " + "; block elements outside tables as their tags.
+QString tablesOf(const QString &html)
+{
+    static const QRegularExpression table(QStringLiteral("<table>(.*?)</table>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cell(QStringLiteral("<t[hd][^>]*>(.*?)</t[hd]>"));
+    QStringList tables;
+    for (auto t = table.globalMatch(html); t.hasNext();) {
+        QStringList rows;
+        for (auto r = row.globalMatch(t.next().captured(1)); r.hasNext();) {
+            QStringList cells;
+            for (auto c = cell.globalMatch(r.next().captured(1)); c.hasNext();)
+                cells << c.next().captured(1);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        tables << rows.join(QLatin1Char('/'));
+    }
+    return tables.join(QStringLiteral(" + "));
 }
 
 } // namespace
@@ -244,6 +284,103 @@ private slots:
         // The text form keeps every line.
         QCOMPARE(PdfTextRules::pageOutput(here, OutputForm::Id::Text, {}, beside),
                  QStringLiteral("Annual Report 2023, page 5\n\nThe report for 2023\ngoes on.\n"));
+    }
+
+    // Text set in columns over three rows or more is a table, its first row
+    // the header; text set out in other ways (prose in two columns, a list
+    // with its labels apart, a table of contents, a form) is not.
+    void pdfTables_data()
+    {
+        QTest::addColumn<QVector<PdfTextRules::Word>>("words");
+        QTest::addColumn<QString>("tables");
+        QTest::addColumn<QString>("alsoHas"); // in the HTML beside the tables
+        const QVector<qreal> xs{72, 200, 330};
+        const QList<QStringList> rows{{"Name", "Age", "Town"}, {"Ann Lee", "31", "Leeds"},
+                                      {"Bo Chan", "47", "Hull"}, {"Cy Dale", "25", "York"}};
+        const QString grid = QStringLiteral("Name|Age|Town/Ann Lee|31|Leeds/Bo Chan|47|Hull/Cy Dale|25|York");
+        for (const bool oneLine : {false, true}) {
+            QVector<PdfTextRules::Word> w;
+            for (int r = 0; r < rows.size(); ++r)
+                placeCells(w, rows.at(r), xs, 100 + 14 * r, oneLine);
+            QTest::newRow(oneLine ? "3 columns, a row one line" : "3 columns, a cell a line") << w << grid << QString();
+        }
+        {
+            // A cell wrapped onto a second line within its row, rows spaced wider than lines.
+            QVector<PdfTextRules::Word> w;
+            placeCells(w, {"Part", "Use", "Stock"}, xs, 100);
+            placeCells(w, {"Bolt", "holds the", "40"}, xs, 118);
+            placeLine(w, QStringLiteral("frame"), 200, 129);
+            placeCells(w, {"Nut", "ends it", "12"}, xs, 147);
+            placeCells(w, {"Washer", "spreads load", "8"}, xs, 165);
+            QTest::newRow("a cell on two lines")
+                << w << QStringLiteral("Part|Use|Stock/Bolt|holds the frame|40/Nut|ends it|12/Washer|spreads load|8")
+                << QString();
+        }
+        {
+            QVector<PdfTextRules::Word> w;
+            for (int r = 0; r < rows.size(); ++r)
+                placeCells(w, rows.at(r), xs, 100 + 14 * r);
+            placeLine(w, QStringLiteral("The table lists the people who answered and where they live now."), 72, 170);
+            placeLine(w, QStringLiteral("All of them were asked in the same week."), 72, 182);
+            QTest::newRow("a table, then prose")
+                << w << grid
+                << QStringLiteral("<p>The table lists the people who answered and where they live now. "
+                                  "All of them were asked in the same week.</p>");
+        }
+        {
+            const QStringList left{"the survey asked every house in the town", "about the water it used and",
+                                   "what it paid for it over the year", "and most of them answered all of",
+                                   "the questions that were put to them"};
+            const QStringList right{"so that the results could be set", "beside those of the last survey",
+                                    "made ten years before in the same", "town by the same office for the",
+                                    "same purpose and in the same way"};
+            QVector<PdfTextRules::Word> w;
+            for (int r = 0; r < left.size(); ++r)
+                placeLine(w, left.at(r), 72, 100 + 12 * r);
+            for (int r = 0; r < right.size(); ++r)
+                placeLine(w, right.at(r), 300, 100 + 12 * r);
+            QTest::newRow("two columns of prose") << w << QString() << QStringLiteral("<p>the survey asked");
+        }
+        {
+            QVector<PdfTextRules::Word> w;
+            const QStringList titles{"Introduction", "Methods", "Results", "Discussion"};
+            for (int r = 0; r < titles.size(); ++r)
+                placeCells(w, {titles.at(r) + " ..........", QString::number(3 + 4 * r)}, {72, 400}, 100 + 14 * r);
+            QTest::newRow("contents, leader dots") << w << QString() << QStringLiteral("<p>Introduction ..........");
+            QVector<PdfTextRules::Word> bare;
+            for (int r = 0; r < titles.size(); ++r)
+                placeCells(bare, {titles.at(r), QString::number(3 + 4 * r)}, {72, 400}, 100 + 14 * r);
+            QTest::newRow("contents, no leaders") << bare << QString() << QStringLiteral("<p>Introduction");
+        }
+        {
+            QVector<PdfTextRules::Word> w;
+            const QStringList items{"Open the valve slowly", "Wait for the gauge", "Close it again"};
+            for (int r = 0; r < items.size(); ++r)
+                placeCells(w, {QString::number(r + 1) + ".", items.at(r)}, {72, 90}, 100 + 14 * r, true);
+            QTest::newRow("a list, a tab after its labels") << w << QString() << QStringLiteral("<li>");
+        }
+        {
+            QVector<PdfTextRules::Word> w;
+            placeCells(w, {"Name:", "Ann Lee"}, {72, 200}, 100);
+            placeCells(w, {"Town:", "Leeds"}, {72, 200}, 114);
+            placeCells(w, {"Phone:", "0113 496 0000"}, {72, 200}, 128);
+            QTest::newRow("a form's labels and values") << w << QString() << QStringLiteral("Name:");
+        }
+        {
+            QVector<PdfTextRules::Word> w;
+            placeCells(w, rows.at(0), xs, 100);
+            placeCells(w, rows.at(1), xs, 114);
+            QTest::newRow("two rows") << w << QString() << QStringLiteral("Ann Lee");
+        }
+    }
+    void pdfTables()
+    {
+        QFETCH(QVector<PdfTextRules::Word>, words);
+        QFETCH(QString, tables);
+        QFETCH(QString, alsoHas);
+        const QString html = markdownToHtml(PdfTextRules::pageOutput(words, OutputForm::Id::Markdown));
+        QCOMPARE(tablesOf(html), tables);
+        QVERIFY2(html.contains(alsoHas), qPrintable(html));
     }
 
     void pageNumbers_data()

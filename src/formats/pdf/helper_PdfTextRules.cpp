@@ -11,6 +11,7 @@
 
 #include <unicode/ubidi.h>
 
+#include "pdf_tables.h"
 #include "text_writer.h"
 
 namespace PdfTextRules {
@@ -489,12 +490,44 @@ int levelOfSize(qreal ratio)
 
 } // namespace
 
+namespace {
+
+// The blocks parted where a table's lines start and end; per block, the
+// table its lines are of, or -1.
+QVector<int> partTables(PageLines &page, const QVector<int> &tableOfLine)
+{
+    if (tableOfLine.isEmpty())
+        return QVector<int>(page.blocks.size(), -1);
+    QVector<int> tableAt;
+    QVector<PageBlock> parted;
+    for (const PageBlock &block : qAsConst(page.blocks)) {
+        for (int l = 0; l < block.lines.size(); ++l) {
+            const int table = tableOfLine.at(block.from.at(l));
+            if (l == 0 || table != tableAt.last()) {
+                parted.append(PageBlock());
+                tableAt.append(table);
+            }
+            parted.last().lines.append(block.lines.at(l));
+            parted.last().from.append(block.from.at(l));
+            parted.last().last = l + 1 < block.lines.size() ? block.from.at(l + 1) - 1 : block.last;
+        }
+    }
+    page.blocks = parted;
+    return tableAt;
+}
+
+} // namespace
+
 void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink,
                           bool dropPageNumbers, const QSet<QString> &repeated)
 {
-    const PageLines page = pageBlocks(words);
+    PageLines page = pageBlocks(words);
     if (page.blocks.isEmpty())
         return;
+    // A table's lines are blocks of their own, the first giving the table.
+    const PdfTables::PageTables tables = PdfTables::find(words);
+    const QVector<int> tableAt = partTables(page, tables.tableOfLine);
+    QVector<bool> tableGiven(tables.tables.size(), false);
     const QVector<Line> &lines = page.lines;
     const int pageNumber = pageNumberBlock(page);
     // Running headers and footers: a block of one or two lines at the
@@ -529,10 +562,10 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         titles.insert(titleKey(entry.title), entry.depth);
 
     qreal markLeft = std::numeric_limits<qreal>::max();
-    for (const PageBlock &b : page.blocks) {
-        for (int l = 0; l < b.lines.size(); ++l) {
-            if (!listMark(b.lines.at(l)).isEmpty())
-                markLeft = std::min(markLeft, lines.at(b.from.at(l)).box.left());
+    for (int b = 0; b < page.blocks.size(); ++b) {
+        for (int l = 0; tableAt.at(b) < 0 && l < page.blocks.at(b).lines.size(); ++l) {
+            if (!listMark(page.blocks.at(b).lines.at(l)).isEmpty())
+                markLeft = std::min(markLeft, lines.at(page.blocks.at(b).from.at(l)).box.left());
         }
     }
 
@@ -544,7 +577,8 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
     for (int b = 0; b + 1 < page.blocks.size(); ++b) {
         const PageBlock &block = page.blocks.at(b);
         const QString lone = block.lines.first().trimmed();
-        if (block.lines.size() != 1 || lone.size() > 5 || listMark(lone + QStringLiteral(" x")).isEmpty())
+        if (block.lines.size() != 1 || lone.size() > 5 || listMark(lone + QStringLiteral(" x")).isEmpty()
+            || tableAt.at(b) >= 0 || tableAt.at(b + 1) >= 0)
             continue;
         const Line &at = lines.at(block.from.first());
         const Line &next = lines.at(page.blocks.at(b + 1).from.first());
@@ -557,6 +591,12 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
     }
 
     for (int b = 0; b < page.blocks.size(); ++b) {
+        if (const int table = tableAt.at(b); table >= 0) {
+            if (!tableGiven.at(table))
+                PdfTables::emitTable(tables.tables.at(table), sink);
+            tableGiven[table] = true;
+            continue;
+        }
         const PageBlock &block = page.blocks.at(b);
         const QString text = block.lines.join(QLatin1Char(' '));
         if ((dropPageNumbers && b == pageNumber) || loneMark.at(b) || running.contains(b))

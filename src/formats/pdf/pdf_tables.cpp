@@ -1,0 +1,380 @@
+#include "pdf_tables.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QRegularExpression>
+
+namespace PdfTables {
+
+namespace {
+
+using PdfTextRules::Word;
+
+// The thresholds, in the height of the words' boxes.
+constexpr qreal kCellGap = 1.2;    // a gap this wide within a line parts two cells
+constexpr qreal kSameLine = 0.4;   // baselines this close: one line across the page
+constexpr qreal kGutter = 0.5;     // the narrowest gap between two columns
+constexpr qreal kRowGap = 1.0;     // a wider gap between lines ends the table
+constexpr qreal kSameSize = 1.3;   // heights within this ratio: type of one size
+
+// A run of a line's words with no wide gap in it: a cell's line, perhaps.
+struct Segment {
+    QString text;
+    qreal left = 0, right = 0;
+    int words = 0;
+    int line = 0; // the page line it belongs to
+};
+
+// Segments on one baseline across the page, left to right.
+struct Row {
+    QVector<Segment> segments;
+    qreal base = 0, height = 0;
+    bool overlaps = false; // two of its segments overlap: not a table's row
+};
+
+struct Interval {
+    qreal left, right;
+};
+
+qreal median(std::vector<qreal> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values.at(values.size() / 2);
+}
+
+// The columns of some rows: the x ranges their segments cover, those closer
+// than gutter taken as one.
+QVector<Interval> columnsOf(const QVector<Row> &rows, int from, int to, qreal gutter)
+{
+    QVector<Interval> spans;
+    for (int r = from; r < to; ++r) {
+        for (const Segment &s : rows.at(r).segments)
+            spans.append({s.left, s.right});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Interval &a, const Interval &b) { return a.left < b.left; });
+    QVector<Interval> columns;
+    for (const Interval &s : spans) {
+        if (!columns.isEmpty() && s.left < columns.last().right + gutter)
+            columns.last().right = std::max(columns.last().right, s.right);
+        else
+            columns.append(s);
+    }
+    return columns;
+}
+
+int columnOf(const QVector<Interval> &columns, const Segment &s)
+{
+    for (int c = 0; c < columns.size(); ++c) {
+        if (s.left <= columns.at(c).right)
+            return c;
+    }
+    return columns.size() - 1;
+}
+
+// A cell's lines as one text: a word broken at a line's end joined again.
+QString joined(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines) {
+        if (text.isEmpty())
+            text = line;
+        else if (PdfTextRules::joinsAcrossHyphen(text, line))
+            text = text.chopped(1) + line;
+        else
+            text += QLatin1Char(' ') + line;
+    }
+    return text;
+}
+
+struct Grid {
+    QVector<Interval> columns;
+    QVector<QVector<QStringList>> cells; // per row, per column: its lines
+    QVector<int> lastRow;                // per grid row: its last page row
+    // Per column: its line segments, their words, and those that fill the column.
+    QVector<int> segments, words, full;
+};
+
+int filled(const QVector<QStringList> &row)
+{
+    return int(std::count_if(row.begin(), row.end(), [](const QStringList &c) { return !c.isEmpty(); }));
+}
+
+// The page rows from to as a grid. A row only a little below the one before
+// it, where others are clearly further apart, goes on in the same table row
+// (its cells wrapped onto another line); else each is a table row.
+Grid gridOf(const QVector<Row> &rows, int from, int to, qreal gutter, bool wrapped)
+{
+    Grid g;
+    g.columns = columnsOf(rows, from, to, gutter);
+    const int n = g.columns.size();
+    g.segments.fill(0, n);
+    g.words.fill(0, n);
+    g.full.fill(0, n);
+    qreal least = -1, most = 0;
+    for (int r = from + 1; r < to; ++r) {
+        const qreal pitch = rows.at(r).base - rows.at(r - 1).base;
+        least = least < 0 ? pitch : std::min(least, pitch);
+        most = std::max(most, pitch);
+    }
+    const bool spaced = wrapped && most > 1.25 * least;
+    for (int r = from; r < to; ++r) {
+        const Row &row = rows.at(r);
+        const bool goesOn = spaced && r > from && row.base - rows.at(r - 1).base < 1.15 * least;
+        if (!goesOn) {
+            g.cells.append(QVector<QStringList>(n));
+            g.lastRow.append(r);
+        }
+        g.lastRow.last() = r;
+        QVector<QString> here(n);
+        for (const Segment &s : row.segments) {
+            const int c = columnOf(g.columns, s);
+            here[c] += (here.at(c).isEmpty() ? QString() : QStringLiteral(" ")) + s.text;
+            ++g.segments[c];
+            g.words[c] += s.words;
+            if (s.right - s.left >= 0.85 * (g.columns.at(c).right - g.columns.at(c).left))
+                ++g.full[c];
+        }
+        for (int c = 0; c < n; ++c) {
+            if (!here.at(c).isEmpty())
+                g.cells.last()[c].append(here.at(c));
+        }
+    }
+    return g;
+}
+
+bool isMark(const QString &cell)
+{
+    return cell.size() <= 5 && !cell.contains(QLatin1Char(' '))
+        && !PdfTextRules::listMark(cell + QStringLiteral(" x")).isEmpty();
+}
+
+// Why a grid is text set out rather than a table: a list with its labels
+// apart, a table of contents, a form's labels, prose in columns.
+bool isText(const Grid &g)
+{
+    const int n = g.columns.size();
+    static const QRegularExpression leaders(QStringLiteral("(?:\\.\\s?){4,}|\\x{2026}{2,}|(?:\\x{00B7}\\s?){4,}"));
+    static const QRegularExpression pageNumber(QStringLiteral("^(?:\\d{1,4}|[ivxlc]{1,7})$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    int marks = 0, labels = 0, firsts = 0, numbers = 0, rising = 0, lasts = 0, last = -1;
+    QVector<int> hyphens(n, 0);
+    for (int r = 0; r < g.cells.size(); ++r) {
+        const QVector<QStringList> &row = g.cells.at(r);
+        for (int c = 0; c < n; ++c) {
+            for (const QString &line : row.at(c)) {
+                if (leaders.match(line).hasMatch())
+                    return true;
+            }
+            if (r + 1 < g.cells.size() && !row.at(c).isEmpty() && !g.cells.at(r + 1).at(c).isEmpty()
+                && PdfTextRules::joinsAcrossHyphen(row.at(c).last(), g.cells.at(r + 1).at(c).first()))
+                ++hyphens[c];
+        }
+        if (!row.first().isEmpty()) {
+            const QString first = joined(row.first());
+            ++firsts;
+            marks += isMark(first);
+            labels += first.endsWith(QLatin1Char(':'));
+        }
+        if (!row.last().isEmpty()) {
+            const QString end = joined(row.last());
+            ++lasts;
+            if (pageNumber.match(end).hasMatch()) {
+                ++numbers;
+                const int value = end.toInt();
+                rising += value >= last;
+                last = std::max(last, value);
+            }
+        }
+    }
+    if (firsts > 0 && marks == firsts)
+        return true; // list labels
+    if (2 * labels >= firsts)
+        return true; // a form's "Label:" column
+    if (lasts == g.cells.size() && numbers == lasts && rising == lasts)
+        return true; // a table of contents' page numbers
+    for (int c = 0; c < n; ++c) {
+        if (hyphens.at(c) >= 2 || g.segments.at(c) == 0)
+            return true;
+        // Lines of many words that fill their column: prose.
+        const qreal words = qreal(g.words.at(c)) / g.segments.at(c);
+        if (words >= 8 || (words >= 4 && g.segments.at(c) >= 3 && 2 * g.full.at(c) >= g.segments.at(c)))
+            return true;
+    }
+    return false;
+}
+
+// The page's lines as segments on rows across the page, top to bottom.
+QVector<Row> rowsOf(const QVector<Word> &words, int &lineCount)
+{
+    QVector<Segment> segments;
+    QVector<qreal> bases, heights; // per segment: its line's
+    int line = 0;
+    for (int first = 0; first < words.size();) {
+        int end = first;
+        while (end + 1 < words.size() && !words.at(end).endsLine)
+            ++end;
+        std::vector<qreal> bottoms, sizes;
+        for (int i = first; i <= end; ++i) {
+            bottoms.push_back(words.at(i).box.bottom());
+            sizes.push_back(words.at(i).box.height());
+        }
+        const qreal base = median(bottoms), height = median(sizes);
+        Segment s;
+        for (int i = first; i <= end; ++i) {
+            const Word &w = words.at(i);
+            if (s.words > 0 && w.box.left() - s.right > kCellGap * height) {
+                segments.append(s);
+                bases.append(base);
+                heights.append(height);
+                s = Segment();
+            }
+            if (s.words == 0)
+                s.left = w.box.left();
+            else if (words.at(i - 1).spaceAfter)
+                s.text += QLatin1Char(' ');
+            s.text += PdfTextRules::plainCharacters(w.text);
+            s.right = std::max(s.right, w.box.right());
+            s.left = std::min(s.left, w.box.left());
+            s.line = line;
+            ++s.words;
+        }
+        if (s.words > 0) {
+            s.text = s.text.trimmed();
+            segments.append(s);
+            bases.append(base);
+            heights.append(height);
+        }
+        ++line;
+        first = end + 1;
+    }
+    lineCount = line;
+    QVector<int> order(segments.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return bases.at(a) < bases.at(b); });
+    QVector<Row> rows;
+    for (const int i : order) {
+        if (segments.at(i).text.isEmpty())
+            continue;
+        if (rows.isEmpty() || bases.at(i) - rows.last().base > kSameLine * std::min(heights.at(i), rows.last().height)) {
+            rows.append(Row());
+            rows.last().base = bases.at(i);
+            rows.last().height = heights.at(i);
+        }
+        rows.last().segments.append(segments.at(i));
+    }
+    for (Row &row : rows) {
+        std::sort(row.segments.begin(), row.segments.end(),
+                  [](const Segment &a, const Segment &b) { return a.left < b.left; });
+        for (int s = 1; s < row.segments.size(); ++s)
+            row.overlaps = row.overlaps || row.segments.at(s).left < row.segments.at(s - 1).right;
+    }
+    return rows;
+}
+
+} // namespace
+
+PageTables find(const QVector<Word> &words)
+{
+    PageTables found;
+    int lineCount = 0;
+    // Right-to-left lines are read in another order than their boxes show.
+    for (const Word &w : words) {
+        if (PdfTextRules::hasRightToLeft(w.text))
+            return found;
+    }
+    const QVector<Row> rows = rowsOf(words, lineCount);
+    // Most pages have no row of two parts set apart: nothing more to do.
+    if (std::count_if(rows.begin(), rows.end(), [](const Row &r) { return r.segments.size() >= 2; }) < 3)
+        return found;
+
+    for (int i = 0; i < rows.size();) {
+        if (rows.at(i).segments.size() < 2 || rows.at(i).overlaps) {
+            ++i;
+            continue;
+        }
+        // Grow the rows while their gaps stay apart (a line across them ends
+        // the table) and they are near each other, in type of one size.
+        const qreal h = rows.at(i).height;
+        const qreal gutter = kGutter * h;
+        int j = i + 1;
+        int columns = columnsOf(rows, i, j, gutter).size();
+        while (j < rows.size()) {
+            const Row &next = rows.at(j);
+            if (next.overlaps || next.base - next.height - rows.at(j - 1).base > kRowGap * h
+                || std::max(next.height, h) > kSameSize * std::min(next.height, h))
+                break;
+            const int more = columnsOf(rows, i, j + 1, gutter).size();
+            if (more < columns)
+                break;
+            columns = more;
+            ++j;
+        }
+        // Rows of one cell at the end are the text after the table.
+        const auto build = [&](bool wrapped) {
+            int end = j;
+            Grid g = gridOf(rows, i, end, gutter, wrapped);
+            while (end > i && !g.cells.isEmpty() && filled(g.cells.last()) < 2) {
+                end = g.cells.size() > 1 ? g.lastRow.at(g.cells.size() - 2) + 1 : i;
+                g = gridOf(rows, i, end, gutter, wrapped);
+            }
+            return std::make_pair(g, end);
+        };
+        auto [grid, end] = build(true);
+        if (grid.cells.size() < 3)
+            std::tie(grid, end) = build(false);
+        const int full = int(std::count_if(grid.cells.begin(), grid.cells.end(),
+                                           [](const QVector<QStringList> &r) { return filled(r) >= 2; }));
+        if (grid.cells.size() < 3 || grid.columns.size() < 2 || 5 * full < 3 * grid.cells.size() || isText(grid)) {
+            i = std::max(j, i + 1);
+            continue;
+        }
+        Table table;
+        for (const QVector<QStringList> &row : grid.cells) {
+            QVector<QString> cells;
+            for (const QStringList &cell : row)
+                cells.append(joined(cell));
+            while (!cells.isEmpty() && cells.last().isEmpty())
+                cells.removeLast();
+            table.rows.append(cells);
+        }
+        if (found.tableOfLine.isEmpty())
+            found.tableOfLine.fill(-1, lineCount);
+        for (int r = i; r < end; ++r) {
+            for (const Segment &s : rows.at(r).segments) {
+                if (found.tableOfLine.at(s.line) < 0) {
+                    found.tableOfLine[s.line] = found.tables.size();
+                    table.lines.append(s.line);
+                }
+            }
+        }
+        std::sort(table.lines.begin(), table.lines.end());
+        found.tables.append(table);
+        i = end;
+    }
+    return found;
+}
+
+void emitTable(const Table &table, DocumentSink &sink)
+{
+    sink.beginTable(Doc::Table{});
+    for (const QVector<QString> &row : table.rows) {
+        sink.beginRow();
+        for (const QString &cell : row) {
+            sink.beginCell();
+            if (!cell.isEmpty()) {
+                sink.beginBlock(Doc::Block());
+                sink.text(cell);
+                sink.endBlock();
+            }
+            sink.endCell();
+        }
+        sink.endRow();
+    }
+    sink.endTable();
+}
+
+} // namespace PdfTables
