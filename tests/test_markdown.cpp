@@ -342,10 +342,41 @@ private slots:
             QTest::newRow("two columns of prose") << w << QString() << QStringLiteral("<p>the survey asked");
         }
         {
+            // Ragged lines of many words, and narrow columns with a word
+            // broken from one line to the next.
+            const QStringList left{"the survey asked every house in the whole town about",
+                                   "the water it used and what it paid for", "all of it over the last year and most",
+                                   "of them answered all of the questions put"};
+            const QStringList right{"so that the results could be set beside those of the last",
+                                    "survey made ten years before in the same", "town by the same office for the same",
+                                    "purpose and in much the same way as now"};
+            QVector<PdfTextRules::Word> w;
+            for (int r = 0; r < left.size(); ++r) {
+                placeLine(w, left.at(r), 72, 100 + 12 * r);
+                placeLine(w, right.at(r), 360, 100 + 12 * r);
+            }
+            QTest::newRow("two columns of ragged prose") << w << QString() << QStringLiteral("<p>the survey asked");
+            QVector<PdfTextRules::Word> narrow;
+            const QStringList a{"water was taken", "from wells in the", "north-", "ern hills all year"};
+            const QStringList b{"and kept in tanks", "under the old", "mill by the", "river for the town"};
+            for (int r = 0; r < a.size(); ++r)
+                placeCells(narrow, {a.at(r), b.at(r)}, {72, 200}, 100 + 12 * r);
+            QTest::newRow("narrow columns of prose") << narrow << QString() << QStringLiteral("<p>water was taken</p>");
+        }
+        {
+            QVector<PdfTextRules::Word> w;
+            const QList<QStringList> entries{{"Atlas, 24", "Homotopie, 44"}, {"Axiom, 64", "Inneres, 3"},
+                                             {"Dimension, 34", "Lot, 86"}, {"Ebene", "Rand, 5"}};
+            for (int r = 0; r < entries.size(); ++r)
+                placeCells(w, entries.at(r), {72, 300}, 100 + 12 * r);
+            QTest::newRow("an index in two columns") << w << QString() << QStringLiteral("Atlas, 24");
+        }
+        {
             QVector<PdfTextRules::Word> w;
             const QStringList titles{"Introduction", "Methods", "Results", "Discussion"};
+            const QStringList pages{"3", "7", "11", "A-1"}; // an appendix's pages
             for (int r = 0; r < titles.size(); ++r)
-                placeCells(w, {titles.at(r) + " ..........", QString::number(3 + 4 * r)}, {72, 400}, 100 + 14 * r);
+                placeCells(w, {titles.at(r) + " ..........", pages.at(r)}, {72, 400}, 100 + 14 * r);
             QTest::newRow("contents, leader dots") << w << QString() << QStringLiteral("<p>Introduction ..........");
             QVector<PdfTextRules::Word> bare;
             for (int r = 0; r < titles.size(); ++r)
@@ -356,7 +387,7 @@ private slots:
             QVector<PdfTextRules::Word> w;
             const QStringList items{"Open the valve slowly", "Wait for the gauge", "Close it again"};
             for (int r = 0; r < items.size(); ++r)
-                placeCells(w, {QString::number(r + 1) + ".", items.at(r)}, {72, 90}, 100 + 14 * r, true);
+                placeCells(w, {QString::number(r + 1) + ".", items.at(r)}, {72, 108}, 100 + 14 * r, true);
             QTest::newRow("a list, a tab after its labels") << w << QString() << QStringLiteral("<li>");
         }
         {

@@ -189,6 +189,55 @@ bool isText(const Grid &g)
             }
         }
     }
+    // Labels of a figure or the pieces of a formula: cells far apart, of a
+    // character or two.
+    int cells = 0, characters = 0;
+    for (const QVector<QStringList> &row : g.cells) {
+        for (const QStringList &cell : row) {
+            cells += !cell.isEmpty();
+            for (const QString &line : cell)
+                characters += line.size();
+        }
+    }
+    if (2 * cells < g.cells.size() * n || characters < 3 * cells)
+        return true;
+    // A formula set out: a cell of an operator alone, or one that ends with "=".
+    static const QRegularExpression formula(QStringLiteral("(?:^[=+\\x{00B7}\\x{25E6}\\x{2218}\\x{00D7}\\x{21D2}\\x{2192}{}|]|:?=)$"));
+    // An index's entries: words and the pages they are on.
+    static const QRegularExpression indexEntry(QStringLiteral("\\w,\\s*\\d{1,4}(?:[-\\x{2013}]\\d{1,4})?$"));
+    int entries = 0;
+    for (const QVector<QStringList> &row : g.cells) {
+        for (const QStringList &cell : row) {
+            if (cell.isEmpty())
+                continue;
+            const QString text = joined(cell);
+            if (formula.match(text).hasMatch())
+                return true;
+            entries += indexEntry.match(text).hasMatch();
+        }
+    }
+    if (3 * entries >= cells)
+        return true;
+    // Rows that start past the first column, or hold a sentence alone: the
+    // labels of a figure's boxes, a glossary's lines, a paragraph between.
+    int indented = 0;
+    for (int r = 1; r < g.cells.size(); ++r) {
+        const QVector<QStringList> &row = g.cells.at(r);
+        indented += row.first().isEmpty();
+        if (filled(row) == 1) {
+            const QString alone = joined(*std::find_if(row.begin(), row.end(), [](const QStringList &c) { return !c.isEmpty(); }));
+            if (alone.count(QLatin1Char(' ')) >= 3 && (alone.endsWith(QLatin1Char('.')) || alone.endsWith(QLatin1Char(':'))))
+                return true;
+        }
+    }
+    if (3 * indented > g.cells.size() - 1)
+        return true;
+    // Two wide columns of many lines with a narrow gap: a page set in two
+    // columns (of lists, names) rather than a table.
+    const qreal width = g.columns.last().right - g.columns.first().left;
+    if (n == 2 && g.cells.size() >= 10 && g.columns.first().right - g.columns.first().left > 0.35 * width
+        && g.columns.last().right - g.columns.last().left > 0.35 * width)
+        return true;
     if (firsts > 0 && marks == firsts)
         return true; // list labels
     if (2 * labels >= firsts)
@@ -196,7 +245,7 @@ bool isText(const Grid &g)
     if (lasts == g.cells.size() && numbers == lasts && rising == lasts)
         return true; // a table of contents' page numbers
     for (int c = 0; c < n; ++c) {
-        if (hyphens.at(c) >= 2 || g.segments.at(c) == 0)
+        if (hyphens.at(c) > 0 || g.segments.at(c) == 0)
             return true;
         // Lines of many words that fill their column: prose.
         const qreal words = qreal(g.words.at(c)) / g.segments.at(c);
@@ -222,31 +271,42 @@ QVector<Row> rowsOf(const QVector<Word> &words, int &lineCount)
             sizes.push_back(words.at(i).box.height());
         }
         const qreal base = median(bottoms), height = median(sizes);
+        // Words of spaces alone say nothing of where the text stands.
+        const auto keep = [&](Segment &s) {
+            s.text = s.text.trimmed();
+            if (s.text.isEmpty())
+                return;
+            segments.append(s);
+            bases.append(base);
+            heights.append(height);
+        };
         Segment s;
         for (int i = first; i <= end; ++i) {
             const Word &w = words.at(i);
+            // Control characters (glyphs a font maps to none) say nothing.
+            QString text;
+            for (const QChar c : PdfTextRules::plainCharacters(w.text)) {
+                if (c.isPrint())
+                    text += c;
+            }
+            if (text.trimmed().isEmpty())
+                continue;
             if (s.words > 0 && w.box.left() - s.right > kCellGap * height) {
-                segments.append(s);
-                bases.append(base);
-                heights.append(height);
+                keep(s);
                 s = Segment();
             }
             if (s.words == 0)
                 s.left = w.box.left();
             else if (words.at(i - 1).spaceAfter)
                 s.text += QLatin1Char(' ');
-            s.text += PdfTextRules::plainCharacters(w.text);
+            s.text += text;
             s.right = std::max(s.right, w.box.right());
             s.left = std::min(s.left, w.box.left());
             s.line = line;
             ++s.words;
         }
-        if (s.words > 0) {
-            s.text = s.text.trimmed();
-            segments.append(s);
-            bases.append(base);
-            heights.append(height);
-        }
+        if (s.words > 0)
+            keep(s);
         ++line;
         first = end + 1;
     }
@@ -257,8 +317,6 @@ QVector<Row> rowsOf(const QVector<Word> &words, int &lineCount)
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return bases.at(a) < bases.at(b); });
     QVector<Row> rows;
     for (const int i : order) {
-        if (segments.at(i).text.isEmpty())
-            continue;
         if (rows.isEmpty() || bases.at(i) - rows.last().base > kSameLine * std::min(heights.at(i), rows.last().height)) {
             rows.append(Row());
             rows.last().base = bases.at(i);
