@@ -414,6 +414,49 @@ private slots:
         QVERIFY2(html.contains(alsoHas), qPrintable(html));
     }
 
+    // A table cut by a page's end: the page takes the rows the next page
+    // starts with (below its running header), and that page leaves them
+    // out; rows in other columns are a table of their own.
+    void pdfTableAcrossPages_data()
+    {
+        QTest::addColumn<QVector<qreal>>("nextColumns");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("the same columns") << QVector<qreal>{72, 200, 330}
+                                          << QStringLiteral("Name|Age|Town/Ann Lee|31|Leeds/Bo Chan|47|Hull/Cy Dale|25|York")
+                                          << QString();
+        QTest::newRow("other columns") << QVector<qreal>{72, 260, 420} << QString()
+                                       << QStringLiteral("Bo Chan|47|Hull/Cy Dale|25|York/Di Eve|52|Bath");
+    }
+    void pdfTableAcrossPages()
+    {
+        QFETCH(QVector<qreal>, nextColumns);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const QVector<qreal> xs{72, 200, 330};
+        QVector<PdfTextRules::Word> above, below;
+        placeLine(above, QStringLiteral("The people who answered the survey are these, by name and town."), 72, 600);
+        placeCells(above, {"Name", "Age", "Town"}, xs, 700);
+        placeCells(above, {"Ann Lee", "31", "Leeds"}, xs, 714);
+        placeLine(above, QStringLiteral("1 Asked in May, in the town and round it."), 72, 760, 7); // a footnote
+        placeLine(above, QStringLiteral("Page 1"), 300, 790);
+        placeLine(below, QStringLiteral("Survey notes"), 72, 40);
+        const QList<QStringList> rows{{"Bo Chan", "47", "Hull"}, {"Cy Dale", "25", "York"}, {"Di Eve", "52", "Bath"}};
+        for (int r = 0; r < (first.isEmpty() ? 3 : 2); ++r)
+            placeCells(below, rows.at(r), nextColumns, 80 + 14 * r);
+        placeLine(below, QStringLiteral("The answers were counted by hand."), 72, 140);
+        PdfTextRules::Neighbours next, before;
+        next.after = [&] { return &below; };
+        before.before = [&] { return &above; };
+        const QString top = markdownToHtml(PdfTextRules::pageOutput(above, OutputForm::Id::Markdown, {}, {}, next));
+        const QString foot = markdownToHtml(PdfTextRules::pageOutput(below, OutputForm::Id::Markdown, {}, {}, before));
+        QCOMPARE(tablesOf(top), first);
+        QCOMPARE(tablesOf(foot), second);
+        QVERIFY2(foot.contains(QLatin1String("<p>The answers were counted by hand.</p>")), qPrintable(foot));
+        QCOMPARE(foot.contains(QLatin1String("Cy Dale")), !second.isEmpty());
+        QCOMPARE(top.contains(QLatin1String("Ann Lee")), true);
+    }
+
     void pageNumbers_data()
     {
         QTest::addColumn<QString>("text");

@@ -74,6 +74,10 @@ struct PdfPages::Open {
     // the words of the next page, read for that and kept for its turn.
     std::map<int, QStringList> edges;
     std::map<int, QVector<PdfTextRules::Word>> wordsAhead;
+    // The words of the page last given with its structure, for the page
+    // after (a table cut by a page's end goes on at the next one's top).
+    int behind = -1;
+    QVector<PdfTextRules::Word> wordsBehind;
 
     QVector<PdfTextRules::Word> takeWords(int index)
     {
@@ -192,6 +196,7 @@ QString PdfPages::pageText(int index) const
         throw ExtractionError(QStringLiteral("page %1 of the PDF cannot be read").arg(index + 1));
     const OutputForm::Id form = currentOutputForm();
     QString fromWords;
+    bool hadWords = false;
     if (form == OutputForm::Id::Text) {
         fromWords = PdfTextRules::pageOutput(wordsOf(*page), form);
     } else {
@@ -204,14 +209,44 @@ QString PdfPages::pageText(int index) const
         } else {
             words = wordsOf(*page);
         }
+        hadWords = !words.isEmpty();
         QSet<QString> beside;
         if (writerOptions().dropsFurniture(form)) {
             open_->edges[index] = PdfTextRules::edgeLines(words); // for the page after
             beside = open_->besideEdges(index);
         }
-        fromWords = PdfTextRules::pageOutput(words, form, open_->outlineOf(index), beside);
+        // The pages beside, where the page starts or ends with rows in columns.
+        QVector<PdfTextRules::Word> before;
+        bool beforeRead = false;
+        PdfTextRules::Neighbours neighbours;
+        neighbours.before = [&]() -> const QVector<PdfTextRules::Word> * {
+            if (index == 0)
+                return nullptr;
+            if (open_->behind == index - 1)
+                return &open_->wordsBehind;
+            if (!beforeRead) {
+                beforeRead = true;
+                before = open_->takeWords(index - 1);
+            }
+            return &before;
+        };
+        neighbours.after = [&]() -> const QVector<PdfTextRules::Word> * {
+            if (index + 1 >= open_->pageCount)
+                return nullptr;
+            auto it = open_->wordsAhead.find(index + 1);
+            if (it == open_->wordsAhead.end())
+                it = open_->wordsAhead.emplace(index + 1, open_->takeWords(index + 1)).first;
+            return &it->second;
+        };
+        fromWords = PdfTextRules::pageOutput(words, form, open_->outlineOf(index), beside, neighbours);
+        open_->behind = index;
+        open_->wordsBehind = std::move(words);
     }
-    QString words = Ocr::pageText(*page, index, fromWords, *open_->ocr);
+    // A page whose words all went elsewhere (its running header left out,
+    // its rows joined to the table the page before ends with) is no scan.
+    QString words = hadWords && fromWords.isEmpty() && Ocr::settings().mode == Ocr::Mode::Auto
+        ? fromWords
+        : Ocr::pageText(*page, index, fromWords, *open_->ocr);
     if (form != OutputForm::Id::Text) {
         // What OCR read comes as plain text; a page's piece ends its last
         // block, and a page without text gives nothing.

@@ -519,13 +519,13 @@ QVector<int> partTables(PageLines &page, const QVector<int> &tableOfLine)
 } // namespace
 
 void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink,
-                          bool dropPageNumbers, const QSet<QString> &repeated)
+                          bool dropPageNumbers, const QSet<QString> &repeated, const Neighbours &neighbours)
 {
     PageLines page = pageBlocks(words);
     if (page.blocks.isEmpty())
         return;
     // A table's lines are blocks of their own, the first giving the table.
-    const PdfTables::PageTables tables = PdfTables::find(words);
+    const PdfTables::PageTables tables = PdfTables::find(words, neighbours);
     const QVector<int> tableAt = partTables(page, tables.tableOfLine);
     QVector<bool> tableGiven(tables.tables.size(), false);
     const QVector<Line> &lines = page.lines;
@@ -689,7 +689,7 @@ QStringList edgeLines(const QVector<Word> &words)
 }
 
 QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline,
-                   const QSet<QString> &repeated)
+                   const QSet<QString> &repeated, const Neighbours &neighbours)
 {
     const bool dropPageNumbers = writerOptions().dropsFurniture(form);
     if (form == OutputForm::Id::Text)
@@ -697,7 +697,7 @@ QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVecto
     QString out;
     const std::unique_ptr<DocumentWriter> writer =
         Writers::make(form, Format::Layout::Paged, [&out](const QString &piece) { out += piece; });
-    structuredPageEvents(words, outline, *writer, dropPageNumbers, repeated);
+    structuredPageEvents(words, outline, *writer, dropPageNumbers, repeated, neighbours);
     writer->finish();
     return out;
 }

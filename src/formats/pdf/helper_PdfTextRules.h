@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QRectF>
 #include <QSet>
 #include <QString>
@@ -30,6 +32,13 @@ struct Word {
     QVector<QRectF> characters;
 };
 
+// The words of the pages before and after a page, read when asked for (a
+// table cut by a page's end goes on at the top of the next); null where
+// there is no such page or it is not to be looked at.
+struct Neighbours {
+    std::function<const QVector<Word> *()> before, after;
+};
+
 // Whether text has a letter of a right-to-left script (Arabic, Hebrew...).
 bool hasRightToLeft(const QString &text);
 
@@ -58,7 +67,8 @@ struct OutlineEntry {
 // A page number alone at the page's top or foot gives nothing where asked.
 void pageEvents(const QVector<Word> &words, DocumentSink &sink, bool dropPageNumbers = false);
 void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink,
-                          bool dropPageNumbers = true, const QSet<QString> &repeated = {});
+                          bool dropPageNumbers = true, const QSet<QString> &repeated = {},
+                          const Neighbours &neighbours = {});
 
 // The page in an output form: pageText for text, else its structured events
 // through the form's writer. Empty when there are no words.
@@ -66,7 +76,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
 // edgeLines gives them); a top or foot block of one or two lines that has
 // one of them is a running header or footer, and gives nothing in Markdown.
 QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline = {},
-                   const QSet<QString> &repeated = {});
+                   const QSet<QString> &repeated = {}, const Neighbours &neighbours = {});
 
 // The page's first and last lines as a running header or footer is compared:
 // in lower case, spaces made single, every digit as "#" (page numbers and

@@ -273,7 +273,7 @@ QVector<Row> rowsOf(const QVector<Word> &words, int &lineCount)
         const qreal base = median(bottoms), height = median(sizes);
         // Words of spaces alone say nothing of where the text stands.
         const auto keep = [&](Segment &s) {
-            s.text = s.text.trimmed();
+            s.text = s.text.simplified();
             if (s.text.isEmpty())
                 return;
             segments.append(s);
@@ -283,11 +283,11 @@ QVector<Row> rowsOf(const QVector<Word> &words, int &lineCount)
         Segment s;
         for (int i = first; i <= end; ++i) {
             const Word &w = words.at(i);
-            // Control characters (glyphs a font maps to none) say nothing.
-            QString text;
-            for (const QChar c : PdfTextRules::plainCharacters(w.text)) {
-                if (c.isPrint())
-                    text += c;
+            // Control characters (glyphs a font maps to none) show nothing.
+            QString text = PdfTextRules::plainCharacters(w.text);
+            for (QChar &c : text) {
+                if (!c.isPrint())
+                    c = QLatin1Char(' '); // often a broken font's space
             }
             if (text.trimmed().isEmpty())
                 continue;
@@ -333,21 +333,42 @@ QVector<Row> rowsOf(const QVector<Word> &words, int &lineCount)
     return rows;
 }
 
-} // namespace
-
-PageTables find(const QVector<Word> &words)
+int fullRows(const Grid &g)
 {
-    PageTables found;
+    return int(std::count_if(g.cells.begin(), g.cells.end(), [](const QVector<QStringList> &r) { return filled(r) >= 2; }));
+}
+
+bool isTable(const Grid &g)
+{
+    return g.cells.size() >= 3 && g.columns.size() >= 2 && 5 * fullRows(g) >= 3 * g.cells.size() && !isText(g);
+}
+
+// Rows in columns found on a page: a table, or a piece of one (rows of
+// two cells or more) that a page's end may have cut.
+struct Region {
+    int from = 0, to = 0; // its page rows
+    Grid grid;
+    bool table = false;
+};
+
+struct Page {
+    QVector<Row> rows;
     int lineCount = 0;
+    QVector<Region> regions;
+};
+
+Page analyse(const QVector<Word> &words)
+{
+    Page page;
     // Right-to-left lines are read in another order than their boxes show.
     for (const Word &w : words) {
         if (PdfTextRules::hasRightToLeft(w.text))
-            return found;
+            return page;
     }
-    const QVector<Row> rows = rowsOf(words, lineCount);
+    const QVector<Row> &rows = page.rows = rowsOf(words, page.lineCount);
     // Most pages have no row of two parts set apart: nothing more to do.
-    if (std::count_if(rows.begin(), rows.end(), [](const Row &r) { return r.segments.size() >= 2; }) < 3)
-        return found;
+    if (std::none_of(rows.begin(), rows.end(), [](const Row &r) { return r.segments.size() >= 2; }))
+        return page;
 
     for (int i = 0; i < rows.size();) {
         if (rows.at(i).segments.size() < 2 || rows.at(i).overlaps) {
@@ -373,25 +394,130 @@ PageTables find(const QVector<Word> &words)
         }
         // Rows of one cell at the end are the text after the table.
         const auto build = [&](bool wrapped) {
-            int end = j;
-            Grid g = gridOf(rows, i, end, gutter, wrapped);
-            while (end > i && !g.cells.isEmpty() && filled(g.cells.last()) < 2) {
-                end = g.cells.size() > 1 ? g.lastRow.at(g.cells.size() - 2) + 1 : i;
-                g = gridOf(rows, i, end, gutter, wrapped);
+            Region r{i, j, gridOf(rows, i, j, gutter, wrapped), false};
+            while (r.to > i && !r.grid.cells.isEmpty() && filled(r.grid.cells.last()) < 2) {
+                r.to = r.grid.cells.size() > 1 ? r.grid.lastRow.at(r.grid.cells.size() - 2) + 1 : i;
+                r.grid = gridOf(rows, i, r.to, gutter, wrapped);
             }
-            return std::make_pair(g, end);
+            return r;
         };
-        auto [grid, end] = build(true);
-        if (grid.cells.size() < 3)
-            std::tie(grid, end) = build(false);
-        const int full = int(std::count_if(grid.cells.begin(), grid.cells.end(),
-                                           [](const QVector<QStringList> &r) { return filled(r) >= 2; }));
-        if (grid.cells.size() < 3 || grid.columns.size() < 2 || 5 * full < 3 * grid.cells.size() || isText(grid)) {
+        Region region = build(true);
+        if (region.grid.cells.size() < 3)
+            region = build(false);
+        region.table = isTable(region.grid);
+        const bool piece = !region.grid.cells.isEmpty() && region.grid.cells.size() < 3
+            && fullRows(region.grid) == region.grid.cells.size() && !isText(region.grid);
+        if (region.table || piece) {
+            page.regions.append(region);
+            i = region.to;
+        } else {
             i = std::max(j, i + 1);
-            continue;
         }
+    }
+    return page;
+}
+
+// Rows that may stand above a table's continuation or below its cut end:
+// footnotes in smaller type (any number), a running header or footer, a
+// page number (a few short lines).
+bool isSmall(const Row &row, qreal height)
+{
+    return row.height < 0.9 * height;
+}
+
+bool isShort(const Row &row)
+{
+    return row.segments.size() == 1 && row.segments.first().text.size() <= 40;
+}
+
+// The region a page ends with, or the one it starts with (-1: none).
+int tailOf(const Page &page)
+{
+    if (page.regions.isEmpty())
+        return -1;
+    const Region &r = page.regions.last();
+    int after = 0;
+    for (int i = r.to; i < page.rows.size(); ++i) {
+        const Row &row = page.rows.at(i);
+        if (!isSmall(row, page.rows.at(r.from).height) && (!isShort(row) || ++after > 3))
+            return -1;
+    }
+    return page.regions.size() - 1;
+}
+
+int headOf(const Page &page)
+{
+    if (page.regions.isEmpty())
+        return -1;
+    const Region &r = page.regions.first();
+    int before = 0;
+    for (int i = 0; i < r.from; ++i) {
+        const Row &row = page.rows.at(i);
+        if (!isSmall(row, page.rows.at(r.from).height) && (!isShort(row) || ++before > 2))
+            return -1;
+    }
+    return 0;
+}
+
+// A table cut by a page's end and its rows on the next page, as one: the
+// same columns, and a table together. A header row the next page repeats
+// is left out. Empty when they are not one.
+Grid joined(const Page &above, const Page &below)
+{
+    const int tail = tailOf(above), head = headOf(below);
+    // A page's only region, from its top to its end, is a piece of a table
+    // longer than two pages: it is not joined again.
+    if (tail < 0 || head < 0 || tail == headOf(above))
+        return {};
+    const Grid &a = above.regions.at(tail).grid, &b = below.regions.at(head).grid;
+    if (a.columns.size() != b.columns.size())
+        return {};
+    for (int c = 0; c < a.columns.size(); ++c) {
+        if (a.columns.at(c).right < b.columns.at(c).left || b.columns.at(c).right < a.columns.at(c).left)
+            return {};
+    }
+    Grid g = a;
+    for (int r = b.cells.first() == a.cells.first() ? 1 : 0; r < b.cells.size(); ++r)
+        g.cells.append(b.cells.at(r));
+    for (int c = 0; c < g.columns.size(); ++c) {
+        g.segments[c] += b.segments.at(c);
+        g.words[c] += b.words.at(c);
+        g.full[c] += b.full.at(c);
+    }
+    return isTable(g) ? g : Grid();
+}
+
+} // namespace
+
+PageTables find(const QVector<Word> &words, const Neighbours &neighbours)
+{
+    PageTables found;
+    const Page page = analyse(words);
+    if (page.regions.isEmpty())
+        return found;
+    // The page's first rows go with the table the page before ends with;
+    // its last rows take the next page's first.
+    int given = -1, taking = -1;
+    Grid taken;
+    if (headOf(page) >= 0 && neighbours.before) {
+        if (const QVector<Word> *before = neighbours.before(); before && !joined(analyse(*before), page).cells.isEmpty())
+            given = headOf(page);
+    }
+    if (tailOf(page) >= 0 && tailOf(page) != given && neighbours.after) {
+        if (const QVector<Word> *after = neighbours.after()) {
+            taken = joined(page, analyse(*after));
+            if (!taken.cells.isEmpty())
+                taking = tailOf(page);
+        }
+    }
+    found.tableOfLine.fill(-1, page.lineCount);
+    for (int k = 0; k < page.regions.size(); ++k) {
+        const Region &region = page.regions.at(k);
+        if (!region.table && k != given && k != taking)
+            continue;
         Table table;
-        for (const QVector<QStringList> &row : grid.cells) {
+        for (const QVector<QStringList> &row : k == given ? QVector<QVector<QStringList>>()
+                                                : k == taking ? taken.cells : region.grid.cells) {
             QVector<QString> cells;
             for (const QStringList &cell : row)
                 cells.append(joined(cell));
@@ -399,10 +525,8 @@ PageTables find(const QVector<Word> &words)
                 cells.removeLast();
             table.rows.append(cells);
         }
-        if (found.tableOfLine.isEmpty())
-            found.tableOfLine.fill(-1, lineCount);
-        for (int r = i; r < end; ++r) {
-            for (const Segment &s : rows.at(r).segments) {
+        for (int r = region.from; r < region.to; ++r) {
+            for (const Segment &s : page.rows.at(r).segments) {
                 if (found.tableOfLine.at(s.line) < 0) {
                     found.tableOfLine[s.line] = found.tables.size();
                     table.lines.append(s.line);
@@ -411,13 +535,16 @@ PageTables find(const QVector<Word> &words)
         }
         std::sort(table.lines.begin(), table.lines.end());
         found.tables.append(table);
-        i = end;
     }
+    if (found.tables.isEmpty())
+        found.tableOfLine.clear();
     return found;
 }
 
 void emitTable(const Table &table, DocumentSink &sink)
 {
+    if (table.rows.isEmpty())
+        return; // its rows went with the page before's table
     sink.beginTable(Doc::Table{});
     for (const QVector<QString> &row : table.rows) {
         sink.beginRow();

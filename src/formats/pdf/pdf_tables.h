@@ -23,10 +23,15 @@ struct PageTables {
     QVector<int> tableOfLine; // per page line: its table, or -1 (empty when there are none)
 };
 
-// The page's tables, top to bottom; none on most pages, found out early.
-PageTables find(const QVector<PdfTextRules::Word> &words);
+using PdfTextRules::Neighbours;
 
-// A table's events, its first row the header row.
+// The page's tables, top to bottom; none on most pages, found out early. A
+// table the page's end cuts takes the rows the next page starts with (which
+// that page then leaves out, as a table without rows): the pages beside are
+// asked for only where the page starts or ends with rows in columns.
+PageTables find(const QVector<PdfTextRules::Word> &words, const Neighbours &neighbours = {});
+
+// A table's events, its first row the header row; nothing for one without rows.
 void emitTable(const Table &table, DocumentSink &sink);
 
 } // namespace PdfTables
