@@ -403,6 +403,27 @@ private slots:
             placeCells(w, rows.at(1), xs, 114);
             QTest::newRow("two rows") << w << QString() << QStringLiteral("Ann Lee");
         }
+        {
+            // A damaged file's box that is not a number places nothing.
+            QVector<PdfTextRules::Word> w;
+            for (int r = 0; r < rows.size(); ++r)
+                placeCells(w, rows.at(r), xs, 100 + 14 * r);
+            w[4].box.setLeft(qQNaN());
+            QTest::newRow("a box not a number") << w << QString() << QStringLiteral("Ann Lee");
+        }
+        {
+            // Many rows: one table, every row in it.
+            QVector<PdfTextRules::Word> w;
+            QStringList expected{"Item|Count"};
+            for (int r = 0; r < 2000; ++r) {
+                const QStringList row = r == 0 ? QStringList{"Item", "Count"}
+                                               : QStringList{QStringLiteral("part%1").arg(r), QString::number(r % 7)};
+                placeCells(w, row, {72, 300}, 100 + 12 * r);
+                if (r > 0)
+                    expected << row.join(QLatin1Char('|'));
+            }
+            QTest::newRow("2000 rows") << w << expected.join(QLatin1Char('/')) << QString();
+        }
     }
     void pdfTables()
     {

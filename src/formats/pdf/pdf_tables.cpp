@@ -45,23 +45,32 @@ qreal median(std::vector<qreal> values)
     return values.at(values.size() / 2);
 }
 
-// The columns of some rows: the x ranges their segments cover, those closer
-// than gutter taken as one.
+// Columns taking in a row's segments: the x ranges they cover, those less
+// than gutter apart taken as one.
+void addRow(QVector<Interval> &columns, const Row &row, qreal gutter)
+{
+    for (const Segment &s : row.segments) {
+        Interval x{s.left, s.right};
+        for (int c = 0; c < columns.size();) {
+            const Interval &o = columns.at(c);
+            if (std::max(x.left, o.left) - std::min(x.right, o.right) < gutter) {
+                x = {std::min(x.left, o.left), std::max(x.right, o.right)};
+                columns.remove(c);
+                c = 0; // the wider range may reach others now
+            } else {
+                ++c;
+            }
+        }
+        const auto at = std::find_if(columns.begin(), columns.end(), [&](const Interval &o) { return o.left > x.left; });
+        columns.insert(at, x);
+    }
+}
+
 QVector<Interval> columnsOf(const QVector<Row> &rows, int from, int to, qreal gutter)
 {
-    QVector<Interval> spans;
-    for (int r = from; r < to; ++r) {
-        for (const Segment &s : rows.at(r).segments)
-            spans.append({s.left, s.right});
-    }
-    std::sort(spans.begin(), spans.end(), [](const Interval &a, const Interval &b) { return a.left < b.left; });
     QVector<Interval> columns;
-    for (const Interval &s : spans) {
-        if (!columns.isEmpty() && s.left < columns.last().right + gutter)
-            columns.last().right = std::max(columns.last().right, s.right);
-        else
-            columns.append(s);
-    }
+    for (int r = from; r < to; ++r)
+        addRow(columns, rows.at(r), gutter);
     return columns;
 }
 
@@ -360,9 +369,12 @@ struct Page {
 Page analyse(const QVector<Word> &words)
 {
     Page page;
-    // Right-to-left lines are read in another order than their boxes show.
+    // Right-to-left lines are read in another order than their boxes show;
+    // boxes that are not numbers (a damaged file's) place nothing.
     for (const Word &w : words) {
-        if (PdfTextRules::hasRightToLeft(w.text))
+        const QRectF &b = w.box;
+        if (PdfTextRules::hasRightToLeft(w.text) || !qIsFinite(b.left()) || !qIsFinite(b.top())
+            || !qIsFinite(b.width()) || !qIsFinite(b.height()))
             return page;
     }
     const QVector<Row> &rows = page.rows = rowsOf(words, page.lineCount);
@@ -379,19 +391,24 @@ Page analyse(const QVector<Word> &words)
         // the table) and they are near each other, in type of one size.
         const qreal h = rows.at(i).height;
         const qreal gutter = kGutter * h;
-        int j = i + 1;
-        int columns = columnsOf(rows, i, j, gutter).size();
+        int j = i + 1, lastParted = i;
+        QVector<Interval> columns = columnsOf(rows, i, j, gutter);
         while (j < rows.size()) {
             const Row &next = rows.at(j);
             if (next.overlaps || next.base - next.height - rows.at(j - 1).base > kRowGap * h
                 || std::max(next.height, h) > kSameSize * std::min(next.height, h))
                 break;
-            const int more = columnsOf(rows, i, j + 1, gutter).size();
-            if (more < columns)
+            QVector<Interval> more = columns;
+            addRow(more, next, gutter);
+            if (more.size() < columns.size())
                 break;
-            columns = more;
+            columns = std::move(more);
+            if (next.segments.size() >= 2)
+                lastParted = j;
             ++j;
         }
+        // After the last row of two parts, a few lines of its cells at most.
+        j = std::min(j, lastParted + 4);
         // Rows of one cell at the end are the text after the table.
         const auto build = [&](bool wrapped) {
             Region r{i, j, gridOf(rows, i, j, gutter, wrapped), false};
