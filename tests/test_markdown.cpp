@@ -317,6 +317,27 @@ private slots:
                 << QString();
         }
         {
+            // Labels a narrow gap from their text, which starts at one x in
+            // every row: a row is one line, its long cell wrapped under it.
+            QVector<PdfTextRules::Word> w;
+            const QList<QStringList> terms{{"Term", "Meaning"},
+                                           {"Gauge", "the dial on the left of the panel that shows", "the pressure in the tank in bar while it runs"},
+                                           {"Valve", "the red handle under the tank that lets the", "water out when it is turned to the left"},
+                                           {"Relief", "a small valve at the top that opens by itself", "when the pressure in the tank is too high"}};
+            for (int r = 0; r < terms.size(); ++r) {
+                placeCells(w, terms.at(r).mid(0, 2), {72, 112}, 100 + 24 * r, true);
+                if (terms.at(r).size() > 2)
+                    placeLine(w, terms.at(r).at(2), 112, 111 + 24 * r);
+            }
+            QTest::newRow("a narrow gap at a column's edge")
+                << w
+                << QStringLiteral("Term|Meaning/Gauge|the dial on the left of the panel that shows the pressure in the tank "
+                                  "in bar while it runs/Valve|the red handle under the tank that lets the water out when "
+                                  "it is turned to the left/Relief|a small valve at the top that opens by itself when the "
+                                  "pressure in the tank is too high")
+                << QString();
+        }
+        {
             QVector<PdfTextRules::Word> w;
             for (int r = 0; r < rows.size(); ++r)
                 placeCells(w, rows.at(r), xs, 100 + 14 * r);

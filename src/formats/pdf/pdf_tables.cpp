@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace PdfTables {
@@ -14,8 +15,8 @@ using PdfTextRules::Word;
 // The thresholds, in the height of the words' boxes.
 constexpr qreal kCellGap = 1.2;    // a gap this wide within a line parts two cells
 constexpr qreal kSameLine = 0.4;   // baselines this close: one line across the page
-constexpr qreal kGutter = 0.5;     // the narrowest gap between two columns
-constexpr qreal kRowGap = 1.0;     // a wider gap between lines ends the table
+constexpr qreal kGutter = 0.3;     // the narrowest gap between two columns
+constexpr qreal kRowGap = 1.5;     // a wider gap between lines ends the table
 constexpr qreal kSameSize = 1.3;   // heights within this ratio: type of one size
 
 // A run of a line's words with no wide gap in it: a cell's line, perhaps.
@@ -210,8 +211,10 @@ bool isText(const Grid &g)
     }
     if (2 * cells < g.cells.size() * n || characters < 3 * cells)
         return true;
-    // A formula set out: a cell of an operator alone, or one that ends with "=".
-    static const QRegularExpression formula(QStringLiteral("(?:^[=+\\x{00B7}\\x{25E6}\\x{2218}\\x{00D7}\\x{21D2}\\x{2192}{}|]|:?=)$"));
+    // A formula set out: a cell of an operator alone, one that ends with
+    // "=" or starts with a relation ("= b", "⇔ a").
+    static const QRegularExpression formula(QStringLiteral(
+        "(?:^[=+\\x{00B7}\\x{25E6}\\x{2218}\\x{00D7}\\x{21D2}\\x{2192}{}|]|:?=)$|^[=<>\\x{2264}\\x{2265}\\x{2248}\\x{2261}\\x{21D4}\\x{21D2}\\x{2192}]"));
     // An index's entries: words and the pages they are on.
     static const QRegularExpression indexEntry(QStringLiteral("\\w,\\s*\\d{1,4}(?:[-\\x{2013}]\\d{1,4})?$"));
     int entries = 0;
@@ -247,17 +250,25 @@ bool isText(const Grid &g)
     if (n == 2 && g.cells.size() >= 10 && g.columns.first().right - g.columns.first().left > 0.35 * width
         && g.columns.last().right - g.columns.last().left > 0.35 * width)
         return true;
-    if (firsts > 0 && marks == firsts)
+    if (firsts > 0 && 2 * marks >= firsts)
         return true; // list labels
     if (2 * labels >= firsts)
         return true; // a form's "Label:" column
     if (lasts == g.cells.size() && numbers == lasts && rising == lasts)
         return true; // a table of contents' page numbers
+    // Rows set apart with cells wrapped in them, under labels of a few
+    // words: the columns after the labels may hold long lines.
+    const bool wrapped = std::any_of(g.cells.begin(), g.cells.end(), [](const QVector<QStringList> &row) {
+        return std::any_of(row.begin(), row.end(), [](const QStringList &c) { return c.size() > 1; });
+    });
+    const bool labelled = wrapped && g.segments.first() > 0 && g.words.first() < 4 * g.segments.first();
     for (int c = 0; c < n; ++c) {
         if (hyphens.at(c) > 0 || g.segments.at(c) == 0)
             return true;
         // Lines of many words that fill their column: prose.
         const qreal words = qreal(g.words.at(c)) / g.segments.at(c);
+        if (c > 0 && labelled)
+            continue;
         if (words >= 8 || (words >= 4 && g.segments.at(c) >= 3 && 2 * g.full.at(c) >= g.segments.at(c)))
             return true;
     }
@@ -265,10 +276,56 @@ bool isText(const Grid &g)
 }
 
 // The page's lines as segments on rows across the page, top to bottom.
+// Words that start a cell though close to the word before: after a gap
+// clearly wider than the page's spaces, at an x where other lines start too
+// (a column's left edge), or a number ending its line where others end (a
+// column of figures set right). Chance alignments in prose only part a line
+// whose neighbours then bridge the gap.
+QVector<bool> cellStarts(const QVector<Word> &words)
+{
+    QVector<bool> starts(words.size(), false);
+    std::vector<qreal> spaces;
+    for (int i = 0; i + 1 < words.size(); ++i) {
+        const qreal gap = words.at(i + 1).box.left() - words.at(i).box.right();
+        if (!words.at(i).endsLine && gap > 0)
+            spaces.push_back(gap);
+    }
+    if (spaces.empty())
+        return starts;
+    const qreal space = median(spaces);
+    QHash<int, int> lefts, rights; // lines starting, ending at x (rounded)
+    QVector<int> candidates;
+    for (int i = 0; i < words.size(); ++i) {
+        const QRectF &box = words.at(i).box;
+        const bool first = i == 0 || words.at(i - 1).endsLine;
+        const qreal gap = first ? 0 : box.left() - words.at(i - 1).box.right();
+        if (first || (gap >= 1.6 * space && gap >= 0.25 * box.height())) {
+            ++lefts[qRound(box.left())];
+            if (!first)
+                candidates.append(i);
+        }
+        if (words.at(i).endsLine || i + 1 == words.size())
+            ++rights[qRound(box.right())];
+    }
+    const auto near = [](const QHash<int, int> &at, qreal x) {
+        const int k = qRound(x);
+        return at.value(k - 1) + at.value(k) + at.value(k + 1);
+    };
+    static const QRegularExpression figure(QStringLiteral("^[-+(]?[\\d.,%)]+$"));
+    for (const int i : candidates) {
+        const Word &w = words.at(i);
+        const bool ends = w.endsLine || i + 1 == words.size();
+        starts[i] = near(lefts, w.box.left()) >= 3
+            || (ends && figure.match(w.text).hasMatch() && near(rights, w.box.right()) >= 3);
+    }
+    return starts;
+}
+
 QVector<Row> rowsOf(const QVector<Word> &words, int &lineCount)
 {
     QVector<Segment> segments;
     QVector<qreal> bases, heights; // per segment: its line's
+    const QVector<bool> apart = cellStarts(words);
     int line = 0;
     for (int first = 0; first < words.size();) {
         int end = first;
@@ -300,7 +357,7 @@ QVector<Row> rowsOf(const QVector<Word> &words, int &lineCount)
             }
             if (text.trimmed().isEmpty())
                 continue;
-            if (s.words > 0 && w.box.left() - s.right > kCellGap * height) {
+            if (s.words > 0 && (w.box.left() - s.right > kCellGap * height || apart.at(i))) {
                 keep(s);
                 s = Segment();
             }
