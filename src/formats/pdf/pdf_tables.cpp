@@ -1,4 +1,5 @@
 #include "pdf_tables.h"
+#include "pdf_table_parts.h"
 
 #include <algorithm>
 #include <vector>
@@ -10,6 +11,7 @@ namespace PdfTables {
 
 namespace {
 
+using namespace parts;
 using PdfTextRules::Word;
 
 // The thresholds, in the height of the words' boxes.
@@ -18,25 +20,6 @@ constexpr qreal kSameLine = 0.4;   // baselines this close: one line across the 
 constexpr qreal kGutter = 0.3;     // the narrowest gap between two columns
 constexpr qreal kRowGap = 1.5;     // a wider gap between lines ends the table
 constexpr qreal kSameSize = 1.3;   // heights within this ratio: type of one size
-
-// A run of a line's words with no wide gap in it: a cell's line, perhaps.
-struct Segment {
-    QString text;
-    qreal left = 0, right = 0;
-    int words = 0;
-    int line = 0; // the page line it belongs to
-};
-
-// Segments on one baseline across the page, left to right.
-struct Row {
-    QVector<Segment> segments;
-    qreal base = 0, height = 0;
-    bool overlaps = false; // two of its segments overlap: not a table's row
-};
-
-struct Interval {
-    qreal left, right;
-};
 
 qreal median(std::vector<qreal> values)
 {
@@ -84,34 +67,6 @@ int columnOf(const QVector<Interval> &columns, const Segment &s)
     return columns.size() - 1;
 }
 
-// A cell's lines as one text: a word broken at a line's end joined again.
-QString joined(const QStringList &lines)
-{
-    QString text;
-    for (const QString &line : lines) {
-        if (text.isEmpty())
-            text = line;
-        else if (PdfTextRules::joinsAcrossHyphen(text, line))
-            text = text.chopped(1) + line;
-        else
-            text += QLatin1Char(' ') + line;
-    }
-    return text;
-}
-
-struct Grid {
-    QVector<Interval> columns;
-    QVector<QVector<QStringList>> cells; // per row, per column: its lines
-    QVector<int> lastRow;                // per grid row: its last page row
-    // Per column: its line segments, their words, and those that fill the column.
-    QVector<int> segments, words, full;
-};
-
-int filled(const QVector<QStringList> &row)
-{
-    return int(std::count_if(row.begin(), row.end(), [](const QStringList &c) { return !c.isEmpty(); }));
-}
-
 // The page rows from to as a grid. A row only a little below the one before
 // it, where others are clearly further apart, goes on in the same table row
 // (its cells wrapped onto another line); else each is a table row.
@@ -155,127 +110,6 @@ Grid gridOf(const QVector<Row> &rows, int from, int to, qreal gutter, bool wrapp
     return g;
 }
 
-bool isMark(const QString &cell)
-{
-    return cell.size() <= 5 && !cell.contains(QLatin1Char(' '))
-        && !PdfTextRules::listMark(cell + QStringLiteral(" x")).isEmpty();
-}
-
-// Why a grid is text set out rather than a table: a list with its labels
-// apart, a table of contents, a form's labels, prose in columns.
-bool isText(const Grid &g)
-{
-    const int n = g.columns.size();
-    static const QRegularExpression leaders(QStringLiteral("(?:\\.\\s?){4,}|\\x{2026}{2,}|(?:\\x{00B7}\\s?){4,}"));
-    static const QRegularExpression pageNumber(QStringLiteral("^(?:\\d{1,4}|[ivxlc]{1,7})$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    int marks = 0, labels = 0, firsts = 0, numbers = 0, rising = 0, lasts = 0, last = -1;
-    QVector<int> hyphens(n, 0);
-    for (int r = 0; r < g.cells.size(); ++r) {
-        const QVector<QStringList> &row = g.cells.at(r);
-        for (int c = 0; c < n; ++c) {
-            for (const QString &line : row.at(c)) {
-                if (leaders.match(line).hasMatch())
-                    return true;
-            }
-            if (r + 1 < g.cells.size() && !row.at(c).isEmpty() && !g.cells.at(r + 1).at(c).isEmpty()
-                && PdfTextRules::joinsAcrossHyphen(row.at(c).last(), g.cells.at(r + 1).at(c).first()))
-                ++hyphens[c];
-        }
-        if (!row.first().isEmpty()) {
-            const QString first = joined(row.first());
-            ++firsts;
-            marks += isMark(first);
-            labels += first.endsWith(QLatin1Char(':'));
-        }
-        if (!row.last().isEmpty()) {
-            const QString end = joined(row.last());
-            ++lasts;
-            if (pageNumber.match(end).hasMatch()) {
-                ++numbers;
-                const int value = end.toInt();
-                rising += value >= last;
-                last = std::max(last, value);
-            }
-        }
-    }
-    // Labels of a figure or the pieces of a formula: cells far apart, of a
-    // character or two.
-    int cells = 0, characters = 0;
-    for (const QVector<QStringList> &row : g.cells) {
-        for (const QStringList &cell : row) {
-            cells += !cell.isEmpty();
-            for (const QString &line : cell)
-                characters += line.size();
-        }
-    }
-    if (2 * cells < g.cells.size() * n || characters < 3 * cells)
-        return true;
-    // A formula set out: a cell of an operator alone, one that ends with
-    // "=" or starts with a relation ("= b", "⇔ a").
-    static const QRegularExpression formula(QStringLiteral(
-        "(?:^[=+\\x{00B7}\\x{25E6}\\x{2218}\\x{00D7}\\x{21D2}\\x{2192}{}|]|:?=)$|^[=<>\\x{2264}\\x{2265}\\x{2248}\\x{2261}\\x{21D4}\\x{21D2}\\x{2192}]"));
-    // An index's entries: words and the pages they are on.
-    static const QRegularExpression indexEntry(QStringLiteral("\\w,\\s*\\d{1,4}(?:[-\\x{2013}]\\d{1,4})?$"));
-    int entries = 0;
-    for (const QVector<QStringList> &row : g.cells) {
-        for (const QStringList &cell : row) {
-            if (cell.isEmpty())
-                continue;
-            const QString text = joined(cell);
-            if (formula.match(text).hasMatch())
-                return true;
-            entries += indexEntry.match(text).hasMatch();
-        }
-    }
-    if (3 * entries >= cells)
-        return true;
-    // Rows that start past the first column, or hold a sentence alone: the
-    // labels of a figure's boxes, a glossary's lines, a paragraph between.
-    int indented = 0;
-    for (int r = 1; r < g.cells.size(); ++r) {
-        const QVector<QStringList> &row = g.cells.at(r);
-        indented += row.first().isEmpty();
-        if (filled(row) == 1) {
-            const QString alone = joined(*std::find_if(row.begin(), row.end(), [](const QStringList &c) { return !c.isEmpty(); }));
-            if (alone.count(QLatin1Char(' ')) >= 3 && (alone.endsWith(QLatin1Char('.')) || alone.endsWith(QLatin1Char(':'))))
-                return true;
-        }
-    }
-    if (3 * indented > g.cells.size() - 1)
-        return true;
-    // Two wide columns of many lines with a narrow gap: a page set in two
-    // columns (of lists, names) rather than a table.
-    const qreal width = g.columns.last().right - g.columns.first().left;
-    if (n == 2 && g.cells.size() >= 10 && g.columns.first().right - g.columns.first().left > 0.35 * width
-        && g.columns.last().right - g.columns.last().left > 0.35 * width)
-        return true;
-    if (firsts > 0 && 2 * marks >= firsts)
-        return true; // list labels
-    if (2 * labels >= firsts)
-        return true; // a form's "Label:" column
-    if (lasts == g.cells.size() && numbers == lasts && rising == lasts)
-        return true; // a table of contents' page numbers
-    // Rows set apart with cells wrapped in them, under labels of a few
-    // words: the columns after the labels may hold long lines.
-    const bool wrapped = std::any_of(g.cells.begin(), g.cells.end(), [](const QVector<QStringList> &row) {
-        return std::any_of(row.begin(), row.end(), [](const QStringList &c) { return c.size() > 1; });
-    });
-    const bool labelled = wrapped && g.segments.first() > 0 && g.words.first() < 4 * g.segments.first();
-    for (int c = 0; c < n; ++c) {
-        if (hyphens.at(c) > 0 || g.segments.at(c) == 0)
-            return true;
-        // Lines of many words that fill their column: prose.
-        const qreal words = qreal(g.words.at(c)) / g.segments.at(c);
-        if (c > 0 && labelled)
-            continue;
-        if (words >= 8 || (words >= 4 && g.segments.at(c) >= 3 && 2 * g.full.at(c) >= g.segments.at(c)))
-            return true;
-    }
-    return false;
-}
-
-// The page's lines as segments on rows across the page, top to bottom.
 // Words that start a cell though close to the word before: after a gap
 // clearly wider than the page's spaces, at an x where other lines start too
 // (a column's left edge), or a number ending its line where others end (a
@@ -321,6 +155,7 @@ QVector<bool> cellStarts(const QVector<Word> &words)
     return starts;
 }
 
+// The page's lines as segments on rows across the page, top to bottom.
 QVector<Row> rowsOf(const QVector<Word> &words, int &lineCount)
 {
     QVector<Segment> segments;
@@ -536,7 +371,7 @@ int headOf(const Page &page)
 // A table cut by a page's end and its rows on the next page, as one: the
 // same columns, and a table together. A header row the next page repeats
 // is left out. Empty when they are not one.
-Grid joined(const Page &above, const Page &below)
+Grid continued(const Page &above, const Page &below)
 {
     const int tail = tailOf(above), head = headOf(below);
     // A page's only region, from its top to its end, is a piece of a table
@@ -574,12 +409,12 @@ PageTables find(const QVector<Word> &words, const Neighbours &neighbours)
     int given = -1, taking = -1;
     Grid taken;
     if (headOf(page) >= 0 && neighbours.before) {
-        if (const QVector<Word> *before = neighbours.before(); before && !joined(analyse(*before), page).cells.isEmpty())
+        if (const QVector<Word> *before = neighbours.before(); before && !continued(analyse(*before), page).cells.isEmpty())
             given = headOf(page);
     }
     if (tailOf(page) >= 0 && tailOf(page) != given && neighbours.after) {
         if (const QVector<Word> *after = neighbours.after()) {
-            taken = joined(page, analyse(*after));
+            taken = continued(page, analyse(*after));
             if (!taken.cells.isEmpty())
                 taking = tailOf(page);
         }
