@@ -41,6 +41,9 @@ int filled(const QVector<QStringList> &row);
 // A cell's lines as one text: a word broken at a line's end joined again.
 QString joined(const QStringList &lines);
 
+// Whether text is a list's mark alone ("•", "2.", "a)", "(iv)").
+bool isListMark(const QString &text);
+
 // Why a grid is text set out rather than a table: a list with its labels
 // apart, a table of contents or an index, a form's labels, prose in
 // columns, a figure's labels or a formula.

@@ -27,15 +27,11 @@ int filled(const QVector<QStringList> &row)
     return int(std::count_if(row.begin(), row.end(), [](const QStringList &c) { return !c.isEmpty(); }));
 }
 
-namespace {
-
-bool isMark(const QString &cell)
+bool isListMark(const QString &text)
 {
-    return cell.size() <= 5 && !cell.contains(QLatin1Char(' '))
-        && !PdfTextRules::listMark(cell + QStringLiteral(" x")).isEmpty();
+    return text.size() <= 5 && !text.contains(QLatin1Char(' '))
+        && !PdfTextRules::listMark(text + QStringLiteral(" x")).isEmpty();
 }
-
-} // namespace
 
 bool isText(const Grid &g)
 {
@@ -59,7 +55,7 @@ bool isText(const Grid &g)
         if (!row.first().isEmpty()) {
             const QString first = joined(row.first());
             ++firsts;
-            marks += isMark(first);
+            marks += isListMark(first);
             labels += first.endsWith(QLatin1Char(':'));
         }
         if (!row.last().isEmpty()) {

@@ -192,7 +192,9 @@ QVector<Row> rowsOf(const QVector<Word> &words, int &lineCount)
             }
             if (text.trimmed().isEmpty())
                 continue;
-            if (s.words > 0 && (w.box.left() - s.right > kCellGap * height || apart.at(i))) {
+            // A list's mark and its item's text are one line, however far apart.
+            const bool afterMark = i == first + 1 && s.words == 1 && isListMark(s.text);
+            if (s.words > 0 && !afterMark && (w.box.left() - s.right > kCellGap * height || apart.at(i))) {
                 keep(s);
                 s = Segment();
             }
