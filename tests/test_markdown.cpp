@@ -12,6 +12,8 @@
 #include "markdown_writer.h"
 #include "recording_sink.h"
 
+Q_DECLARE_METATYPE(QVector<PdfTextRules::Word>)
+
 namespace {
 
 QString markdownOf(const QStringList &events, Format::Layout layout = Format::Layout::Flowing)
@@ -46,6 +48,44 @@ void placeLine(QVector<PdfTextRules::Word> &words, const QString &text, qreal x,
         w.endsLine = i + 1 == tokens.size();
         words << w;
     }
+}
+
+// A row of cells, each a line of its own at its x (as Poppler reads a
+// table's cells), or, with oneLine, all of them one line with wide gaps.
+void placeCells(QVector<PdfTextRules::Word> &words, const QStringList &cells, const QVector<qreal> &xs, qreal base,
+                bool oneLine = false)
+{
+    for (int c = 0; c < cells.size(); ++c) {
+        if (cells.at(c).isEmpty())
+            continue;
+        placeLine(words, cells.at(c), xs.at(c), base);
+        if (oneLine && c + 1 < cells.size()) {
+            words.last().endsLine = false;
+            words.last().spaceAfter = true;
+        }
+    }
+}
+
+// The tables of HTML, a row's cells parted by "|" and rows by "/", tables by
+// " + "; block elements outside tables as their tags.
+QString tablesOf(const QString &html)
+{
+    static const QRegularExpression table(QStringLiteral("<table>(.*?)</table>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cell(QStringLiteral("<t[hd][^>]*>(.*?)</t[hd]>"));
+    QStringList tables;
+    for (auto t = table.globalMatch(html); t.hasNext();) {
+        QStringList rows;
+        for (auto r = row.globalMatch(t.next().captured(1)); r.hasNext();) {
+            QStringList cells;
+            for (auto c = cell.globalMatch(r.next().captured(1)); c.hasNext();)
+                cells << c.next().captured(1);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        tables << rows.join(QLatin1Char('/'));
+    }
+    return tables.join(QStringLiteral(" + "));
 }
 
 } // namespace
@@ -307,9 +347,10 @@ private slots:
         // lines carried, the next without them.
         PdfTextRules::PageFlow first, second;
         if (join.joins()) {
-            first.joinedBlock = join.last;
+            first.joinedLine = join.lastLine;
             first.carried = join.carried;
-            second.carriedBlock = join.first;
+            second.carriedFrom = join.firstFrom;
+            second.carriedTo = join.firstTo;
         }
         const QSet<QString> header = {QStringLiteral("page header line")};
         const QString md = PdfTextRules::pageOutput(page, OutputForm::Id::Markdown, {}, header, first) + "\n\n"
@@ -393,6 +434,219 @@ private slots:
         // The text form keeps every line.
         QCOMPARE(PdfTextRules::pageOutput(here, OutputForm::Id::Text, {}, beside),
                  QStringLiteral("Annual Report 2023, page 5\n\nThe report for 2023\ngoes on.\n"));
+    }
+
+    // Text set in columns over three rows or more is a table, its first row
+    // the header; text set out in other ways (prose in two columns, a list
+    // with its labels apart, a table of contents, a form) is not.
+    void pdfTables_data()
+    {
+        QTest::addColumn<QVector<PdfTextRules::Word>>("words");
+        QTest::addColumn<QString>("tables");
+        QTest::addColumn<QString>("alsoHas"); // in the HTML beside the tables
+        const QVector<qreal> xs{72, 200, 330};
+        const QList<QStringList> rows{{"Name", "Age", "Town"}, {"Ann Lee", "31", "Leeds"},
+                                      {"Bo Chan", "47", "Hull"}, {"Cy Dale", "25", "York"}};
+        const QString grid = QStringLiteral("Name|Age|Town/Ann Lee|31|Leeds/Bo Chan|47|Hull/Cy Dale|25|York");
+        for (const bool oneLine : {false, true}) {
+            QVector<PdfTextRules::Word> w;
+            for (int r = 0; r < rows.size(); ++r)
+                placeCells(w, rows.at(r), xs, 100 + 14 * r, oneLine);
+            QTest::newRow(oneLine ? "3 columns, a row one line" : "3 columns, a cell a line") << w << grid << QString();
+        }
+        {
+            // A cell wrapped onto a second line within its row, rows spaced wider than lines.
+            QVector<PdfTextRules::Word> w;
+            placeCells(w, {"Part", "Use", "Stock"}, xs, 100);
+            placeCells(w, {"Bolt", "holds the", "40"}, xs, 118);
+            placeLine(w, QStringLiteral("frame"), 200, 129);
+            placeCells(w, {"Nut", "ends it", "12"}, xs, 147);
+            placeCells(w, {"Washer", "spreads load", "8"}, xs, 165);
+            QTest::newRow("a cell on two lines")
+                << w << QStringLiteral("Part|Use|Stock/Bolt|holds the frame|40/Nut|ends it|12/Washer|spreads load|8")
+                << QString();
+        }
+        {
+            // Labels a narrow gap from their text, which starts at one x in
+            // every row: a row is one line, its long cell wrapped under it.
+            QVector<PdfTextRules::Word> w;
+            const QList<QStringList> terms{{"Term", "Meaning"},
+                                           {"Gauge", "the dial on the left of the panel that shows", "the pressure in the tank in bar while it runs"},
+                                           {"Valve", "the red handle under the tank that lets the", "water out when it is turned to the left"},
+                                           {"Relief", "a small valve at the top that opens by itself", "when the pressure in the tank is too high"}};
+            for (int r = 0; r < terms.size(); ++r) {
+                placeCells(w, terms.at(r).mid(0, 2), {72, 112}, 100 + 24 * r, true);
+                if (terms.at(r).size() > 2)
+                    placeLine(w, terms.at(r).at(2), 112, 111 + 24 * r);
+            }
+            QTest::newRow("a narrow gap at a column's edge")
+                << w
+                << QStringLiteral("Term|Meaning/Gauge|the dial on the left of the panel that shows the pressure in the tank "
+                                  "in bar while it runs/Valve|the red handle under the tank that lets the water out when "
+                                  "it is turned to the left/Relief|a small valve at the top that opens by itself when the "
+                                  "pressure in the tank is too high")
+                << QString();
+        }
+        {
+            QVector<PdfTextRules::Word> w;
+            for (int r = 0; r < rows.size(); ++r)
+                placeCells(w, rows.at(r), xs, 100 + 14 * r);
+            placeLine(w, QStringLiteral("The table lists the people who answered and where they live now."), 72, 170);
+            placeLine(w, QStringLiteral("All of them were asked in the same week."), 72, 182);
+            QTest::newRow("a table, then prose")
+                << w << grid
+                << QStringLiteral("<p>The table lists the people who answered and where they live now. "
+                                  "All of them were asked in the same week.</p>");
+        }
+        {
+            const QStringList left{"the survey asked every house in the town", "about the water it used and",
+                                   "what it paid for it over the year", "and most of them answered all of",
+                                   "the questions that were put to them"};
+            const QStringList right{"so that the results could be set", "beside those of the last survey",
+                                    "made ten years before in the same", "town by the same office for the",
+                                    "same purpose and in the same way"};
+            QVector<PdfTextRules::Word> w;
+            for (int r = 0; r < left.size(); ++r)
+                placeLine(w, left.at(r), 72, 100 + 12 * r);
+            for (int r = 0; r < right.size(); ++r)
+                placeLine(w, right.at(r), 300, 100 + 12 * r);
+            QTest::newRow("two columns of prose") << w << QString() << QStringLiteral("<p>the survey asked");
+        }
+        {
+            // Ragged lines of many words, and narrow columns with a word
+            // broken from one line to the next.
+            const QStringList left{"the survey asked every house in the whole town about",
+                                   "the water it used and what it paid for", "all of it over the last year and most",
+                                   "of them answered all of the questions put"};
+            const QStringList right{"so that the results could be set beside those of the last",
+                                    "survey made ten years before in the same", "town by the same office for the same",
+                                    "purpose and in much the same way as now"};
+            QVector<PdfTextRules::Word> w;
+            for (int r = 0; r < left.size(); ++r) {
+                placeLine(w, left.at(r), 72, 100 + 12 * r);
+                placeLine(w, right.at(r), 360, 100 + 12 * r);
+            }
+            QTest::newRow("two columns of ragged prose") << w << QString() << QStringLiteral("<p>the survey asked");
+            QVector<PdfTextRules::Word> narrow;
+            const QStringList a{"water was taken", "from wells in the", "north-", "ern hills all year"};
+            const QStringList b{"and kept in tanks", "under the old", "mill by the", "river for the town"};
+            for (int r = 0; r < a.size(); ++r)
+                placeCells(narrow, {a.at(r), b.at(r)}, {72, 200}, 100 + 12 * r);
+            QTest::newRow("narrow columns of prose") << narrow << QString() << QStringLiteral("<p>water was taken</p>");
+        }
+        {
+            QVector<PdfTextRules::Word> w;
+            const QList<QStringList> entries{{"Atlas, 24", "Homotopie, 44"}, {"Axiom, 64", "Inneres, 3"},
+                                             {"Dimension, 34", "Lot, 86"}, {"Ebene", "Rand, 5"}};
+            for (int r = 0; r < entries.size(); ++r)
+                placeCells(w, entries.at(r), {72, 300}, 100 + 12 * r);
+            QTest::newRow("an index in two columns") << w << QString() << QStringLiteral("Atlas, 24");
+        }
+        {
+            QVector<PdfTextRules::Word> w;
+            const QStringList titles{"Introduction", "Methods", "Results", "Discussion"};
+            const QStringList pages{"3", "7", "11", "A-1"}; // an appendix's pages
+            for (int r = 0; r < titles.size(); ++r)
+                placeCells(w, {titles.at(r) + " ..........", pages.at(r)}, {72, 400}, 100 + 14 * r);
+            QTest::newRow("contents, leader dots") << w << QString() << QStringLiteral("<p>Introduction ..........");
+            QVector<PdfTextRules::Word> bare;
+            for (int r = 0; r < titles.size(); ++r)
+                placeCells(bare, {titles.at(r), QString::number(3 + 4 * r)}, {72, 400}, 100 + 14 * r);
+            QTest::newRow("contents, no leaders") << bare << QString() << QStringLiteral("<p>Introduction");
+        }
+        {
+            QVector<PdfTextRules::Word> w;
+            const QStringList items{"Open the valve slowly", "Wait for the gauge", "Close it again"};
+            for (int r = 0; r < items.size(); ++r)
+                placeCells(w, {QString::number(r + 1) + ".", items.at(r)}, {72, 108}, 100 + 14 * r, true);
+            QTest::newRow("a list, a tab after its labels") << w << QString() << QStringLiteral("<li>");
+        }
+        {
+            QVector<PdfTextRules::Word> w;
+            placeCells(w, {"Name:", "Ann Lee"}, {72, 200}, 100);
+            placeCells(w, {"Town:", "Leeds"}, {72, 200}, 114);
+            placeCells(w, {"Phone:", "0113 496 0000"}, {72, 200}, 128);
+            QTest::newRow("a form's labels and values") << w << QString() << QStringLiteral("Name:");
+        }
+        {
+            QVector<PdfTextRules::Word> w;
+            placeCells(w, rows.at(0), xs, 100);
+            placeCells(w, rows.at(1), xs, 114);
+            QTest::newRow("two rows") << w << QString() << QStringLiteral("Ann Lee");
+        }
+        {
+            // A damaged file's box that is not a number places nothing.
+            QVector<PdfTextRules::Word> w;
+            for (int r = 0; r < rows.size(); ++r)
+                placeCells(w, rows.at(r), xs, 100 + 14 * r);
+            w[4].box.setLeft(qQNaN());
+            QTest::newRow("a box not a number") << w << QString() << QStringLiteral("Ann Lee");
+        }
+        {
+            // Many rows: one table, every row in it.
+            QVector<PdfTextRules::Word> w;
+            QStringList expected{"Item|Count"};
+            for (int r = 0; r < 2000; ++r) {
+                const QStringList row = r == 0 ? QStringList{"Item", "Count"}
+                                               : QStringList{QStringLiteral("part%1").arg(r), QString::number(r % 7)};
+                placeCells(w, row, {72, 300}, 100 + 12 * r);
+                if (r > 0)
+                    expected << row.join(QLatin1Char('|'));
+            }
+            QTest::newRow("2000 rows") << w << expected.join(QLatin1Char('/')) << QString();
+        }
+    }
+    void pdfTables()
+    {
+        QFETCH(QVector<PdfTextRules::Word>, words);
+        QFETCH(QString, tables);
+        QFETCH(QString, alsoHas);
+        const QString html = markdownToHtml(PdfTextRules::pageOutput(words, OutputForm::Id::Markdown));
+        QCOMPARE(tablesOf(html), tables);
+        QVERIFY2(html.contains(alsoHas), qPrintable(html));
+    }
+
+    // A table cut by a page's end: the page takes the rows the next page
+    // starts with (below its running header), and that page leaves them
+    // out; rows in other columns are a table of their own.
+    void pdfTableAcrossPages_data()
+    {
+        QTest::addColumn<QVector<qreal>>("nextColumns");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("the same columns") << QVector<qreal>{72, 200, 330}
+                                          << QStringLiteral("Name|Age|Town/Ann Lee|31|Leeds/Bo Chan|47|Hull/Cy Dale|25|York")
+                                          << QString();
+        QTest::newRow("other columns") << QVector<qreal>{72, 260, 420} << QString()
+                                       << QStringLiteral("Bo Chan|47|Hull/Cy Dale|25|York/Di Eve|52|Bath");
+    }
+    void pdfTableAcrossPages()
+    {
+        QFETCH(QVector<qreal>, nextColumns);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const QVector<qreal> xs{72, 200, 330};
+        QVector<PdfTextRules::Word> above, below;
+        placeLine(above, QStringLiteral("The people who answered the survey are these, by name and town."), 72, 600);
+        placeCells(above, {"Name", "Age", "Town"}, xs, 700);
+        placeCells(above, {"Ann Lee", "31", "Leeds"}, xs, 714);
+        placeLine(above, QStringLiteral("1 Asked in May, in the town and round it."), 72, 760, 7); // a footnote
+        placeLine(above, QStringLiteral("Page 1"), 300, 790);
+        placeLine(below, QStringLiteral("Survey notes"), 72, 40);
+        const QList<QStringList> rows{{"Bo Chan", "47", "Hull"}, {"Cy Dale", "25", "York"}, {"Di Eve", "52", "Bath"}};
+        for (int r = 0; r < (first.isEmpty() ? 3 : 2); ++r)
+            placeCells(below, rows.at(r), nextColumns, 80 + 14 * r);
+        placeLine(below, QStringLiteral("The answers were counted by hand."), 72, 140);
+        PdfTextRules::Neighbours next, before;
+        next.after = [&] { return &below; };
+        before.before = [&] { return &above; };
+        const QString top = markdownToHtml(PdfTextRules::pageOutput(above, OutputForm::Id::Markdown, {}, {}, {}, next));
+        const QString foot = markdownToHtml(PdfTextRules::pageOutput(below, OutputForm::Id::Markdown, {}, {}, {}, before));
+        QCOMPARE(tablesOf(top), first);
+        QCOMPARE(tablesOf(foot), second);
+        QVERIFY2(foot.contains(QLatin1String("<p>The answers were counted by hand.</p>")), qPrintable(foot));
+        QCOMPARE(foot.contains(QLatin1String("Cy Dale")), !second.isEmpty());
+        QCOMPARE(top.contains(QLatin1String("Ann Lee")), true);
     }
 
     void pageNumbers_data()

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 
 #include <QFile>
 #include <QSet>
@@ -123,19 +124,15 @@ struct PdfPages::Open {
         return it->second;
     }
 
-    // The block of page index that the page before carries on its own last
-    // paragraph (a paragraph cut by the page break), -1 for none: what that
-    // page found when it was read here, else found now.
-    std::map<int, int> carriedBlocks;
-    int carriedBlock(int index, const QVector<PdfTextRules::Word> &words)
-    {
-        if (index == 0)
-            return -1;
-        const auto it = carriedBlocks.find(index);
-        if (it != carriedBlocks.end())
-            return it->second;
-        return PdfTextRules::pageJoin(structureWords(index - 1), words, outlineOf(index - 1)).first;
-    }
+    // The lines of page index that the page before carries on its own last
+    // paragraph (a paragraph cut by the page break), as that page found
+    // them when it was read here.
+    std::map<int, std::pair<int, int>> carriedLines;
+    // The words of the page last given with its structure, for the page
+    // after (a table or a paragraph cut by a page's end goes on at the next
+    // one's top).
+    int behind = -1;
+    QVector<PdfTextRules::Word> wordsBehind;
 
     // What pages index - 1 and index + 1 have at their edges; the pages
     // further back are let go of.
@@ -236,32 +233,60 @@ QString PdfPages::pageText(int index) const
     } else {
         // The page in hand, unless it was read ahead for the page before.
         QVector<PdfTextRules::Word> words = open_->takeWords(index);
+        // The pages beside, read when asked for.
+        QVector<PdfTextRules::Word> before;
+        bool beforeRead = false;
+        const auto wordsBefore = [&]() -> const QVector<PdfTextRules::Word> * {
+            if (index == 0)
+                return nullptr;
+            if (open_->behind == index - 1)
+                return &open_->wordsBehind;
+            if (!beforeRead) {
+                beforeRead = true;
+                before = open_->takeWords(index - 1);
+            }
+            return &before;
+        };
+        const auto wordsAfter = [&]() -> const QVector<PdfTextRules::Word> * {
+            return index + 1 < open_->pageCount ? &open_->wordsOfNext(index) : nullptr;
+        };
+        const PdfTextRules::Neighbours neighbours{wordsBefore, wordsAfter};
         QSet<QString> beside;
         PdfTextRules::PageFlow flow;
         if (writerOptions().dropsFurniture(form)) {
             open_->edges[index] = PdfTextRules::edgeLines(words); // for the page after
             beside = open_->besideEdges(index);
             // A paragraph cut by a page break is joined again where the
-            // furniture between its pieces is left out.
-            flow.carriedBlock = open_->carriedBlock(index, words);
-            if (index + 1 < open_->pageCount) {
-                PdfTextRules::PageJoin join =
-                    PdfTextRules::pageJoin(words, open_->wordsOfNext(index), open_->outlineOf(index));
-                open_->carriedBlocks[index + 1] = join.first;
+            // furniture between its pieces is left out; both pages judge it
+            // from the two pages alone.
+            const auto known = open_->carriedLines.find(index);
+            if (known != open_->carriedLines.end()) {
+                std::tie(flow.carriedFrom, flow.carriedTo) = known->second;
+            } else if (const QVector<PdfTextRules::Word> *previous = wordsBefore()) {
+                const PdfTextRules::PageJoin join = PdfTextRules::pageJoin(*previous, words, open_->outlineOf(index - 1));
+                flow.carriedFrom = join.firstFrom;
+                flow.carriedTo = join.firstTo;
+            }
+            if (const QVector<PdfTextRules::Word> *next = wordsAfter()) {
+                PdfTextRules::PageJoin join = PdfTextRules::pageJoin(words, *next, open_->outlineOf(index));
+                open_->carriedLines[index + 1] = {join.firstFrom, join.firstTo};
                 if (join.joins()) {
-                    flow.joinedBlock = join.last;
+                    flow.joinedLine = join.lastLine;
                     flow.carried = std::move(join.carried);
                     flow.carriedEmphasis = std::move(join.carriedEmphasis);
                 }
             }
-            open_->carriedBlocks.erase(open_->carriedBlocks.begin(), open_->carriedBlocks.upper_bound(index));
+            open_->carriedLines.erase(open_->carriedLines.begin(), open_->carriedLines.upper_bound(index));
         }
-        fromWords = PdfTextRules::pageOutput(words, form, open_->outlineOf(index), beside, flow);
+        fromWords = PdfTextRules::pageOutput(words, form, open_->outlineOf(index), beside, flow, neighbours);
+        // A page whose words all went elsewhere (its running header left
+        // out, its rows joined to the table the page before ends with).
         onlyFurniture = fromWords.isEmpty()
             && std::any_of(words.cbegin(), words.cend(), [](const PdfTextRules::Word &w) { return !w.text.trimmed().isEmpty(); });
+        open_->behind = index;
+        open_->wordsBehind = std::move(words);
     }
-    // A page of nothing but a running header and its number has a text
-    // layer: it is no scan for OCR to read.
+    // Such a page has a text layer: it is no scan for OCR to read.
     QString words = onlyFurniture && Ocr::settings().mode != Ocr::Mode::Always
         ? fromWords
         : Ocr::pageText(*page, index, fromWords, *open_->ocr);

@@ -11,6 +11,7 @@
 
 #include <unicode/ubidi.h>
 
+#include "pdf_tables.h"
 #include "text_writer.h"
 
 namespace PdfTextRules {
@@ -572,20 +573,24 @@ struct MarksApart {
     QVector<int> ownLines;      // per block: how many of its lines are not others' marks
 };
 
-MarksApart marksApart(const PageLines &page)
+MarksApart marksApart(const PageLines &page, const QVector<int> &tableAt = {})
 {
     MarksApart marks;
     const QVector<Line> &lines = page.lines;
+    const auto inTable = [&](int b) { return !tableAt.isEmpty() && tableAt.at(b) >= 0; };
     QVector<int> starts; // the page lines that start a block's line: those a mark can mark
-    for (const PageBlock &block : page.blocks) {
+    for (int b = 0; b < page.blocks.size(); ++b) {
+        const PageBlock &block = page.blocks.at(b);
         marks.ownLines.append(block.lines.size());
-        for (int l = 0; l < block.lines.size(); ++l) {
+        for (int l = 0; !inTable(b) && l < block.lines.size(); ++l) {
             if (!isLoneMark(block.lines.at(l).trimmed()))
                 starts.append(block.from.at(l));
         }
     }
     for (int b = 0; b < page.blocks.size(); ++b) {
         const PageBlock &block = page.blocks.at(b);
+        if (inTable(b))
+            continue;
         for (int l = block.lines.size() - 1; l >= 0; --l) {
             const int at = block.from.at(l);
             const int end = l + 1 < block.lines.size() ? block.from.at(l + 1) - 1 : block.last;
@@ -694,12 +699,46 @@ int levelOfSize(qreal ratio)
 
 } // namespace
 
-void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink,
-                          bool dropPageNumbers, const QSet<QString> &repeated, const PageFlow &flow)
+namespace {
+
+// The blocks parted where a table's lines start and end; per block, the
+// table its lines are of, or -1.
+QVector<int> partTables(PageLines &page, const QVector<int> &tableOfLine)
 {
-    const PageLines page = pageBlocks(words);
+    if (tableOfLine.isEmpty())
+        return QVector<int>(page.blocks.size(), -1);
+    QVector<int> tableAt;
+    QVector<PageBlock> parted;
+    for (const PageBlock &block : qAsConst(page.blocks)) {
+        for (int l = 0; l < block.lines.size(); ++l) {
+            const int table = tableOfLine.at(block.from.at(l));
+            if (l == 0 || table != tableAt.last()) {
+                parted.append(PageBlock());
+                tableAt.append(table);
+            }
+            parted.last().lines.append(block.lines.at(l));
+            parted.last().emphasis.append(block.emphasis.at(l));
+            parted.last().from.append(block.from.at(l));
+            parted.last().last = l + 1 < block.lines.size() ? block.from.at(l + 1) - 1 : block.last;
+        }
+    }
+    page.blocks = parted;
+    return tableAt;
+}
+
+} // namespace
+
+void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink,
+                          bool dropPageNumbers, const QSet<QString> &repeated, const PageFlow &flow,
+                          const Neighbours &neighbours)
+{
+    PageLines page = pageBlocks(words);
     if (page.blocks.isEmpty())
         return;
+    // A table's lines are blocks of their own, the first giving the table.
+    const PdfTables::PageTables tables = PdfTables::find(words, neighbours);
+    const QVector<int> tableAt = partTables(page, tables.tableOfLine);
+    QVector<bool> tableGiven(tables.tables.size(), false);
     const QVector<Line> &lines = page.lines;
     const int pageNumber = pageNumberBlock(page);
     // Running headers and footers: in a block of one or two lines at the
@@ -724,22 +763,30 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
             }
         }
     }
+    // The lines the page before carries on its own last paragraph go too.
+    for (const PageBlock &block : qAsConst(page.blocks)) {
+        for (const int l : block.from) {
+            if (l >= flow.carriedFrom && l <= flow.carriedTo)
+                furniture.insert(l);
+        }
+    }
     const qreal body = bodyHeight(page);
     QHash<QString, int> titles;
     for (const OutlineEntry &entry : outline)
         titles.insert(titleKey(entry.title), entry.depth);
 
     qreal markLeft = std::numeric_limits<qreal>::max();
-    for (const PageBlock &b : page.blocks) {
-        for (int l = 0; l < b.lines.size(); ++l) {
-            if (!listMark(b.lines.at(l)).isEmpty() || !markSetApart(page, b, l).isEmpty())
-                markLeft = std::min(markLeft, lines.at(b.from.at(l)).box.left());
+    for (int b = 0; b < page.blocks.size(); ++b) {
+        const PageBlock &block = page.blocks.at(b);
+        for (int l = 0; tableAt.at(b) < 0 && l < block.lines.size(); ++l) {
+            if (!listMark(block.lines.at(l)).isEmpty() || !markSetApart(page, block, l).isEmpty())
+                markLeft = std::min(markLeft, lines.at(block.from.at(l)).box.left());
         }
     }
 
     // Marks on lines of their own, each taken from its block to the line
     // beside it.
-    MarksApart marks = marksApart(page);
+    MarksApart marks = marksApart(page, tableAt);
     QVector<int> &ownLines = marks.ownLines;
     for (const qreal at : qAsConst(marks.markAt))
         markLeft = std::min(markLeft, at);
@@ -752,10 +799,14 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         const PageBlock &block = page.blocks.at(b);
         const QString mark = block.lines.first().trimmed();
         const Line &at = lines.at(block.from.first());
-        if (block.lines.size() != 1 || mark.size() > 3 || at.height > 0.8 * body || !isNoteMark(mark))
+        if (block.lines.size() != 1 || mark.size() > 3 || at.height > 0.8 * body || !isNoteMark(mark)
+            || tableAt.at(b) >= 0)
             continue;
-        for (const PageBlock &other : page.blocks) {
+        for (int o = 0; o < page.blocks.size(); ++o) {
+            const PageBlock &other = page.blocks.at(o);
             for (const int l : other.from) {
+                if (tableAt.at(o) >= 0)
+                    break;
                 const Line &beside = lines.at(l);
                 if (&other != &block && qAbs(beside.box.top() - at.box.top()) < 0.5 * beside.height
                     && beside.box.left() >= at.box.right() - 0.5 && beside.box.left() - at.box.right() < 2 * body
@@ -770,8 +821,31 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         }
     }
 
+    // The lines the next page gives this page's last paragraph are written
+    // here, once, whatever this page makes of that paragraph.
+    bool carriedGiven = flow.carried.isEmpty();
+    const auto giveCarried = [&] {
+        if (carriedGiven)
+            return;
+        carriedGiven = true;
+        sink.beginBlock(Doc::Block());
+        for (int l = 0; l < flow.carried.size(); ++l) {
+            if (l > 0)
+                sink.lineBreak();
+            emphasised(sink, QString(), flow.carried.at(l), flow.carriedEmphasis.value(l), 0);
+        }
+        sink.endBlock();
+    };
     for (int b = 0; b < page.blocks.size(); ++b) {
         const PageBlock &block = page.blocks.at(b);
+        if (const int table = tableAt.at(b); table >= 0) {
+            if (!tableGiven.at(table))
+                PdfTables::emitTable(tables.tables.at(table), sink);
+            tableGiven[table] = true;
+            if (block.from.first() == flow.joinedLine)
+                giveCarried();
+            continue;
+        }
         const int own = ownLines.at(b);
         QStringList kept; // its own lines that are not furniture
         for (int l = 0; l < own; ++l) {
@@ -779,8 +853,9 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
                 kept << block.lines.at(l);
         }
         const QString text = kept.join(QLatin1Char(' '));
-        const bool left = (dropPageNumbers && b == pageNumber) || kept.isEmpty() || b == flow.carriedBlock;
-        if (b == flow.joinedBlock) {
+        const bool left = (dropPageNumbers && b == pageNumber) || kept.isEmpty();
+        if (block.from.first() == flow.joinedLine && !carriedGiven) {
+            carriedGiven = true;
             // The paragraph goes on with the next page's first: one block.
             // The next page leaves those lines out, so they are written here
             // even where this page has reasons of its own to leave its part out.
@@ -888,6 +963,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         }
         sink.endBlock();
     }
+    giveCarried();
 }
 
 QString pageText(const QVector<Word> &words, bool dropPageNumbers)
@@ -978,8 +1054,21 @@ PageJoin pageJoin(const QVector<Word> &words, const QVector<Word> &nextWords, co
         --nextLast;
     if (nextLast == first)
         return join;
-    join.last = last;
-    join.first = first;
+    // Rows of a table are no paragraph (the pages beside are not asked:
+    // a table the break cuts is the tables' own to join).
+    const PdfTables::PageTables pageTables = PdfTables::find(words), nextTables = PdfTables::find(nextWords);
+    const auto inTable = [](const PdfTables::PageTables &tables, const PageBlock &block) {
+        for (int l = block.from.first(); !tables.tableOfLine.isEmpty() && l <= block.last; ++l) {
+            if (tables.tableOfLine.at(l) >= 0)
+                return true;
+        }
+        return false;
+    };
+    if (inTable(pageTables, before) || inTable(nextTables, after))
+        return join;
+    join.lastLine = before.from.first();
+    join.firstFrom = after.from.first();
+    join.firstTo = after.last;
     join.carried = after.lines;
     join.carriedEmphasis = after.emphasis;
     return join;
@@ -1003,7 +1092,7 @@ QStringList edgeLines(const QVector<Word> &words)
 }
 
 QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline,
-                   const QSet<QString> &repeated, const PageFlow &flow)
+                   const QSet<QString> &repeated, const PageFlow &flow, const Neighbours &neighbours)
 {
     const bool dropPageNumbers = writerOptions().dropsFurniture(form);
     if (form == OutputForm::Id::Text)
@@ -1011,7 +1100,7 @@ QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVecto
     QString out;
     const std::unique_ptr<DocumentWriter> writer =
         Writers::make(form, Format::Layout::Paged, [&out](const QString &piece) { out += piece; });
-    structuredPageEvents(words, outline, *writer, dropPageNumbers, repeated, flow);
+    structuredPageEvents(words, outline, *writer, dropPageNumbers, repeated, flow, neighbours);
     writer->finish();
     return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QRectF>
 #include <QSet>
 #include <QString>
@@ -32,6 +34,13 @@ struct Word {
     // The font it is set in, where the reader knows it (for Markdown).
     bool bold = false;
     bool italic = false;
+};
+
+// The words of the pages before and after a page, read when asked for (a
+// table cut by a page's end goes on at the top of the next); null where
+// there is no such page or it is not to be looked at.
+struct Neighbours {
+    std::function<const QVector<Word> *()> before, after;
 };
 
 // A stretch of a line's text set in bold or italic type: characters
@@ -72,16 +81,21 @@ struct OutlineEntry {
 void pageEvents(const QVector<Word> &words, DocumentSink &sink, bool dropPageNumbers = false);
 
 // A paragraph that a page break cuts in two, as the two pages' structured
-// events join it again: the page's block `joinedBlock` goes on with the
-// lines `carried`, and the next page leaves out its block `carriedBlock`.
+// events join it again: the page's block that starts at its line
+// `joinedLine` goes on with the lines `carried` (which are written on this
+// page whatever else it finds there), and the next page leaves out its
+// lines `carriedFrom` to `carriedTo`. Lines count from 0 as the words give
+// them (a run of words to one with endsLine).
 struct PageFlow {
-    int joinedBlock = -1;
+    int joinedLine = -1;
     QStringList carried;
     QVector<QVector<Emphasis>> carriedEmphasis; // per carried line
-    int carriedBlock = -1;
+    int carriedFrom = -1;
+    int carriedTo = -1;
 };
 void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink,
-                          bool dropPageNumbers = true, const QSet<QString> &repeated = {}, const PageFlow &flow = {});
+                          bool dropPageNumbers = true, const QSet<QString> &repeated = {}, const PageFlow &flow = {},
+                          const Neighbours &neighbours = {});
 
 // Where a paragraph goes on from a page to the next: the page's last
 // paragraph in the body's type ends without a sentence's end, and the next
@@ -89,11 +103,12 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
 // case. Judged from the two pages alone, so that both agree however a
 // document's pages are shared out. last < 0: no paragraph goes on.
 struct PageJoin {
-    int last = -1;      // the block on the page
-    int first = -1;     // the block on the next page
-    QStringList carried; // that block's lines
+    int lastLine = -1;  // the line the page's piece of the paragraph starts at
+    int firstFrom = -1; // the next page's lines of it
+    int firstTo = -1;
+    QStringList carried; // as they read
     QVector<QVector<Emphasis>> carriedEmphasis;
-    bool joins() const { return last >= 0; }
+    bool joins() const { return lastLine >= 0; }
 };
 PageJoin pageJoin(const QVector<Word> &page, const QVector<Word> &next, const QVector<OutlineEntry> &outline = {});
 
@@ -103,7 +118,7 @@ PageJoin pageJoin(const QVector<Word> &page, const QVector<Word> &next, const QV
 // edgeLines gives them); a top or foot block of one or two lines that has
 // one of them is a running header or footer, and gives nothing in Markdown.
 QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline = {},
-                   const QSet<QString> &repeated = {}, const PageFlow &flow = {});
+                   const QSet<QString> &repeated = {}, const PageFlow &flow = {}, const Neighbours &neighbours = {});
 
 // The page's first and last lines as a running header or footer is compared:
 // in lower case, spaces made single, every digit as "#" (page numbers and

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// What pdf_tables finds a page's tables from, shared with the rules of what
+// stays text (pdf_table_text.cpp).
+namespace PdfTables::parts {
+
+// A run of a line's words with no wide gap in it: a cell's line, perhaps.
+struct Segment {
+    QString text;
+    qreal left = 0, right = 0;
+    int words = 0;
+    int line = 0; // the page line it belongs to
+};
+
+// Segments on one baseline across the page, left to right.
+struct Row {
+    QVector<Segment> segments;
+    qreal base = 0, height = 0;
+    bool overlaps = false; // two of its segments overlap: not a table's row
+};
+
+struct Interval {
+    qreal left, right;
+};
+
+struct Grid {
+    QVector<Interval> columns;
+    QVector<QVector<QStringList>> cells; // per row, per column: its lines
+    QVector<int> lastRow;                // per grid row: its last page row
+    // Per column: its line segments, their words, and those that fill the column.
+    QVector<int> segments, words, full;
+};
+
+// How many of a row's cells have text.
+int filled(const QVector<QStringList> &row);
+
+// A cell's lines as one text: a word broken at a line's end joined again.
+QString joined(const QStringList &lines);
+
+// Whether text is a list's mark alone ("•", "2.", "a)", "(iv)").
+bool isListMark(const QString &text);
+
+// Why a grid is text set out rather than a table: a list with its labels
+// apart, a table of contents or an index, a form's labels, prose in
+// columns, a figure's labels or a formula.
+bool isText(const Grid &g);
+
+} // namespace PdfTables::parts
