@@ -113,8 +113,14 @@ void read_with_libreoffice(const QString &path, DocumentSink &sink)
         throw ExtractionError(QStringLiteral("cannot hand the document to LibreOffice"));
     const QString out = work.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
-    const bool stillRuns = LibreOffice::convert(program, input, QLatin1String(target.convertTo), out);
+    bool stillRuns = LibreOffice::convert(program, input, QLatin1String(target.convertTo), out);
     const QString converted = QDir(out).filePath(QStringLiteral("document.") + QLatin1String(target.extension));
+    if (!stillRuns && !QFileInfo(converted).isFile()) {
+        // The kept LibreOffice ended with this document in hand, perhaps of
+        // what the document before left it: once more, in a new one, so that
+        // a document's result does not depend on the one read before it.
+        stillRuns = LibreOffice::convert(program, input, QLatin1String(target.convertTo), out);
+    }
     if (!QFileInfo(converted).isFile()) {
         if (!stillRuns)
             throw ExtractionError(QStringLiteral("LibreOffice ended while it read the document"));
