@@ -11,31 +11,12 @@
 
 #include <unicode/ubidi.h>
 
-#include "pdf_tables.h"
+#include "pdf_page_lines.h"
 #include "text_writer.h"
 
 namespace PdfTextRules {
 
 namespace {
-
-struct Line {
-    QString text;
-    QVector<Emphasis> emphasis; // empty for most lines: no word in bold or italic
-    int apart = 0; // the length of its first word where a tab's width follows it
-    QRectF box;         // all its words
-    qreal base = 0;     // the median of its words' bottoms: near the baseline
-    qreal height = 0;   // the median of its words' heights: the size of its type
-};
-
-// The middle value (the mean of the two middle ones); reorders values.
-qreal median(std::vector<qreal> &values)
-{
-    const auto middle = values.begin() + values.size() / 2;
-    std::nth_element(values.begin(), middle, values.end());
-    if (values.size() % 2)
-        return *middle;
-    return (*middle + *std::max_element(values.begin(), middle)) / 2;
-}
 
 bool isRightToLeft(QChar::Direction d) { return d == QChar::DirR || d == QChar::DirAL; }
 
@@ -244,6 +225,16 @@ QString bareWord(const QString &token)
 
 } // namespace
 
+// The middle value (the mean of the two middle ones); reorders values.
+qreal median(std::vector<qreal> &values)
+{
+    const auto middle = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    if (values.size() % 2)
+        return *middle;
+    return (*middle + *std::max_element(values.begin(), middle)) / 2;
+}
+
 QString plainCharacters(const QString &text)
 {
     const auto special = [](QChar c) {
@@ -327,22 +318,6 @@ bool joinsAcrossHyphen(const QString &line, const QString &next)
         && next.at(0).isLower();
 }
 
-namespace {
-
-// A page's blocks of lines, a hyphen-broken word's halves joined: what both
-// the plain and the structured events are made of.
-struct PageBlock {
-    QStringList lines; // as shown, the first joined with what a hyphen broke off
-    QVector<QVector<Emphasis>> emphasis; // each line's
-    QVector<int> from; // each line's first line on the page
-    int last = -1;     // the block's last line on the page
-};
-
-struct PageLines {
-    QVector<Line> lines;
-    QVector<PageBlock> blocks;
-};
-
 PageLines pageBlocks(const QVector<Word> &words)
 {
     PageLines page;
@@ -413,10 +388,7 @@ PageLines pageBlocks(const QVector<Word> &words)
     return page;
 }
 
-} // namespace
 
-// The page's number, where a block alone at the page's top or foot holds
-// it: that block, else -1.
 // The page's top-most and bottom-most blocks (the page has some).
 std::pair<int, int> edgeBlocks(const PageLines &page)
 {
@@ -454,6 +426,8 @@ QString edgeKey(const QString &line)
     return isPageNumber(line) ? QStringLiteral("#") : key;
 }
 
+// The page's number, where a block alone at the page's top or foot holds
+// it: that block, else -1.
 int pageNumberBlock(const PageLines &page)
 {
     if (page.blocks.isEmpty())
@@ -503,7 +477,7 @@ bool isLoneMark(const QString &mark)
     return mark == QLatin1String("o") || mark == QStringLiteral("\u00A7") || !listMark(mark + QStringLiteral(" x")).isEmpty();
 }
 
-static bool isNoteMark(const QString &mark)
+bool isNoteMark(const QString &mark)
 {
     static const QRegularExpression note(QStringLiteral("^(?:\\d{1,3}|[*\\x{2020}\\x{2021}\\x{00A7}])$"));
     return note.match(mark).hasMatch();
@@ -518,454 +492,6 @@ bool isPageNumber(const QString &text)
     return number.match(text.trimmed()).hasMatch();
 }
 
-namespace {
-
-// Text as a title is compared: letters and digits, lower case, single spaces.
-QString titleKey(const QString &text)
-{
-    QString key;
-    bool space = false;
-    for (const QChar c : text) {
-        if (c.isLetterOrNumber()) {
-            if (space && !key.isEmpty())
-                key += QLatin1Char(' ');
-            key += c.toLower();
-            space = false;
-        } else {
-            space = true;
-        }
-    }
-    return key;
-}
-
-// The body's type: the height most of the page's characters are set in.
-qreal bodyHeight(const PageLines &page)
-{
-    QHash<int, int> weight;
-    for (const Line &line : page.lines)
-        weight[qRound(line.height * 2)] += line.text.size();
-    int bodyKey = 0, most = -1;
-    for (auto it = weight.cbegin(); it != weight.cend(); ++it) {
-        if (it.value() > most || (it.value() == most && it.key() < bodyKey)) {
-            most = it.value();
-            bodyKey = it.key();
-        }
-    }
-    return std::max<qreal>(bodyKey / 2.0, 0.5);
-}
-
-// The median height of a block's lines, up to its line `last` on the page.
-qreal blockHeight(const PageLines &page, const PageBlock &block, int last)
-{
-    std::vector<qreal> heights;
-    for (int l = block.from.first(); l <= last; ++l)
-        heights.push_back(page.lines.at(l).height);
-    return median(heights);
-}
-
-// Marks set apart from their items' text (a bullet at a tab stop): a line
-// that is only a mark, at the end of its block, marks the line beside it
-// (to its right, on its baseline), wherever Poppler read that line: right
-// after it, or after a column of such marks.
-struct MarksApart {
-    QHash<int, QString> markOf; // a page line -> the mark before it, with a blank
-    QHash<int, qreal> markAt;   // a page line -> where that mark stands
-    QVector<int> ownLines;      // per block: how many of its lines are not others' marks
-};
-
-MarksApart marksApart(const PageLines &page, const QVector<int> &tableAt = {})
-{
-    MarksApart marks;
-    const QVector<Line> &lines = page.lines;
-    const auto inTable = [&](int b) { return !tableAt.isEmpty() && tableAt.at(b) >= 0; };
-    QVector<int> starts; // the page lines that start a block's line: those a mark can mark
-    for (int b = 0; b < page.blocks.size(); ++b) {
-        const PageBlock &block = page.blocks.at(b);
-        marks.ownLines.append(block.lines.size());
-        for (int l = 0; !inTable(b) && l < block.lines.size(); ++l) {
-            if (!isLoneMark(block.lines.at(l).trimmed()))
-                starts.append(block.from.at(l));
-        }
-    }
-    for (int b = 0; b < page.blocks.size(); ++b) {
-        const PageBlock &block = page.blocks.at(b);
-        if (inTable(b))
-            continue;
-        for (int l = block.lines.size() - 1; l >= 0; --l) {
-            const int at = block.from.at(l);
-            const int end = l + 1 < block.lines.size() ? block.from.at(l + 1) - 1 : block.last;
-            const QString lone = block.lines.at(l).trimmed();
-            if (at != end || lone.size() > 5 || !isLoneMark(lone))
-                break;
-            const Line &mark = lines.at(at);
-            int beside = -1;
-            for (const int j : starts) {
-                const Line &line = lines.at(j);
-                const qreal type = std::max(line.height, mark.height);
-                if (qAbs(line.base - mark.base) < 0.5 * type && line.box.left() > mark.box.right()
-                    && line.box.left() - mark.box.right() < 4 * type && !marks.markOf.contains(j)
-                    && (beside < 0 || line.box.left() < lines.at(beside).box.left()))
-                    beside = j;
-            }
-            if (beside < 0)
-                break;
-            marks.markOf.insert(beside, lone + QLatin1Char(' '));
-            marks.markAt.insert(beside, mark.box.left());
-            marks.ownLines[b] = l;
-        }
-    }
-    return marks;
-}
-
-// The mark that starts a block's line l where a tab's width parts it from
-// the line's text (Courier's "o" of a nested item), with a blank; or empty.
-QString markSetApart(const PageLines &page, const PageBlock &block, int l)
-{
-    const int apart = page.lines.at(block.from.at(l)).apart;
-    const QString &line = block.lines.at(l);
-    if (apart <= 0 || apart > 5 || apart >= line.size() || !isLoneMark(line.left(apart)))
-        return QString();
-    return line.left(apart + 1);
-}
-
-// Whether a block is a paragraph in the body's type (no list mark, not a
-// heading's size, not a lone mark) that a page break may have cut.
-bool flowsOnPage(const PageLines &page, int b, qreal body, const MarksApart &marks)
-{
-    const PageBlock &block = page.blocks.at(b);
-    if (marks.ownLines.at(b) < block.lines.size() || (block.lines.size() == 1 && isLoneMark(block.lines.first().trimmed())))
-        return false;
-    for (int l = 0; l < block.lines.size(); ++l) {
-        if (!listMark(block.lines.at(l)).isEmpty() || marks.markOf.contains(block.from.at(l))
-            || !markSetApart(page, block, l).isEmpty())
-            return false;
-    }
-    const qreal ratio = blockHeight(page, block, block.last) / body;
-    return ratio < 1.04 && ratio > 1 / 1.04;
-}
-
-// A block of one or two lines at the page's top or foot with a line that
-// the page beside has at an edge: a running header or footer.
-bool runsAtEdge(const PageLines &page, int b, const QSet<QString> &beside)
-{
-    const PageBlock &block = page.blocks.at(b);
-    if (block.lines.size() > 2 || beside.isEmpty())
-        return false;
-    const auto [top, bottom] = edgeBlocks(page);
-    if (b != top && b != bottom)
-        return false;
-    for (const QString &line : block.lines) {
-        if (beside.contains(edgeKey(line)))
-            return true;
-    }
-    return false;
-}
-
-// A line's text after a prefix of plain text, from its character `from`
-// on, in runs of its emphasis. A line without emphasis is one piece.
-void emphasised(DocumentSink &sink, const QString &prefix, const QString &line, const QVector<Emphasis> &emphasis,
-                int from)
-{
-    if (emphasis.isEmpty()) {
-        sink.text(prefix + line.mid(from));
-        return;
-    }
-    if (!prefix.isEmpty())
-        sink.text(prefix);
-    int at = from;
-    for (const Emphasis &e : emphasis) {
-        const int start = std::max(e.from, at);
-        if (e.to <= start)
-            continue;
-        if (start > at)
-            sink.text(line.mid(at, start - at));
-        Doc::Style style;
-        style.bold = e.bold;
-        style.italic = e.italic;
-        sink.text(line.mid(start, e.to - start), style);
-        at = e.to;
-    }
-    if (at < line.size())
-        sink.text(line.mid(at));
-}
-
-// The level of a heading in type ratio times the body's, 0 for none.
-int levelOfSize(qreal ratio)
-{
-    // Body type of 10-12 points under headings of 18, 15, 13 and 12 points
-    // (common styles' steps): 1.45, 1.27, 1.12 and 1.06 times.
-    return ratio >= 1.45 ? 1 : ratio >= 1.27 ? 2 : ratio >= 1.12 ? 3 : ratio >= 1.06 ? 4 : 0;
-}
-
-} // namespace
-
-namespace {
-
-// The blocks parted where a table's lines start and end; per block, the
-// table its lines are of, or -1.
-QVector<int> partTables(PageLines &page, const QVector<int> &tableOfLine)
-{
-    if (tableOfLine.isEmpty())
-        return QVector<int>(page.blocks.size(), -1);
-    QVector<int> tableAt;
-    QVector<PageBlock> parted;
-    for (const PageBlock &block : qAsConst(page.blocks)) {
-        for (int l = 0; l < block.lines.size(); ++l) {
-            const int table = tableOfLine.at(block.from.at(l));
-            if (l == 0 || table != tableAt.last()) {
-                parted.append(PageBlock());
-                tableAt.append(table);
-            }
-            parted.last().lines.append(block.lines.at(l));
-            parted.last().emphasis.append(block.emphasis.at(l));
-            parted.last().from.append(block.from.at(l));
-            parted.last().last = l + 1 < block.lines.size() ? block.from.at(l + 1) - 1 : block.last;
-        }
-    }
-    page.blocks = parted;
-    return tableAt;
-}
-
-} // namespace
-
-void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry> &outline, DocumentSink &sink,
-                          bool dropPageNumbers, const QSet<QString> &repeated, const PageFlow &flow,
-                          const Neighbours &neighbours)
-{
-    PageLines page = pageBlocks(words);
-    if (page.blocks.isEmpty())
-        return;
-    // A table's lines are blocks of their own, the first giving the table.
-    const PdfTables::PageTables tables = PdfTables::find(words, neighbours);
-    const QVector<int> tableAt = partTables(page, tables.tableOfLine);
-    QVector<bool> tableGiven(tables.tables.size(), false);
-    const QVector<Line> &lines = page.lines;
-    const int pageNumber = pageNumberBlock(page);
-    // Running headers and footers: in a block of one or two lines at the
-    // page's top or foot, the lines that the pages beside have there too,
-    // and a page's number. The block's other line stays: Poppler often reads
-    // a footer with the last line of a note or of the text above it.
-    QSet<int> furniture; // page lines that start a block's line
-    if (dropPageNumbers) {
-        const auto [top, bottom] = edgeBlocks(page);
-        for (const int b : {top, bottom}) {
-            const PageBlock &block = page.blocks.at(b);
-            if (block.lines.size() > 2)
-                continue;
-            for (int l = 0; l < block.lines.size(); ++l) {
-                const QString &line = block.lines.at(l);
-                // A number beside text, on the block's outer side; two
-                // numbers are more likely a table's.
-                const bool number = block.lines.size() == 2 && isPageNumber(line) && !isPageNumber(block.lines.at(1 - l))
-                    && l == (b == top ? 0 : 1);
-                if (repeated.contains(edgeKey(line)) || number)
-                    furniture.insert(block.from.at(l));
-            }
-        }
-    }
-    // The lines the page before carries on its own last paragraph go too.
-    for (const PageBlock &block : qAsConst(page.blocks)) {
-        for (const int l : block.from) {
-            if (l >= flow.carriedFrom && l <= flow.carriedTo)
-                furniture.insert(l);
-        }
-    }
-    const qreal body = bodyHeight(page);
-    QHash<QString, int> titles;
-    for (const OutlineEntry &entry : outline)
-        titles.insert(titleKey(entry.title), entry.depth);
-
-    qreal markLeft = std::numeric_limits<qreal>::max();
-    for (int b = 0; b < page.blocks.size(); ++b) {
-        const PageBlock &block = page.blocks.at(b);
-        for (int l = 0; tableAt.at(b) < 0 && l < block.lines.size(); ++l) {
-            if (!listMark(block.lines.at(l)).isEmpty() || !markSetApart(page, block, l).isEmpty())
-                markLeft = std::min(markLeft, lines.at(block.from.at(l)).box.left());
-        }
-    }
-
-    // Marks on lines of their own, each taken from its block to the line
-    // beside it.
-    MarksApart marks = marksApart(page, tableAt);
-    QVector<int> &ownLines = marks.ownLines;
-    for (const qreal at : qAsConst(marks.markAt))
-        markLeft = std::min(markLeft, at);
-
-    // A note's number in small type at the page's foot, which Poppler often
-    // reads apart from its note (even before the text above it): it goes
-    // back before the line it stands beside.
-    QHash<int, QString> notePrefix; // a line's first line on the page -> the mark
-    for (int b = 0; b < page.blocks.size(); ++b) {
-        const PageBlock &block = page.blocks.at(b);
-        const QString mark = block.lines.first().trimmed();
-        const Line &at = lines.at(block.from.first());
-        if (block.lines.size() != 1 || mark.size() > 3 || at.height > 0.8 * body || !isNoteMark(mark)
-            || tableAt.at(b) >= 0)
-            continue;
-        for (int o = 0; o < page.blocks.size(); ++o) {
-            const PageBlock &other = page.blocks.at(o);
-            for (const int l : other.from) {
-                if (tableAt.at(o) >= 0)
-                    break;
-                const Line &beside = lines.at(l);
-                if (&other != &block && qAbs(beside.box.top() - at.box.top()) < 0.5 * beside.height
-                    && beside.box.left() >= at.box.right() - 0.5 && beside.box.left() - at.box.right() < 2 * body
-                    && !notePrefix.contains(l)) {
-                    notePrefix.insert(l, mark + QLatin1Char(' '));
-                    ownLines[b] = 0;
-                    break;
-                }
-            }
-            if (ownLines.at(b) == 0)
-                break;
-        }
-    }
-
-    // The lines the next page gives this page's last paragraph are written
-    // here, once, whatever this page makes of that paragraph.
-    bool carriedGiven = flow.carried.isEmpty();
-    const auto giveCarried = [&] {
-        if (carriedGiven)
-            return;
-        carriedGiven = true;
-        sink.beginBlock(Doc::Block());
-        for (int l = 0; l < flow.carried.size(); ++l) {
-            if (l > 0)
-                sink.lineBreak();
-            emphasised(sink, QString(), flow.carried.at(l), flow.carriedEmphasis.value(l), 0);
-        }
-        sink.endBlock();
-    };
-    for (int b = 0; b < page.blocks.size(); ++b) {
-        const PageBlock &block = page.blocks.at(b);
-        if (const int table = tableAt.at(b); table >= 0) {
-            if (!tableGiven.at(table))
-                PdfTables::emitTable(tables.tables.at(table), sink);
-            tableGiven[table] = true;
-            if (block.from.first() == flow.joinedLine)
-                giveCarried();
-            continue;
-        }
-        const int own = ownLines.at(b);
-        QStringList kept; // its own lines that are not furniture
-        for (int l = 0; l < own; ++l) {
-            if (!furniture.contains(block.from.at(l)))
-                kept << block.lines.at(l);
-        }
-        const QString text = kept.join(QLatin1Char(' '));
-        const bool left = (dropPageNumbers && b == pageNumber) || kept.isEmpty();
-        if (block.from.first() == flow.joinedLine && !carriedGiven) {
-            carriedGiven = true;
-            // The paragraph goes on with the next page's first: one block.
-            // The next page leaves those lines out, so they are written here
-            // even where this page has reasons of its own to leave its part out.
-            QStringList joined;
-            QVector<QVector<Emphasis>> emphasis;
-            QStringList prefixes;
-            for (int l = 0; !left && l < own; ++l) {
-                if (furniture.contains(block.from.at(l)))
-                    continue;
-                joined << block.lines.at(l);
-                emphasis << block.emphasis.at(l);
-                prefixes << notePrefix.value(block.from.at(l));
-            }
-            for (int l = 0; l < flow.carried.size(); ++l) {
-                QVector<Emphasis> carried = flow.carriedEmphasis.value(l);
-                if (l == 0 && !joined.isEmpty() && joinsAcrossHyphen(joined.last(), flow.carried.first())) {
-                    joined.last().chop(1);
-                    for (Emphasis &e : carried) {
-                        e.from += joined.last().size();
-                        e.to += joined.last().size();
-                    }
-                    joined.last() += flow.carried.first();
-                    emphasis.last() += carried;
-                } else {
-                    joined.append(flow.carried.at(l));
-                    emphasis.append(carried);
-                }
-            }
-            sink.beginBlock(Doc::Block());
-            for (int l = 0; l < joined.size(); ++l) {
-                if (l > 0)
-                    sink.lineBreak();
-                emphasised(sink, prefixes.value(l), joined.at(l), emphasis.at(l), 0);
-            }
-            sink.endBlock();
-            continue;
-        }
-        if (left)
-            continue;
-        const int lastLine = own < block.lines.size() ? block.from.at(own) - 1 : block.last;
-        std::vector<qreal> heights;
-        for (int l = block.from.first(); l <= lastLine; ++l)
-            heights.push_back(lines.at(l).height);
-        const qreal ratio = median(heights) / body;
-        Doc::Block heading;
-        heading.kind = Doc::BlockKind::Heading;
-        const auto title = titles.constFind(titleKey(text));
-        if (title != titles.constEnd() && !titleKey(text).isEmpty()) {
-            heading.level = std::min(title.value() + 1, 6);
-        } else if (!marks.markOf.contains(block.from.first()) && own <= 3 && text.size() <= 200
-                   && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char(','))) {
-            heading.level = levelOfSize(ratio);
-        }
-        if (heading.level > 0) {
-            QString shown = text;
-            heading.label = listMark(shown);
-            shown = shown.mid(heading.label.size());
-            sink.beginBlock(heading);
-            sink.text(shown);
-            sink.endBlock();
-            continue;
-        }
-        // A list item starts at a line with a mark; the lines after it that
-        // have none go on in it while they are indented past its mark (a
-        // hanging indent), else a paragraph starts.
-        bool open = false;
-        qreal itemLeft = -1; // where the open item's mark stands; -1: not an item
-        for (int l = 0; l < own; ++l) {
-            if (furniture.contains(block.from.at(l)))
-                continue;
-            const QString prefix = notePrefix.value(block.from.at(l));
-            const QString line = prefix + block.lines.at(l);
-            const qreal left = lines.at(block.from.at(l)).box.left();
-            const bool given = marks.markOf.contains(block.from.at(l));
-            int cut = 0; // what of the line its mark takes
-            QString mark = given ? marks.markOf.value(block.from.at(l)) : listMark(line);
-            if (mark.isEmpty() && prefix.isEmpty())
-                mark = markSetApart(page, block, l);
-            const bool leavesItem = itemLeft >= 0 && left <= itemLeft + 0.5 * body;
-            if (!mark.isEmpty() || !open || leavesItem) {
-                if (open)
-                    sink.endBlock();
-                Doc::Block item;
-                itemLeft = -1;
-                if (!mark.isEmpty()) {
-                    const qreal at = given ? marks.markAt.value(block.from.at(l)) : left;
-                    item.kind = Doc::BlockKind::ListItem;
-                    item.label = mark;
-                    item.ordered = mark.at(0).isDigit()
-                        || (mark.trimmed().size() > 1 && (mark.trimmed().endsWith(QLatin1Char('.'))
-                                                          || mark.trimmed().endsWith(QLatin1Char(')'))));
-                    item.depth = std::clamp(int((at - markLeft) / (1.5 * body) + 0.25), 0, 5);
-                    itemLeft = at;
-                    if (!given)
-                        cut = mark.size();
-                }
-                sink.beginBlock(item);
-                open = true;
-            } else {
-                sink.lineBreak();
-            }
-            // The mark off the front: from the note's prefix, then the line.
-            emphasised(sink, prefix.mid(cut), block.lines.at(l), block.emphasis.at(l),
-                       std::max(0, cut - int(prefix.size())));
-        }
-        sink.endBlock();
-    }
-    giveCarried();
-}
-
 QString pageText(const QVector<Word> &words, bool dropPageNumbers)
 {
     QString text;
@@ -973,105 +499,6 @@ QString pageText(const QVector<Word> &words, bool dropPageNumbers)
     pageEvents(words, writer, dropPageNumbers);
     writer.finish();
     return text;
-}
-
-namespace {
-
-QSet<QString> edgeKeys(const PageLines &page)
-{
-    QSet<QString> keys;
-    if (page.blocks.isEmpty())
-        return keys;
-    const auto [top, bottom] = edgeBlocks(page);
-    for (const int b : {top, bottom}) {
-        const PageBlock &block = page.blocks.at(b);
-        if (block.lines.size() > 2)
-            continue;
-        for (const QString &line : block.lines)
-            keys.insert(edgeKey(line));
-    }
-    return keys;
-}
-
-// Whether text ends where a sentence may: a full stop, a colon, a question
-// or exclamation mark, perhaps inside closing quotes or brackets.
-bool endsSentence(const QString &text)
-{
-    int i = text.size() - 1;
-    while (i >= 0 && (text.at(i).isSpace() || QStringLiteral("\"')]\u201D\u2019\u00BB").contains(text.at(i))))
-        --i;
-    return i < 0 || QStringLiteral(".:;!?\u2026").contains(text.at(i));
-}
-
-} // namespace
-
-PageJoin pageJoin(const QVector<Word> &words, const QVector<Word> &nextWords, const QVector<OutlineEntry> &outline)
-{
-    PageJoin join;
-    const PageLines page = pageBlocks(words);
-    const PageLines next = pageBlocks(nextWords);
-    if (page.blocks.isEmpty() || next.blocks.isEmpty())
-        return join;
-    const qreal body = bodyHeight(page), nextBody = bodyHeight(next);
-    if (qAbs(body - nextBody) > 0.04 * body)
-        return join;
-    // What is left out of either page: page numbers, running headers and
-    // footers (as the other page shows them), note marks set apart, and
-    // below the page's last paragraph its notes in smaller type.
-    const QSet<QString> pageEdges = edgeKeys(page), nextEdges = edgeKeys(next);
-    const int number = pageNumberBlock(page), nextNumber = pageNumberBlock(next);
-    const auto aside = [](const PageLines &lines, int b, int numberBlock, const QSet<QString> &beside, qreal type) {
-        const PageBlock &block = lines.blocks.at(b);
-        return b == numberBlock || runsAtEdge(lines, b, beside)
-            || blockHeight(lines, block, block.last) < 0.9 * type
-            || (block.lines.size() == 1 && isNoteMark(block.lines.first().trimmed()));
-    };
-    int last = page.blocks.size() - 1;
-    while (last >= 0 && aside(page, last, number, nextEdges, body))
-        --last;
-    int first = 0;
-    while (first < next.blocks.size() && aside(next, first, nextNumber, pageEdges, body))
-        ++first;
-    if (last < 0 || first >= next.blocks.size() || !flowsOnPage(page, last, body, marksApart(page))
-        || !flowsOnPage(next, first, body, marksApart(next)))
-        return join;
-    const PageBlock &before = page.blocks.at(last);
-    const PageBlock &after = next.blocks.at(first);
-    const QString &end = before.lines.last();
-    const QString start = after.lines.first().trimmed();
-    if (endsSentence(end) || start.isEmpty() || !start.at(0).isLower())
-        return join;
-    // A title of the outline is a heading, whatever its type.
-    const QString title = titleKey(before.lines.join(QLatin1Char(' ')));
-    for (const OutlineEntry &entry : outline) {
-        if (titleKey(entry.title) == title)
-            return join;
-    }
-    // A paragraph that fills the next page may go on to the page after it,
-    // which this page does not see: such a paragraph stays cut.
-    int nextLast = next.blocks.size() - 1;
-    while (nextLast > first && aside(next, nextLast, nextNumber, {}, body))
-        --nextLast;
-    if (nextLast == first)
-        return join;
-    // Rows of a table are no paragraph (the pages beside are not asked:
-    // a table the break cuts is the tables' own to join).
-    const PdfTables::PageTables pageTables = PdfTables::find(words), nextTables = PdfTables::find(nextWords);
-    const auto inTable = [](const PdfTables::PageTables &tables, const PageBlock &block) {
-        for (int l = block.from.first(); !tables.tableOfLine.isEmpty() && l <= block.last; ++l) {
-            if (tables.tableOfLine.at(l) >= 0)
-                return true;
-        }
-        return false;
-    };
-    if (inTable(pageTables, before) || inTable(nextTables, after))
-        return join;
-    join.lastLine = before.from.first();
-    join.firstFrom = after.from.first();
-    join.firstTo = after.last;
-    join.carried = after.lines;
-    join.carriedEmphasis = after.emphasis;
-    return join;
 }
 
 QStringList edgeLines(const QVector<Word> &words)
