@@ -409,6 +409,44 @@ private slots:
         QCOMPARE(pdf.note(), QString());
     }
 
+    // Weight as well as size: a short block all in bold at the body's size
+    // over a paragraph is a heading a level under the largest before it;
+    // bold labels and figures (a form's, an invoice's) are not.
+    void pdfBoldHeadings_data()
+    {
+        QTest::addColumn<QString>("bold");      // the block set in bold
+        QTest::addColumn<QString>("after");     // what follows it
+        QTest::addColumn<bool>("heading");
+        const QString paragraph = QStringLiteral("The paragraph under it runs on for a while,\nas the body of a page does.");
+        QTest::newRow("over a paragraph") << "Background" << paragraph << true;
+        QTest::newRow("a label ending with a colon") << "Keywords:" << paragraph << false;
+        QTest::newRow("figures") << "148,83 PLN" << paragraph << false;
+        QTest::newRow("over a short value") << "Currency" << "Euro" << false;
+    }
+    void pdfBoldHeadings()
+    {
+        QFETCH(QString, bold);
+        QFETCH(QString, after);
+        QFETCH(bool, heading);
+        QVector<PdfTextRules::Word> words;
+        placeLine(words, QStringLiteral("Big Title Here"), 72, 60, 20);
+        placeLine(words, bold, 72, 120);
+        for (int i = words.size() - bold.count(QLatin1Char(' ')) - 1; i < words.size(); ++i)
+            words[i].bold = true;
+        qreal y = 140;
+        for (const QString &line : after.split(QLatin1Char('\n'))) {
+            placeLine(words, line, 72, y);
+            y += 12;
+        }
+        placeLine(words, QStringLiteral("More of the page's body further down, so that its type is the body's."), 72, 300);
+        const QString html = markdownToHtml(PdfTextRules::pageOutput(words, OutputForm::Id::Markdown));
+        QVERIFY2(html.startsWith(QLatin1String("<h1>Big Title Here</h1>")), qPrintable(html));
+        QVERIFY2(html.contains(QStringLiteral("<h2>") + bold.toHtmlEscaped() + QStringLiteral("</h2>")) == heading,
+                 qPrintable(html));
+        if (!heading)
+            QVERIFY2(html.contains(QStringLiteral("<strong>") + bold.toHtmlEscaped() + QStringLiteral("</strong>")), qPrintable(html));
+    }
+
     // A running header: the line the pages beside have at their top, a
     // changing number and all, gives nothing in Markdown.
     void pdfRunningHeaders()

@@ -188,6 +188,40 @@ void emphasised(DocumentSink &sink, const QString &prefix, const QString &line, 
         sink.text(line.mid(at));
 }
 
+// Whether every letter and digit of a block's own lines (other than
+// furniture) is in bold type, and it has two letters at least.
+bool allBold(const PageBlock &block, int own, const QSet<int> &furniture)
+{
+    int letters = 0;
+    for (int l = 0; l < own; ++l) {
+        if (furniture.contains(block.from.at(l)))
+            continue;
+        const QString &line = block.lines.at(l);
+        QVector<bool> bold(line.size(), false);
+        for (const Emphasis &e : block.emphasis.at(l)) {
+            for (int c = e.from; e.bold && c < e.to && c < line.size(); ++c)
+                bold[c] = true;
+        }
+        for (int c = 0; c < line.size(); ++c) {
+            if (line.at(c).isLetterOrNumber() && !bold.at(c))
+                return false;
+            letters += line.at(c).isLetter();
+        }
+    }
+    return letters >= 2;
+}
+
+// Whether text has more letters than digits.
+bool mostlyLetters(const QString &text)
+{
+    int letters = 0, digits = 0;
+    for (const QChar c : text) {
+        letters += c.isLetter();
+        digits += c.isDigit();
+    }
+    return letters > digits;
+}
+
 // The level of a heading in type ratio times the body's, 0 for none.
 int levelOfSize(qreal ratio)
 {
@@ -320,6 +354,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         }
     }
 
+    int deepest = 0; // the deepest level of a heading in larger type so far
     // The lines the next page gives this page's last paragraph are written
     // here, once, whatever this page makes of that paragraph.
     bool carriedGiven = flow.carried.isEmpty();
@@ -407,7 +442,22 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         } else if (!marks.markOf.contains(block.from.first()) && own <= 3 && text.size() <= 200
                    && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char(','))) {
             heading.level = levelOfSize(ratio);
+            // A short block all in bold at the body's size: a heading one
+            // level under the deepest one set larger before it on the page.
+            // It stands over text: the next block is a paragraph not in
+            // bold (bold labels and figures of forms and invoices are not).
+            if (heading.level == 0 && own <= 2 && text.size() <= 120 && ratio > 1 / 1.06 && !text.endsWith(QLatin1Char(';'))
+                && !text.endsWith(QLatin1Char(':')) && !text.at(0).isLower() && allBold(block, own, furniture)
+                && mostlyLetters(text) && b + 1 < page.blocks.size() && tableAt.at(b + 1) < 0) {
+                const PageBlock &next = page.blocks.at(b + 1);
+                const int nextOwn = ownLines.at(b + 1);
+                const int nextChars = int(next.lines.mid(0, nextOwn).join(QLatin1Char(' ')).size());
+                if (nextOwn > 0 && (nextOwn >= 2 || nextChars >= 60) && !allBold(next, nextOwn, furniture))
+                    heading.level = std::min(6, std::max(2, deepest + 1));
+            }
         }
+        if (heading.level > 0 && ratio >= 1.06)
+            deepest = std::max(deepest, heading.level);
         if (heading.level > 0) {
             QString shown = text;
             heading.label = listMark(shown);
