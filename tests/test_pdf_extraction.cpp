@@ -72,6 +72,26 @@ static QByteArray pdfInFourFaces()
     });
 }
 
+// A tagged page: "Findings" marked as an H2 element of the structure tree,
+// in the same type as the paragraph under it.
+static QByteArray taggedPdf()
+{
+    const QByteArray content = "/H2 <</MCID 0>> BDC BT /F1 12 Tf 20 150 Td (Findings) Tj ET EMC"
+                               " /P <</MCID 1>> BDC BT /F1 12 Tf 20 120 Td (The measured values were taken at noon.) Tj ET EMC";
+    return handMadePdf({
+        "<< /Type /Catalog /Pages 2 0 R /MarkInfo << /Marked true >> /StructTreeRoot 6 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /StructParents 0"
+        " /Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /StructTreeRoot /K [7 0 R] /ParentTree << /Nums [0 [8 0 R 9 0 R]] >> >>",
+        "<< /Type /StructElem /S /Document /P 6 0 R /K [8 0 R 9 0 R] >>",
+        "<< /Type /StructElem /S /H2 /P 7 0 R /Pg 3 0 R /K 0 >>",
+        "<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K 1 >>",
+    });
+}
+
 class PdfExtraction : public QObject {
     Q_OBJECT
 
@@ -92,6 +112,18 @@ private slots:
         const auto restore = qScopeGuard([] { setCurrentOutputForm(OutputForm::Id::Text); });
         QCOMPARE(convert_pdf_to_txt(file), QStringLiteral("plain words **bold words** *slanted words* ***both at once*** "
                                                           "then x alone.\n\n"));
+    }
+
+    // A tagged PDF's structure names its headings: one in the body's type
+    // becomes a heading at its tag's level.
+    void taggedHeadingsInMarkdown()
+    {
+        const QString file = path(QStringLiteral("tagged.pdf"));
+        QVERIFY(Fixtures::writeFile(file, taggedPdf()));
+        QCOMPARE(convert_pdf_to_txt(file), QStringLiteral("Findings\n\nThe measured values were taken at noon.\n\f"));
+        setCurrentOutputForm(OutputForm::Id::Markdown);
+        const auto restore = qScopeGuard([] { setCurrentOutputForm(OutputForm::Id::Text); });
+        QCOMPARE(convert_pdf_to_txt(file), QStringLiteral("## Findings\n\nThe measured values were taken at noon.\n\n"));
     }
 
     void fontNames_data()

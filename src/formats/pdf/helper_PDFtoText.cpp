@@ -82,10 +82,16 @@ struct PdfPages::Open {
 
     // A page's words for its structure: with their fonts where Poppler's
     // own reader opens the file, else as Poppler-Qt5 gives them.
-    QVector<PdfTextRules::Word> structureWords(int index)
+    StyledWords &styledWords()
     {
         if (!styled)
             styled.emplace(InputFile::reopen(file.handle(), path), path);
+        return *styled;
+    }
+
+    QVector<PdfTextRules::Word> structureWords(int index)
+    {
+        styledWords();
         if (styled->isOk())
             return styled->page(index);
         std::unique_ptr<Poppler::Page> page(doc->page(index));
@@ -153,6 +159,13 @@ struct PdfPages::Open {
     // The outline's entries by the page they lead to, read once a page is
     // wanted with its structure.
     std::optional<std::map<int, QVector<PdfTextRules::OutlineEntry>>> outline;
+
+    // What names page index's headings: the outline's entries that lead to
+    // it, and the headings a tagged PDF's structure puts on it.
+    QVector<PdfTextRules::OutlineEntry> headingsOf(int index)
+    {
+        return outlineOf(index) + styledWords().taggedHeadings(index);
+    }
 
     const QVector<PdfTextRules::OutlineEntry> &outlineOf(int index)
     {
@@ -263,12 +276,12 @@ QString PdfPages::pageText(int index) const
             if (known != open_->carriedLines.end()) {
                 std::tie(flow.carriedFrom, flow.carriedTo) = known->second;
             } else if (const QVector<PdfTextRules::Word> *previous = wordsBefore()) {
-                const PdfTextRules::PageJoin join = PdfTextRules::pageJoin(*previous, words, open_->outlineOf(index - 1));
+                const PdfTextRules::PageJoin join = PdfTextRules::pageJoin(*previous, words, open_->headingsOf(index - 1));
                 flow.carriedFrom = join.firstFrom;
                 flow.carriedTo = join.firstTo;
             }
             if (const QVector<PdfTextRules::Word> *next = wordsAfter()) {
-                PdfTextRules::PageJoin join = PdfTextRules::pageJoin(words, *next, open_->outlineOf(index));
+                PdfTextRules::PageJoin join = PdfTextRules::pageJoin(words, *next, open_->headingsOf(index));
                 open_->carriedLines[index + 1] = {join.firstFrom, join.firstTo};
                 if (join.joins()) {
                     flow.joinedLine = join.lastLine;
@@ -278,7 +291,7 @@ QString PdfPages::pageText(int index) const
             }
             open_->carriedLines.erase(open_->carriedLines.begin(), open_->carriedLines.upper_bound(index));
         }
-        fromWords = PdfTextRules::pageOutput(words, form, open_->outlineOf(index), beside, flow, neighbours);
+        fromWords = PdfTextRules::pageOutput(words, form, open_->headingsOf(index), beside, flow, neighbours);
         // A page whose words all went elsewhere (its running header left
         // out, its rows joined to the table the page before ends with).
         onlyFurniture = fromWords.isEmpty()

@@ -1,9 +1,15 @@
 #include "pdf_styled_words.h"
 
+#include <Catalog.h>
 #include <PDFDoc.h>
+#include <StructElement.h>
+#include <StructTreeRoot.h>
 #include <Stream.h>
 #include <TextOutputDev.h>
 #include <goo/gfile.h>
+
+#include <map>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
@@ -42,6 +48,61 @@ struct StyledWords::Open {
     // The file before the document that reads it, so that it goes last.
     std::unique_ptr<GooFile> file;
     std::unique_ptr<PDFDoc> doc;
+    // A tagged PDF's headings by their page, read on first use.
+    struct Tagged {
+        const StructElement *element;
+        int depth;
+    };
+    bool treeRead = false;
+    std::map<int, std::vector<Tagged>> tagged;
+    std::map<int, QVector<PdfTextRules::OutlineEntry>> headings; // their text, once read
+
+    // The page an element's content is on: its own or an ancestor's /Pg,
+    // else its first marked content's; -1 where none says.
+    int pageOf(const StructElement *element) const
+    {
+        Ref ref;
+        if (element->getPageRef(ref))
+            return doc->getCatalog()->findPage(ref) - 1;
+        for (unsigned i = 0; i < element->getNumChildren() && i < 64; ++i) {
+            const StructElement *child = element->getChild(int(i));
+            if (child && child->isContent() && child->getPageRef(ref))
+                return doc->getCatalog()->findPage(ref) - 1;
+        }
+        return doc->getNumPages() == 1 ? 0 : -1;
+    }
+
+    void readTree()
+    {
+        treeRead = true;
+        Catalog *catalog = doc->getCatalog();
+        if (!(catalog->getMarkInfo() & Catalog::markInfoMarked))
+            return;
+        const StructTreeRoot *root = catalog->getStructTreeRoot();
+        if (!root)
+            return;
+        // Depth first, with bounds: a damaged tree may be huge or deep.
+        std::vector<std::pair<const StructElement *, int>> todo;
+        for (unsigned i = root->getNumChildren(); i > 0; --i)
+            todo.emplace_back(root->getChild(int(i - 1)), 0);
+        for (int seen = 0; !todo.empty() && seen < 200000; ++seen) {
+            const auto [element, nesting] = todo.back();
+            todo.pop_back();
+            if (!element || element->isContent())
+                continue;
+            const StructElement::Type type = element->getType();
+            if (type >= StructElement::H1 && type <= StructElement::H6) {
+                tagged[pageOf(element)].push_back({element, int(type - StructElement::H1)});
+                continue;
+            }
+            if (type == StructElement::H) {
+                tagged[pageOf(element)].push_back({element, 0});
+                continue;
+            }
+            for (unsigned i = element->getNumChildren(); nesting < 64 && i > 0; --i)
+                todo.emplace_back(element->getChild(int(i - 1)), nesting + 1);
+        }
+    }
 };
 
 StyledWords::StyledWords(int fd, const QString &path) : open_(new Open)
@@ -114,4 +175,38 @@ QVector<PdfTextRules::Word> StyledWords::page(int index) const
         placed.append(std::move(w));
     }
     return placed;
+}
+
+QVector<PdfTextRules::OutlineEntry> StyledWords::taggedHeadings(int index) const
+{
+    QVector<PdfTextRules::OutlineEntry> headings;
+    if (!isOk())
+        return headings;
+    if (!open_->treeRead)
+        open_->readTree();
+    const auto on = open_->tagged.find(index);
+    if (on == open_->tagged.end() || on->second.size() > size_t(kMostTaggedHeadings))
+        return headings;
+    if (const auto read = open_->headings.find(index); read != open_->headings.end())
+        return read->second;
+    for (const Open::Tagged &heading : on->second) {
+        const std::unique_ptr<GooString> text(heading.element->getText(true));
+        if (!text)
+            continue;
+        // Poppler gives the text as UTF-16 with its byte-order mark, or in
+        // PDFDocEncoding's ASCII for plain text.
+        const std::string &bytes = text->toStr();
+        QString title;
+        if (bytes.size() >= 2 && uchar(bytes[0]) == 0xFE && uchar(bytes[1]) == 0xFF) {
+            for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+                title += QChar(char16_t((uchar(bytes[i]) << 8) | uchar(bytes[i + 1])));
+        } else {
+            title = QString::fromLatin1(bytes.data(), int(bytes.size()));
+        }
+        title = title.simplified();
+        if (!title.isEmpty())
+            headings.append({title, heading.depth});
+    }
+    open_->headings[index] = headings;
+    return headings;
 }

@@ -32,6 +32,13 @@ public:
     // Page index's words, as the text rules take them, with bold and
     // italic from their fonts. Empty when the page cannot be read.
     QVector<PdfTextRules::Word> page(int index) const;
+    // The headings a tagged PDF's structure tree puts on page index (H1 to
+    // H6 elements, and H), as outline entries: their text and depth (0 for
+    // H1). Empty for an untagged PDF. The tree is read once, bounded; the
+    // text of at most kMostTaggedHeadings headings of a page is read (each
+    // costs a reading of the page's content).
+    QVector<PdfTextRules::OutlineEntry> taggedHeadings(int index) const;
+    static constexpr int kMostTaggedHeadings = 16;
 
 private:
     struct Open;
