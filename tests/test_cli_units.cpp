@@ -181,6 +181,17 @@ private slots:
         }
     }
 
+    // The window's help document names every extension too.
+    void helpDocumentNamesEveryExtension()
+    {
+        const QString help = QString::fromUtf8(Fixtures::readFile(QStringLiteral(QUODEX_SOURCE_DIR "/to_include/help.html")));
+        QVERIFY(!help.isEmpty());
+        for (const QString &extension : documentExtensions())
+            QVERIFY2(help.contains(extension + QLatin1Char(' ')) || help.contains(extension + QLatin1Char(')'))
+                         || help.contains(extension + QLatin1Char(',')) || help.contains(extension + QLatin1Char('\n')),
+                     qPrintable(extension));
+    }
+
     // Every option of the help text, with its words, is in the manual page
     // and the completion; the page is made, not written by hand.
     void pagesFollowTheHelpText()
