@@ -1,69 +1,19 @@
 #pragma once
 
-// Events kept until their place comes: a note's until the body has ended, a
-// sheet row's cells until it is known which are empty. What one holds is
-// bounded: past its limit it keeps the structure (blocks, cells, notes) and
-// drops the text.
+// What the librevenge adapter keeps and how it passes errors: a note's
+// events until the body has ended and a sheet row's cells until it is known
+// which are empty (bounded recordings), and a sink whose errors are carried
+// past the libraries.
 
 #include <exception>
-#include <vector>
 
 #include "document_sink.h"
+#include "event_recording.h"
 
 namespace revenge {
 
-class EventStore : public DocumentSink {
-public:
-    explicit EventStore(int textLimit) : textLimit_(textLimit) {}
-
-    bool empty() const { return events_.empty(); }
-    // Whether any text came (a sheet cell's or row's content).
-    bool hasText() const { return hasText_; }
-    void clear();
-    void replay(DocumentSink &sink) const;
-
-    void beginPage(int n) override { push(Kind::BeginPage, n); }
-    void endPage(int n) override { push(Kind::EndPage, n); }
-    void beginBlock(const Doc::Block &block) override;
-    void endBlock() override { push(Kind::EndBlock); }
-    void text(const QString &text, const Doc::Style &style = Doc::Style()) override;
-    void lineBreak() override { push(Kind::LineBreak); }
-    void tab() override { push(Kind::Tab); }
-    void beginTable(const Doc::Table &table = Doc::Table()) override { push(Kind::BeginTable, table.grid); }
-    void endTable() override { push(Kind::EndTable); }
-    void beginRow() override { push(Kind::BeginRow); }
-    void endRow() override { push(Kind::EndRow); }
-    void beginCell(int columnSpan = 1, int rowSpan = 1) override { push(Kind::BeginCell, columnSpan, rowSpan); }
-    void endCell() override { push(Kind::EndCell); }
-    void noteReference(const QString &mark) override;
-    void beginNotes() override { push(Kind::BeginNotes); }
-    void endNotes() override { push(Kind::EndNotes); }
-    void beginNote(const QString &mark) override;
-    void endNote() override { push(Kind::EndNote); }
-    void notice(const QString &) override {}
-
-private:
-    enum class Kind {
-        BeginPage, EndPage, BeginBlock, EndBlock, Text, LineBreak, Tab, BeginTable, EndTable, BeginRow, EndRow,
-        BeginCell, EndCell, NoteReference, BeginNotes, EndNotes, BeginNote, EndNote
-    };
-    struct Event {
-        Kind kind = Kind::Text;
-        int a = 0;
-        int b = 0;
-        QString text;
-        Doc::Style style;
-        Doc::Block block;
-    };
-    void push(Kind kind, int a = 0, int b = 0);
-    bool full() const { return chars_ >= textLimit_; }
-
-    const int textLimit_; // characters (and events, each counted as one)
-    int chars_ = 0;
-    int dropped_ = 0; // nesting of what is being dropped
-    bool hasText_ = false;
-    std::vector<Event> events_;
-};
+// A note's or a cell's events, bounded by the characters it may hold.
+using EventStore = EventRecording;
 
 // Hands events on to a sink until the sink throws, then keeps the first
 // exception and drops the rest: the libraries catch what passes through

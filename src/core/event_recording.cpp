@@ -1,19 +1,18 @@
-#include "event_store.h"
+#include "event_recording.h"
 
-namespace revenge {
-
-void EventStore::clear()
+void EventRecording::clear()
 {
     events_.clear();
     chars_ = 0;
     dropped_ = 0;
     hasText_ = false;
+    hasMark_ = false;
 }
 
-void EventStore::push(Kind kind, int a, int b)
+bool EventRecording::push(Kind kind, int a, int b)
 {
     // Past the limit what opens is dropped with what it holds and its end,
-    // so that what is kept stays nested; notes' bounds are always kept.
+    // so that what is kept stays nested; pages' and notes' bounds are kept.
     switch (kind) {
     case Kind::BeginBlock:
     case Kind::BeginTable:
@@ -21,7 +20,7 @@ void EventStore::push(Kind kind, int a, int b)
     case Kind::BeginCell:
         if (dropped_ > 0 || full()) {
             ++dropped_;
-            return;
+            return false;
         }
         break;
     case Kind::EndBlock:
@@ -30,14 +29,15 @@ void EventStore::push(Kind kind, int a, int b)
     case Kind::EndCell:
         if (dropped_ > 0) {
             --dropped_;
-            return;
+            return false;
         }
         break;
+    case Kind::Text:
     case Kind::LineBreak:
     case Kind::Tab:
     case Kind::NoteReference:
         if (dropped_ > 0 || full())
-            return;
+            return false;
         break;
     default:
         break;
@@ -48,42 +48,61 @@ void EventStore::push(Kind kind, int a, int b)
     e.b = b;
     events_.push_back(std::move(e));
     ++chars_;
+    return true;
 }
 
-void EventStore::beginBlock(const Doc::Block &block)
+void EventRecording::beginBlock(const Doc::Block &block)
 {
-    const std::size_t before = events_.size();
-    push(Kind::BeginBlock);
-    if (events_.size() > before)
+    if (push(Kind::BeginBlock))
         events_.back().block = block;
 }
 
-void EventStore::text(const QString &text, const Doc::Style &style)
+void EventRecording::text(const QString &text, const Doc::Style &style)
 {
-    if (text.isEmpty() || dropped_ > 0 || full())
+    if (text.isEmpty() || !push(Kind::Text))
         return;
-    hasText_ = true;
-    push(Kind::Text);
     events_.back().text = text;
     events_.back().style = style;
     chars_ += text.size();
+    hasText_ = true;
 }
 
-void EventStore::noteReference(const QString &mark)
+void EventRecording::noteReference(const QString &mark)
 {
-    const std::size_t before = events_.size();
-    push(Kind::NoteReference);
-    if (events_.size() > before)
+    if (!push(Kind::NoteReference))
+        return;
+    events_.back().text = mark;
+    hasMark_ = true;
+}
+
+void EventRecording::beginNote(const QString &mark)
+{
+    if (push(Kind::BeginNote))
         events_.back().text = mark;
 }
 
-void EventStore::beginNote(const QString &mark)
+void EventRecording::notice(const QString &note)
 {
-    push(Kind::BeginNote);
-    events_.back().text = mark;
+    if (push(Kind::Notice))
+        events_.back().text = note;
 }
 
-void EventStore::replay(DocumentSink &sink) const
+void EventRecording::append(EventRecording &&other)
+{
+    if (events_.empty()) {
+        events_ = std::move(other.events_);
+    } else {
+        events_.reserve(events_.size() + other.events_.size());
+        for (Event &e : other.events_)
+            events_.push_back(std::move(e));
+    }
+    chars_ += other.chars_;
+    hasText_ = hasText_ || other.hasText_;
+    hasMark_ = hasMark_ || other.hasMark_;
+    other.clear();
+}
+
+void EventRecording::replay(DocumentSink &sink) const
 {
     for (const Event &e : events_) {
         switch (e.kind) {
@@ -105,8 +124,7 @@ void EventStore::replay(DocumentSink &sink) const
         case Kind::EndNotes: sink.endNotes(); break;
         case Kind::BeginNote: sink.beginNote(e.text); break;
         case Kind::EndNote: sink.endNote(); break;
+        case Kind::Notice: sink.notice(e.text); break;
         }
     }
 }
-
-} // namespace revenge
