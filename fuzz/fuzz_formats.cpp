@@ -3,6 +3,7 @@
 // and the output form (its top bit: Markdown), the rest is the document. A
 // format added to the table is fuzzed here without a target of its own.
 #include "fuzz_input.h"
+#include "fuzz_written.h"
 
 #include <QString>
 
@@ -22,14 +23,8 @@ QString readWithItsReader(const QString &path)
     const OutputForm::Id form = currentOutputForm();
     if (format->paged())
         return PdfReader::readAll(*PdfReader::open(path));
-    QString text;
-    if (const Readers::Flowing read = Readers::flowing(format->id)) {
-        const std::unique_ptr<DocumentWriter> writer = Writers::make(
-            form, format->layout, TextLimit::guard([&text](const QString &piece) { text += piece; }));
-        read(path, *writer);
-        writer->finish();
-    }
-    return text;
+    const Readers::Flowing read = Readers::flowing(format->id);
+    return read ? fuzzinput::written([&](DocumentSink &sink) { read(path, sink); }, form, format->layout) : QString();
 }
 
 } // namespace

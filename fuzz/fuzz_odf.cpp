@@ -2,23 +2,16 @@
 // first byte picks a package (the zip container, the manifest, the styles,
 // the body) or a flat file, whose XML mutations reach the body's reader.
 #include "fuzz_input.h"
-
-#include "helper_TextLimit.h"
+#include "fuzz_written.h"
 
 #include "install_formats.h"
 #include "odf_reader.h"
-#include "output_forms.h"
 
 namespace {
 
 QString readOdf(const QString &path)
 {
-    QString text;
-    const std::unique_ptr<DocumentWriter> writer = Writers::make(
-        OutputForm::Id::Text, Format::Layout::Flowing, TextLimit::guard([&text](const QString &piece) { text += piece; }));
-    read_odf(path, *writer);
-    writer->finish();
-    return text;
+    return fuzzinput::written([&](DocumentSink &sink) { read_odf(path, sink); });
 }
 
 } // namespace

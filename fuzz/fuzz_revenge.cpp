@@ -2,23 +2,16 @@
 // for its library, the adapter and the text writer: the first byte picks the
 // format (WordPerfect, Works, Mac, iWork, AbiWord, FictionBook, e-book).
 #include "fuzz_input.h"
-
-#include "helper_TextLimit.h"
+#include "fuzz_written.h"
 
 #include "install_formats.h"
-#include "output_forms.h"
 #include "revenge_reader.h"
 
 namespace {
 
 QString readAs(Format::Id format, const QString &path)
 {
-    QString text;
-    const std::unique_ptr<DocumentWriter> writer = Writers::make(
-        OutputForm::Id::Text, Format::Layout::Flowing, TextLimit::guard([&text](const QString &piece) { text += piece; }));
-    read_revenge(format, path, *writer);
-    writer->finish();
-    return text;
+    return fuzzinput::written([&](DocumentSink &sink) { read_revenge(format, path, sink); });
 }
 
 } // namespace
