@@ -196,19 +196,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QStringList, events);
         QFETCH(QString, text);
-        Fixtures::DocxOptions options;
-        options.footnotesXml =
-            "<w:footnote w:id=\"4\"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space=\"preserve\"> The note.</w:t></w:r></w:p></w:footnote>";
-        options.parts << Fixtures::DocxPart{QStringLiteral("styles"), QStringLiteral("styles.xml"),
-                                            Fixtures::wordPartXml("w:styles",
-            "<w:style w:type=\"paragraph\" w:styleId=\"H1\"><w:name w:val=\"heading 1\"/></w:style>"
-            "<w:style w:type=\"paragraph\" w:styleId=\"T\"><w:name w:val=\"Title\"/></w:style>"), QString()};
-        options.parts << Fixtures::DocxPart{QStringLiteral("numbering"), QStringLiteral("numbering.xml"),
-                                            Fixtures::wordPartXml("w:numbering",
-            "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"4\"/>"
-            "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl><w:lvl w:ilvl=\"1\">"
-            "<w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\u2022\"/></w:lvl></w:abstractNum>"
-            "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"), QString()};
+        Fixtures::DocxOptions options = Fixtures::structuredDocxOptions();
         options.parts << Fixtures::DocxPart{QStringLiteral("hyperlink"), QStringLiteral("https://example.org/a?b=1&c=2"),
                                             QByteArray(), QStringLiteral("rIdLink"), true};
         const QString file = path(QStringLiteral("events.docx"));

@@ -321,6 +321,27 @@ QByteArray relationship(const QByteArray &id, const QByteArray &type, const QStr
 
 } // namespace
 
+DocxOptions structuredDocxOptions()
+{
+    DocxOptions options;
+    options.footnotesXml = "<w:footnote w:id=\"4\"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t xml:space=\"preserve\">"
+                           " The note.</w:t></w:r></w:p></w:footnote>";
+    options.parts << DocxPart{QStringLiteral("styles"), QStringLiteral("styles.xml"),
+                              wordPartXml("w:styles",
+                                          "<w:style w:type=\"paragraph\" w:styleId=\"H1\"><w:name w:val=\"heading 1\"/></w:style>"
+                                          "<w:style w:type=\"paragraph\" w:styleId=\"H2\"><w:name w:val=\"heading 2\"/></w:style>"
+                                          "<w:style w:type=\"paragraph\" w:styleId=\"T\"><w:name w:val=\"Title\"/></w:style>"),
+                              QString()};
+    options.parts << DocxPart{QStringLiteral("numbering"), QStringLiteral("numbering.xml"),
+                              wordPartXml("w:numbering",
+                                          "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"4\"/>"
+                                          "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/></w:lvl><w:lvl w:ilvl=\"1\">"
+                                          "<w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\u2022\"/></w:lvl></w:abstractNum>"
+                                          "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"),
+                              QString()};
+    return options;
+}
+
 bool writeDocxXml(const QString &path, const QByteArray &bodyXml, const DocxOptions &options)
 {
     const QString main = options.mainPart;

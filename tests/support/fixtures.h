@@ -85,6 +85,10 @@ struct DocxOptions {
     QList<ZipEntry> extraEntries;
     bool withPackageRelationships = true; // _rels/.rels
 };
+// The parts a structured DOCX fixture relates to: styles "H1", "H2" (Word's
+// "heading 1" and "heading 2") and "T" (Title); numbering 1, a decimal list
+// starting at 4 with a bulleted second level; footnote 4, " The note.".
+DocxOptions structuredDocxOptions();
 // A minimal package whose main part holds bodyXml inside <w:body>.
 bool writeDocxXml(const QString &path, const QByteArray &bodyXml, const DocxOptions &options = {});
 // A package with one plain paragraph per string.
