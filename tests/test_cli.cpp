@@ -1,4 +1,6 @@
 #include <QtTest>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "cliprocess.h"
 #include "fixtures.h"
@@ -214,7 +216,14 @@ private slots:
                  QByteArray("# Title\n\n**Bold** words \\*not\\* emphasis\n"));
         QCOMPARE(Fixtures::readFile(path(QStringLiteral("md/report.md"))),
                  QByteArray("Report page one\n\nPage two\n\n\n"));
-        QVERIFY2(both.out.contains(expand("\"output\":\"@/md/structured.md\"")), both.out.constData());
+        // One reading of each document: its lines come together, text first.
+        QStringList order;
+        for (const QByteArray &line : both.out.split('\n')) {
+            if (!line.isEmpty())
+                order << QJsonDocument::fromJson(line).object().value(QStringLiteral("output")).toString();
+        }
+        QCOMPARE(order, (QStringList{path(QStringLiteral("txt/structured.txt")), path(QStringLiteral("md/structured.md")),
+                                     path(QStringLiteral("txt/report.txt")), path(QStringLiteral("md/report.md"))}));
         QVERIFY(QFileInfo::exists(path(QStringLiteral("md/.quodex-state-markdown"))));
 
         // Up to date in both forms; a form whose file is gone is made again.
@@ -222,6 +231,10 @@ private slots:
         const Outcome again = runCli({QStringLiteral("--to=text,markdown"), QStringLiteral("--update"), docx, pdf}, dir);
         QCOMPARE(again.exitCode, 0);
         QCOMPARE(again.err, QByteArray("1 created, 0 failed, 3 up to date\n"));
+        QCOMPARE(again.out, expand("@/structured.docx\t@/txt/structured.txt\tSkipped\n"
+                                   "@/structured.docx\t@/md/structured.md\tSkipped\n"
+                                   "@/report.pdf\t@/txt/report.txt\tSkipped\n"
+                                   "@/report.pdf\t@/md/report.md\tCreated\n"));
         QVERIFY(QFileInfo::exists(path(QStringLiteral("md/report.md"))));
 
         const Outcome toStdout = runCli({QStringLiteral("--stdout"), QStringLiteral("--to"), QStringLiteral("markdown"), docx}, dir);

@@ -13,6 +13,7 @@
 
 #include "ExtractionError.h"
 #include "conversion.h"
+#include "conversionengine.h"
 #include "fixtures.h"
 #include "helper_ExtractionProcess.h"
 #include "helper_OCRSettings.h"
@@ -258,7 +259,7 @@ private slots:
         QVERIFY(Fixtures::writePdf(other, after));
         Containment::setHelperPath(realHelper());
 
-        const Containment::OpenPdf first = Containment::openPdf(file);
+        const Containment::OpenPdf first = Containment::openPdf(file, {OutputForm::Id::Text});
         QCOMPARE(first.pages, 12);
         if (change == QLatin1String("rename"))
             QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()) == 0);
@@ -267,29 +268,39 @@ private slots:
         else if (change == QLatin1String("remove"))
             QVERIFY(QFile::remove(file));
 
+        // The helper that joins reads its pages in both forms at once.
         QString joined;
-        QByteArray joinedText;
+        QByteArray joinedText, joinedMarkdown;
         int joinedPages = 0;
         std::thread([&] { // another thread, so another helper
             try {
-                joinedPages = Containment::openPdf(file, &first.identity).pages;
-                Containment::readPages(6, 12, [&](int, const QByteArray &utf8) { joinedText += utf8; });
+                joinedPages =
+                    Containment::openPdf(file, {OutputForm::Id::Text, OutputForm::Id::Markdown}, &first.identity).pages;
+                Containment::readPages(6, 12, [&](int, std::vector<QByteArray> &utf8) {
+                    QCOMPARE(int(utf8.size()), 2);
+                    joinedText += utf8[0];
+                    joinedMarkdown += utf8[1];
+                });
             } catch (const ExtractionError &e) {
                 joined = QString::fromUtf8(e.what());
             }
         }).join();
         QCOMPARE(joined, reason);
         QCOMPARE(joinedPages, reason.isEmpty() ? 12 : 0);
-        if (reason.isEmpty())
+        if (reason.isEmpty()) {
             QVERIFY2(joinedText.startsWith("Original page 7\n\f"), joinedText.constData());
+            // These lines differ by their number alone: running heads,
+            // which Markdown leaves out.
+            QCOMPARE(joinedMarkdown, QByteArray());
+        }
 
         if (change == QLatin1String("rewrite"))
             return; // rewritten under the first helper: what it reads now is not ours to say
         QByteArray firstText;
         QList<int> pagesSeen;
-        Containment::readPages(0, 6, [&](int page, const QByteArray &utf8) {
+        Containment::readPages(0, 6, [&](int page, std::vector<QByteArray> &utf8) {
             pagesSeen << page;
-            firstText += utf8;
+            firstText += utf8.at(0);
         });
         QCOMPARE(pagesSeen, QList<int>({0, 1, 2, 3, 4, 5}));
         QVERIFY2(firstText.startsWith("Original page 1\n\f") && firstText.endsWith("Original page 6\n\f"),
@@ -319,8 +330,8 @@ private slots:
         QString reason;
         try {
             if (inRanges) {
-                Containment::openPdf(pdf);
-                Containment::readPages(0, 3, [](int, const QByteArray &) { throw ExtractionError(QStringLiteral("disk full")); });
+                Containment::openPdf(pdf, {OutputForm::Id::Text});
+                Containment::readPages(0, 3, [](int, std::vector<QByteArray> &) { throw ExtractionError(QStringLiteral("disk full")); });
             } else {
                 Containment::extract(pdf, 1, [](const QByteArray &) { throw ExtractionError(QStringLiteral("disk full")); });
             }
@@ -504,10 +515,11 @@ private slots:
         QFETCH(bool, created);
         const QString doc = path(QStringLiteral("long.docx"));
         QVERIFY(Fixtures::writeDocx(doc, {QStringLiteral("text")}));
-        // Frames: u8 kind, u32 size, payload (2: progress, 0: a piece, 3: done).
+        // Frames: u8 kind, u32 size, payload (2: progress, 0: a piece, its
+        // form's byte first, 3: done).
         const QByteArray script = "n=0; while [ $n -lt " + QByteArray(gap == "0.3" ? "10" : "1") + " ]; do "
                                   "printf '\\002\\000\\000\\000\\000'; sleep " + gap + "; n=$((n+1)); done; "
-                                  "printf '\\000\\005\\000\\000\\000hello'; "
+                                  "printf '\\000\\006\\000\\000\\000\\000hello'; "
                                   "printf '\\003\\004\\000\\000\\000\\377\\377\\377\\377'; exec sleep 600";
         Containment::setTimeLimitSeconds(2);
         Containment::setHelperPath(standIn(script));
@@ -517,6 +529,56 @@ private slots:
             QCOMPARE(Fixtures::readFile(r.output), QByteArray("hello\n"));
         else
             QCOMPARE(r.reason, QStringLiteral("no progress for 2 s"));
+    }
+
+    // Two forms come from one request, the helper's one reading: a helper
+    // that answers once and then falls silent writes both files, and a
+    // piece of a form not asked for ends the helper as garbage would.
+    void bothFormsFromOneRequest_data()
+    {
+        QTest::addColumn<QByteArray>("pieces");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a piece of each form") << QByteArray("printf '\\000\\006\\000\\000\\000\\000plain'; "
+                                                           "printf '\\000\\005\\000\\000\\000\\001*md*'; ")
+                                               << QString();
+        QTest::newRow("a form not asked for") << QByteArray("printf '\\000\\005\\000\\000\\000\\007oops'; ")
+                                              << QStringLiteral("the reader crashed");
+        QTest::newRow("a piece without its form") << QByteArray("printf '\\000\\000\\000\\000\\000'; ")
+                                                  << QStringLiteral("the reader crashed");
+    }
+    void bothFormsFromOneRequest()
+    {
+        QFETCH(QByteArray, pieces);
+        QFETCH(QString, reason);
+        const QString folder = path(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        const QString doc = folder + QStringLiteral("/both.docx");
+        QVERIFY(Fixtures::writeDocx(doc, {QStringLiteral("text")}));
+        // The request: kind, u32 size, the path, threads, forms.
+        const int requestBytes = 1 + 4 + int(doc.toUtf8().size()) + 1 + 1;
+        const QString request = path(QStringLiteral("request"));
+        const QByteArray script = "head -c " + QByteArray::number(requestBytes) + " > '" + QFile::encodeName(request)
+                                  + "'; " + pieces + "printf '\\003\\004\\000\\000\\000\\377\\377\\377\\377'; exec sleep 600";
+        Containment::setTimeLimitSeconds(2);
+        Containment::setHelperPath(standIn(script));
+        ConversionEngine::Options options;
+        options.threads = 1;
+        options.forms = {OutputForm::Id::Text, OutputForm::Id::Markdown};
+        ConversionEngine engine({doc}, options);
+        const std::vector<ConversionResult> results = engine.convertNextForms();
+        QCOMPARE(int(results.size()), 2);
+        QCOMPARE(Fixtures::readFile(request).right(2), QByteArray("\x01\x03")); // one thread, both forms
+        for (const ConversionResult &result : results) {
+            QCOMPARE(result.reason, reason);
+            QCOMPARE(result.created, reason.isEmpty());
+        }
+        if (reason.isEmpty()) {
+            QCOMPARE(Fixtures::readFile(results[0].output), QByteArray("plain\n"));
+            QCOMPARE(Fixtures::readFile(results[1].output), QByteArray("*md*\n"));
+            QCOMPARE(results[1].output, folder + QStringLiteral("/md/both.md"));
+        } else {
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/txt")) && !QFileInfo::exists(folder + QStringLiteral("/md")));
+        }
     }
 
     // Stop ends the run after the document in hand; a document being read

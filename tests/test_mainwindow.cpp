@@ -426,9 +426,10 @@ void TestMainWindow::outputMenuChoosesTheForms()
     WAIT_FOR_END_NOTICE(1);
     QTableWidget *t = w->tableWidgetResults;
     QCOMPARE(t->rowCount(), 4);
+    // Each document read once, its two files side by side.
     QCOMPARE(tableRow(t, 0), (QStringList{"a.pdf", "a.txt", "Created"}));
-    QCOMPARE(tableRow(t, 1), (QStringList{"b.docx", "b.txt", "Created"}));
-    QCOMPARE(tableRow(t, 2), (QStringList{"a.pdf", "a.md", "Created"}));
+    QCOMPARE(tableRow(t, 1), (QStringList{"a.pdf", "a.md", "Created"}));
+    QCOMPARE(tableRow(t, 2), (QStringList{"b.docx", "b.txt", "Created"}));
     QCOMPARE(tableRow(t, 3), (QStringList{"b.docx", "b.md", "Created"}));
     QCOMPARE(progress, (QList<int>{25, 50, 75, 100}));
     QCOMPARE(boxes->boxes.last().informativeText, QString("2 files: 4 created, 0 failed."));

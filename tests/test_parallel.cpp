@@ -39,14 +39,14 @@ QStringList pdfPages(int count, int blankEvery = 0)
     return pages;
 }
 
-// Every file under a folder named txt below root, by path relative to root.
-QMap<QString, QByteArray> outputs(const QString &root)
+// Every file under a folder of that name below root, by path relative to root.
+QMap<QString, QByteArray> outputs(const QString &root, const QString &folder = QStringLiteral("txt"))
 {
     QMap<QString, QByteArray> found;
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        if (QFileInfo(file).dir().dirName() == QLatin1String("txt"))
+        if (QFileInfo(file).dir().dirName() == folder)
             found.insert(QDir(root).relativeFilePath(file), Fixtures::readFile(file));
     }
     return found;
@@ -350,6 +350,87 @@ private slots:
         QCOMPARE(outputs(path(QStringLiteral("many"))), outputs(path(QStringLiteral("one"))));
         // The later document of a stem wins, as in list order.
         QCOMPARE(Fixtures::readFile(path(QStringLiteral("many/txt/same5.txt"))), QByteArray("pdf wins\n\f\n"));
+    }
+
+    // Both forms from one reading of each document: each form's files, rows,
+    // notes and failures are those of a run of that form alone, on one
+    // thread and on several, in this process and in helpers.
+    void bothFormsFromOneReading_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("contained");
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("one thread") << 1 << false << false;
+        QTest::newRow("3 threads") << 3 << false << true;
+        QTest::newRow("one thread, a helper") << 1 << true << false;
+        QTest::newRow("3 threads, helpers, written ahead") << 3 << true << true;
+        QTest::newRow("3 threads, helpers, in order") << 3 << true << false;
+    }
+    void bothFormsFromOneReading()
+    {
+        QFETCH(int, threads);
+        QFETCH(bool, contained);
+        QFETCH(bool, ahead);
+        // Structure for Markdown to keep: headings, a list and a note, and
+        // paragraphs a page break cuts in a long PDF.
+        const auto word = [](int i) { return QString(QChar('a' + i % 26)).repeated(1 + i % 3) + QStringLiteral("y"); };
+        QStringList cut;
+        for (int i = 1; i <= 20; ++i)
+            cut << QStringLiteral("goes on with %1 here.\n\nAnd %2 then\nbreaks at %3").arg(word(i), word(i + 5), word(i + 9));
+        const QByteArray structured = "<w:p><w:pPr><w:pStyle w:val=\"H1\"/></w:pPr><w:r><w:t>Scope</w:t></w:r></w:p>"
+                                      "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+                                      "<w:r><w:t>First item</w:t></w:r></w:p>"
+                                      "<w:p><w:r><w:t>Noted</w:t></w:r><w:r><w:footnoteReference w:id=\"4\"/></w:r></w:p>";
+        QMap<QString, QStringList> lists;
+        for (const QString &name : {QStringLiteral("alone"), QStringLiteral("both")}) {
+            QStringList files = makeMixedDocuments(path(name), 14);
+            QVERIFY(!files.isEmpty());
+            files << path(name + QStringLiteral("/cut.pdf")) << path(name + QStringLiteral("/structured.docx"));
+            QVERIFY(Fixtures::writePdf(files.at(files.size() - 2), cut));
+            QVERIFY(Fixtures::writeDocxXml(files.last(), structured, Fixtures::structuredDocxOptions()));
+            lists.insert(name, files);
+        }
+        const QStringList alone = lists.value(QStringLiteral("alone"));
+        const QStringList both = lists.value(QStringLiteral("both"));
+
+        contain(contained);
+        const Forms forms = {OutputForm::Id::Text, OutputForm::Id::Markdown};
+        ConversionEngine::Options options;
+        options.threads = threads;
+        options.writeAhead = ahead;
+        QList<QList<ConversionResult>> single;
+        for (const OutputForm::Id form : forms) {
+            options.forms = {form};
+            ConversionEngine engine(alone, options);
+            single.append(QList<ConversionResult>());
+            for (int i = 0; i < alone.size(); ++i)
+                single.last() << engine.convertNext();
+        }
+        options.forms = forms;
+        ConversionEngine engine(both, options);
+        for (int i = 0; i < both.size(); ++i) {
+            const std::vector<ConversionResult> results = engine.convertNextForms();
+            QCOMPARE(int(results.size()), 2);
+            for (int f = 0; f < 2; ++f) {
+                const ConversionResult &alike = single.at(f).at(i);
+                QCOMPARE(results[size_t(f)].form, forms[size_t(f)]);
+                QCOMPARE(rowOf(results[size_t(f)].input, results[size_t(f)]), rowOf(alone.at(i), alike));
+                QCOMPARE(results[size_t(f)].reason, alike.reason);
+                QCOMPARE(results[size_t(f)].note, alike.note);
+                QCOMPARE(results[size_t(f)].pages, alike.pages);
+                QCOMPARE(results[size_t(f)].characters, alike.characters);
+            }
+        }
+        QVERIFY(engine.atEnd());
+        for (const QString &folder : {QStringLiteral("txt"), QStringLiteral("md")}) {
+            const QMap<QString, QByteArray> made = outputs(path(QStringLiteral("both")), folder);
+            QCOMPARE(made, outputs(path(QStringLiteral("alone")), folder));
+            QVERIFY(!made.isEmpty());
+        }
+        const QByteArray md = Fixtures::readFile(path(QStringLiteral("both/md/structured.md")));
+        QCOMPARE(md, QByteArray("# Scope\n\n4. First item\n\nNoted[^1]\n\n[^1]: The note.\n"));
+        QVERIFY2(Fixtures::readFile(path(QStringLiteral("both/md/cut.md"))).contains("then breaks at"),
+                 Fixtures::readFile(path(QStringLiteral("both/md/cut.md"))).constData());
     }
 
     // A run left before its end drops what was extracted ahead and writes

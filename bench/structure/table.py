@@ -124,6 +124,10 @@ def main():
         print(f"\nTime on the real PDFs ({a.timing_files} files, `-j 2 --ocr off`, medians of {a.runs} "
               f"rounds, in turn; load {a.timing_load}): `--to text` {med['text'][0]:.3f} ± {med['text'][1]:.3f} s, "
               f"`--to markdown` {med['markdown'][0]:.3f} ± {med['markdown'][1]:.3f} s.")
+        if "both" in med:
+            print(f"Both forms from one reading, `--to text,markdown`: {med['both'][0]:.3f} ± {med['both'][1]:.3f} s, "
+                  f"{med['both'][0] / med['text'][0]:.2f}× the text alone and "
+                  f"{med['both'][0] / (med['text'][0] + med['markdown'][0]):.2f}× the two forms' runs together.")
 
 
 if __name__ == "__main__":

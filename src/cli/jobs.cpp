@@ -25,13 +25,17 @@ QStringList keptFolders(const QString &path)
 }
 
 Job makeJob(const QString &path, const QStringList &folders, const std::optional<QString> &outputDir,
-            const OutputForm &form)
+            const Forms &forms)
 {
     Job job;
     job.name = QFile::encodeName(path);
     job.path = path;
     const QString stem = pathStem(path);
-    job.where = outputDir ? OutputLocation{*outputDir, folders, stem + form.extension} : outputLocationFor(path, form);
+    for (const OutputForm::Id id : forms) {
+        const OutputForm &form = outputForm(id);
+        job.wheres.push_back(outputDir ? OutputLocation{*outputDir, folders, stem + form.extension}
+                                       : outputLocationFor(path, form));
+    }
     job.shardKey = (QStringList(folders) << stem).join(QLatin1Char('/')).toUtf8();
     return job;
 }
@@ -39,7 +43,7 @@ Job makeJob(const QString &path, const QStringList &folders, const std::optional
 } // namespace
 
 std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::optional<QString> &outputDir,
-                             const OutputForm &form)
+                             const Forms &forms)
 {
     std::vector<Job> jobs;
     FileIO io;
@@ -71,7 +75,7 @@ std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::
                 QStringList below = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
                 below.removeLast();
                 folders += below;
-                Job job = makeJob(file, folders, outputDir, form);
+                Job job = makeJob(file, folders, outputDir, forms);
                 // The folder scan's names come decoded: one that lost bytes
                 // to replacement characters names no file any more.
                 if (file.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(file))
@@ -79,7 +83,7 @@ std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::
                 jobs.push_back(job);
             }
         } else {
-            Job job = makeJob(path, listFolders, outputDir, form);
+            Job job = makeJob(path, listFolders, outputDir, forms);
             if (!info.exists() && !info.isSymLink())
                 job.failure = QStringLiteral("no such file or folder");
             jobs.push_back(job);
@@ -93,7 +97,7 @@ std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::
         for (Job &job : jobs) {
             if (!job.failure.isEmpty())
                 continue;
-            const QString output = QDir::cleanPath(job.where.path());
+            const QString output = QDir::cleanPath(job.wheres.front().path());
             const QString document = QDir::cleanPath(QFileInfo(job.path).absoluteFilePath());
             if (const auto earlier = byDocument.constFind(document); earlier != byDocument.constEnd()) {
                 job.failure = QStringLiteral("the same document as %1").arg(*earlier);

@@ -21,20 +21,22 @@ struct Job {
     QByteArray name; // the path's own bytes, as the output shows it
     QString path;
     QString failure; // set when the run knows it fails without reading it
-    OutputLocation where;
+    // Where its text goes, one location for each form of the run, in their
+    // order: the same folder and stem, each with its form's extension.
+    std::vector<OutputLocation> wheres;
     // The text file's path below the output root (DIR, or the folder
     // argument), without ".txt": documents that could write the same text
     // file have the same key, so they always fall into the same share.
     QByteArray shardKey;
-    bool skipped = false; // --update: the text file is up to date
-    FileStamp stamp;      // the document's, taken before it is read
+    FileStamp stamp; // the document's, taken before it is read
 };
 
 // Files as given, folders searched and their documents in natural order.
 // With an output folder, text files go below it (see jobs.cpp) and the later
-// of two documents that would write the same text file fails.
+// of two documents that would write the same text file fails (in one form
+// as in every other: their files differ by extension alone).
 std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::optional<QString> &outputDir,
-                             const OutputForm &form = outputForm(OutputForm::Id::Text));
+                             const Forms &forms = {OutputForm::Id::Text});
 
 // The share (1 to n) of a shard key: FNV-1a of its bytes, modulo n.
 int shardOf(const QByteArray &key, int n);

@@ -1,5 +1,6 @@
 // quodex-convert: the conversion of the window, for scripts and batch work.
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -121,7 +122,8 @@ QByteArray kindName(const QString &path)
     return "null";
 }
 
-QByteArray tabLine(const Job &job, Status status, const ConversionResult &result)
+// A document's line for one form; skipped names where that form's file is.
+QByteArray tabLine(const Job &job, Status status, const ConversionResult &result, const OutputLocation &skipped)
 {
     QByteArray line = CliText::lineField(job.name) + '\t';
     switch (status) {
@@ -131,21 +133,22 @@ QByteArray tabLine(const Job &job, Status status, const ConversionResult &result
             line += '\t' + CliText::lineField(result.note.toUtf8());
         return line + '\n';
     case Status::Skipped:
-        return line + CliText::lineField(QFile::encodeName(job.where.path())) + "\tSkipped\n";
+        return line + CliText::lineField(QFile::encodeName(skipped.path())) + "\tSkipped\n";
     case Status::Failed:
         break;
     }
     return line + "-\tFailed\t" + CliText::lineField(result.reason.toUtf8()) + '\n';
 }
 
-QByteArray jsonLine(const Job &job, Status status, const ConversionResult &result, std::optional<double> seconds)
+QByteArray jsonLine(const Job &job, Status status, const ConversionResult &result, const OutputLocation &skipped,
+                    std::optional<double> seconds)
 {
     const auto number = [](qint64 n) { return n < 0 ? QByteArray("null") : QByteArray::number(n); };
     QByteArray output = "null";
     if (status == Status::Created)
         output = CliText::jsonString(QFile::encodeName(result.output));
     else if (status == Status::Skipped)
-        output = CliText::jsonString(QFile::encodeName(job.where.path()));
+        output = CliText::jsonString(QFile::encodeName(skipped.path()));
     const char *statusName = status == Status::Created ? "created" : status == Status::Skipped ? "skipped" : "failed";
     return "{\"input\":" + CliText::jsonString(job.name) + ",\"output\":" + output + ",\"status\":\"" + statusName
            + "\",\"reason\":" + (status == Status::Failed ? CliText::jsonString(result.reason.toUtf8()) : "null")
@@ -198,7 +201,7 @@ int main(int argc, char *argv[])
     if (options.ocrLanguages)
         ocr.languages = *options.ocrLanguages;
     Ocr::setSettings(ocr);
-    setCurrentOutputForm(options.forms.front());
+    setCurrentOutputForm(options.forms.front()); // for --stdout
     setWriterOptions(options.writing);
     if (options.timeLimitSeconds)
         Containment::setTimeLimitSeconds(*options.timeLimitSeconds);
@@ -236,109 +239,132 @@ int main(int argc, char *argv[])
             return cannotStart("cannot create the folder " + CliText::lineField(*options.outputDir));
     }
 
-    // Each form in turn, in the order given.
-    int created = 0;
-    int failed = 0;
-    int upToDate = 0;
-    for (const OutputForm::Id formId : options.forms) {
-        setCurrentOutputForm(formId);
-        std::vector<Job> jobs = collectJobs(inputs, outputDir, outputForm(formId));
-        if (options.shard) {
-            std::vector<Job> mine;
-            for (Job &job : jobs) {
-                if (shardOf(job.shardKey, options.shard->n) == options.shard->k)
-                    mine.push_back(std::move(job));
-            }
-            jobs = std::move(mine);
+    // Every form from one reading of each document: its lines come together,
+    // one for each form in the order given.
+    const Forms &forms = options.forms;
+    std::vector<Job> jobs = collectJobs(inputs, outputDir, forms);
+    if (options.shard) {
+        std::vector<Job> mine;
+        for (Job &job : jobs) {
+            if (shardOf(job.shardKey, options.shard->n) == options.shard->k)
+                mine.push_back(std::move(job));
         }
+        jobs = std::move(mine);
+    }
 
-        // A form's record of its own: with --output-dir two forms' files
-        // share a folder.
+    // A form's record of its own: with --output-dir two forms' files share
+    // a folder.
+    std::vector<UpdateRecord> records;
+    for (const OutputForm::Id formId : forms) {
         QString recordName = options.shard ? QStringLiteral(".quodex-state-%1-of-%2").arg(options.shard->k).arg(options.shard->n)
                                            : QStringLiteral(".quodex-state");
         if (formId != OutputForm::Id::Text)
             recordName += QLatin1Char('-') + outputForm(formId).key;
-        UpdateRecord record(QUODEX_VERSION, recordName);
-        QStringList documents;
-        QHash<QString, OutputLocation> outputs;
-        for (Job &job : jobs) {
-            if (!job.failure.isEmpty())
-                continue;
-            if (options.update) {
-                const std::optional<FileStamp> stamp = regularFileStamp(job.path, Links::Follow);
-                if (stamp) {
-                    job.stamp = *stamp;
-                    job.skipped = record.upToDate(job.where, pathFileName(job.path), job.stamp);
-                }
+        records.emplace_back(QUODEX_VERSION, recordName);
+    }
+    // Of each document, the forms written (the others are up to date).
+    std::vector<std::vector<bool>> upToDate(jobs.size(), std::vector<bool>(forms.size(), false));
+    QStringList documents;
+    QHash<QString, FormOutputs> outputs;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        Job &job = jobs[i];
+        if (!job.failure.isEmpty())
+            continue;
+        if (options.update) {
+            if (const std::optional<FileStamp> stamp = regularFileStamp(job.path, Links::Follow)) {
+                job.stamp = *stamp;
+                for (size_t f = 0; f < forms.size(); ++f)
+                    upToDate[i][f] = records[f].upToDate(job.wheres[f], pathFileName(job.path), job.stamp);
             }
-            if (job.skipped)
-                continue;
-            // Documents the run knows to fail, or to be up to date, are not
-            // handed to the engine.
-            documents << job.path;
-            outputs.insert(job.path, job.where);
         }
+        FormOutputs wanted;
+        for (size_t f = 0; f < forms.size(); ++f) {
+            if (!upToDate[i][f])
+                wanted.push_back({forms[f], job.wheres[f]});
+        }
+        // Documents the run knows to fail, or to be up to date, are not
+        // handed to the engine.
+        if (wanted.empty())
+            continue;
+        documents << job.path;
+        outputs.insert(job.path, wanted);
+    }
 
-        ConversionEngine::Options engineOptions;
-        engineOptions.threads = options.threads;
-        // Nothing stops this loop early, so each thread may write what it
-        // extracted; files that two documents share are still written in order.
-        engineOptions.writeAhead = true;
-        if (outputDir)
-            engineOptions.outputFor = [outputs](const QString &path) { return outputs.value(path); };
-        ConversionEngine engine(documents, engineOptions);
+    ConversionEngine::Options engineOptions;
+    engineOptions.threads = options.threads;
+    engineOptions.forms = forms;
+    // Nothing stops this loop early, so each thread may write what it
+    // extracted; files that two documents share are still written in order.
+    engineOptions.writeAhead = true;
+    engineOptions.outputsFor = [outputs](const QString &path) { return outputs.value(path); };
+    ConversionEngine engine(documents, engineOptions);
 
-        const bool showProgress = stderrIsTerminal();
-        QElapsedTimer sinceSaved;
-        sinceSaved.start();
-        for (size_t i = 0; i < jobs.size(); ++i) {
-            const Job &job = jobs[i];
-            if (showProgress)
-                writeOut(stderr, QStringLiteral("[%1/%2] ").arg(i + 1).arg(jobs.size()).toUtf8()
-                                     + CliText::lineField(job.name) + "\n");
-            ConversionResult result;
+    int created = 0;
+    int failed = 0;
+    int skipped = 0;
+    const bool showProgress = stderrIsTerminal();
+    const auto saveRecords = [&records] {
+        for (UpdateRecord &record : records) {
+            for (const QString &problem : record.save())
+                writeOut(stderr, "quodex-convert: " + CliText::lineField(problem.toUtf8()) + "\n");
+        }
+    };
+    QElapsedTimer sinceSaved;
+    sinceSaved.start();
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const Job &job = jobs[i];
+        if (showProgress)
+            writeOut(stderr, QStringLiteral("[%1/%2] ").arg(i + 1).arg(jobs.size()).toUtf8()
+                                 + CliText::lineField(job.name) + "\n");
+        std::vector<ConversionResult> results;
+        std::optional<double> seconds = 0;
+        if (!job.failure.isEmpty()) {
+            ConversionResult failure;
+            failure.input = job.path;
+            failure.reason = job.failure;
+            results.assign(forms.size(), failure);
+        } else if (std::find(upToDate[i].begin(), upToDate[i].end(), false) != upToDate[i].end()) {
+            QElapsedTimer waited;
+            waited.start();
+            // Extracted ahead on the engine's threads, written here in order.
+            results = engine.convertNextForms();
+            seconds = waited.nsecsElapsed() / 1e9;
+        }
+        QByteArray lines;
+        for (size_t f = 0, next = 0; f < forms.size(); ++f) {
             Status status = Status::Failed;
-            std::optional<double> seconds;
-            if (job.skipped) {
+            ConversionResult result;
+            if (job.failure.isEmpty() && upToDate[i][f]) {
                 status = Status::Skipped;
-                ++upToDate;
-            } else if (!job.failure.isEmpty()) {
-                result.input = job.path;
-                result.reason = job.failure;
-                seconds = 0;
-                ++failed;
+                ++skipped;
             } else {
-                QElapsedTimer waited;
-                waited.start();
-                // Extracted ahead on the engine's threads, written here in order.
-                result = engine.convertNext();
-                seconds = waited.nsecsElapsed() / 1e9;
+                result = next < results.size() ? results[next++] : ConversionResult();
                 if (result.created) {
                     status = Status::Created;
                     ++created;
                     if (options.update)
-                        record.recordCreated(job.where, pathFileName(job.path), job.stamp);
+                        records[f].recordCreated(job.wheres[f], pathFileName(job.path), job.stamp);
                 } else {
                     ++failed;
                 }
             }
-            writeOut(stdout, options.json ? jsonLine(job, status, result, seconds) : tabLine(job, status, result));
-            // A run cut short loses at most a few seconds of its record: those
-            // documents are converted again next time.
-            if (options.update && sinceSaved.elapsed() > 5000) {
-                for (const QString &problem : record.save())
-                    writeOut(stderr, "quodex-convert: " + CliText::lineField(problem.toUtf8()) + "\n");
-                sinceSaved.restart();
-            }
+            const OutputLocation where = f < job.wheres.size() ? job.wheres[f] : OutputLocation();
+            lines += options.json ? jsonLine(job, status, result, where, status == Status::Skipped ? std::nullopt : seconds)
+                                  : tabLine(job, status, result, where);
         }
-        if (options.update) {
-            for (const QString &problem : record.save())
-                writeOut(stderr, "quodex-convert: " + CliText::lineField(problem.toUtf8()) + "\n");
+        writeOut(stdout, lines);
+        // A run cut short loses at most a few seconds of its record: those
+        // documents are converted again next time.
+        if (options.update && sinceSaved.elapsed() > 5000) {
+            saveRecords();
+            sinceSaved.restart();
         }
     }
+    if (options.update)
+        saveRecords();
     if (options.update) {
         writeOut(stderr, QStringLiteral("%1 created, %2 failed, %3 up to date\n")
-                             .arg(created).arg(failed).arg(upToDate).toUtf8());
+                             .arg(created).arg(failed).arg(skipped).toUtf8());
     } else {
         writeOut(stderr, QStringLiteral("%1 created, %2 failed\n").arg(created).arg(failed).toUtf8());
     }

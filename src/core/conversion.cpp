@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QDir>
@@ -18,22 +19,86 @@
 
 namespace {
 
-void streamAs(const Format &format, const QString &path, const std::function<void(const QString &piece)> &sink,
-              OutputForm::Id form)
+// Every event to each of several writers, so that one reading makes every
+// form: the readers are the costly part, the writers cheap.
+class WriterTee : public DocumentWriter {
+public:
+    explicit WriterTee(std::vector<std::unique_ptr<DocumentWriter>> writers) : writers_(std::move(writers)) {}
+
+    void beginPage(int number) override { each([&](DocumentWriter &w) { w.beginPage(number); }); }
+    void endPage(int number) override { each([&](DocumentWriter &w) { w.endPage(number); }); }
+    void beginBlock(const Doc::Block &block) override { each([&](DocumentWriter &w) { w.beginBlock(block); }); }
+    void endBlock() override { each([](DocumentWriter &w) { w.endBlock(); }); }
+    void text(const QString &text, const Doc::Style &style) override
+    {
+        each([&](DocumentWriter &w) { w.text(text, style); });
+    }
+    void lineBreak() override { each([](DocumentWriter &w) { w.lineBreak(); }); }
+    void tab() override { each([](DocumentWriter &w) { w.tab(); }); }
+    void beginTable(const Doc::Table &table) override { each([&](DocumentWriter &w) { w.beginTable(table); }); }
+    void endTable() override { each([](DocumentWriter &w) { w.endTable(); }); }
+    void beginRow() override { each([](DocumentWriter &w) { w.beginRow(); }); }
+    void endRow() override { each([](DocumentWriter &w) { w.endRow(); }); }
+    void beginCell(int columnSpan, int rowSpan) override
+    {
+        each([&](DocumentWriter &w) { w.beginCell(columnSpan, rowSpan); });
+    }
+    void endCell() override { each([](DocumentWriter &w) { w.endCell(); }); }
+    void noteReference(const QString &mark) override { each([&](DocumentWriter &w) { w.noteReference(mark); }); }
+    void beginNotes() override { each([](DocumentWriter &w) { w.beginNotes(); }); }
+    void endNotes() override { each([](DocumentWriter &w) { w.endNotes(); }); }
+    void beginNote(const QString &mark) override { each([&](DocumentWriter &w) { w.beginNote(mark); }); }
+    void endNote() override { each([](DocumentWriter &w) { w.endNote(); }); }
+    void notice(const QString &note) override { each([&](DocumentWriter &w) { w.notice(note); }); }
+    void finish() override { each([](DocumentWriter &w) { w.finish(); }); }
+
+private:
+    template <typename F> void each(const F &f)
+    {
+        for (const std::unique_ptr<DocumentWriter> &w : writers_)
+            f(*w);
+    }
+    std::vector<std::unique_ptr<DocumentWriter>> writers_;
+};
+
+void streamAs(const Format &format, const QString &path, const Forms &forms, const FormPieces &sink)
 {
     if (format.paged())
         throw ExtractionError(unknownFormatReason());
     const Readers::Flowing read = Readers::flowing(format.id);
     if (!read)
         throw ExtractionError(QStringLiteral("no reader of %1 documents in this program").arg(format.name));
-    const std::unique_ptr<DocumentWriter> writer = Writers::make(form, format.layout, TextLimit::guard(sink));
-    read(path, *writer);
-    writer->finish();
+    // Each form held to the text limit on its own.
+    std::vector<std::unique_ptr<DocumentWriter>> writers;
+    for (const OutputForm::Id form : forms)
+        writers.push_back(Writers::make(form, format.layout,
+                                        TextLimit::guard([&sink, form](const QString &piece) { sink(form, piece); })));
+    if (writers.size() == 1) {
+        read(path, *writers.front());
+        writers.front()->finish();
+        return;
+    }
+    WriterTee tee(std::move(writers));
+    read(path, tee);
+    tee.finish();
 }
 
 } // namespace
 
+Forms formsOf(const FormOutputs &outputs)
+{
+    Forms forms;
+    for (const FormOutput &output : outputs)
+        forms.push_back(output.form);
+    return forms;
+}
+
 QString extractDocumentText(const QString &path, QString *note)
+{
+    return extractDocumentTexts(path, {currentOutputForm()}, note).front();
+}
+
+std::vector<QString> extractDocumentTexts(const QString &path, const Forms &forms, QString *note)
 {
     if (note)
         note->clear();
@@ -42,27 +107,50 @@ QString extractDocumentText(const QString &path, QString *note)
     // A FIFO, socket or device named like a document fails at once rather
     // than blocking the reader until its time limit.
     InputFile::check(path);
+    std::vector<QString> texts(forms.size());
+    const auto slot = [&forms, &texts](OutputForm::Id form) -> QString & {
+        return texts[size_t(std::find(forms.begin(), forms.end(), form) - forms.begin())];
+    };
     // In a helper process when there is one: a crash or a hang inside the
     // libraries then fails this document alone.
-    if (Containment::active())
-        return Containment::extract(path, 1, note);
+    if (Containment::active()) {
+        std::vector<QByteArray> utf8(forms.size());
+        Containment::extract(path, 1, forms, [&](OutputForm::Id form, const QByteArray &piece) {
+            utf8[size_t(std::find(forms.begin(), forms.end(), form) - forms.begin())] += piece;
+        }, nullptr, note);
+        for (size_t f = 0; f < forms.size(); ++f)
+            texts[f] = QString::fromUtf8(utf8[f]);
+        return texts;
+    }
     const Format &format = Detection::readAs(path);
     if (format.paged()) {
         const std::unique_ptr<PageReader> pages = PdfReader::open(path);
-        QString text = PdfReader::readAll(*pages);
+        std::vector<PdfTextJoin> joined(forms.size());
+        for (int i = 0, n = pages->count(); i < n; ++i) {
+            const std::vector<QString> pieces = pages->pageTexts(i, forms);
+            for (size_t f = 0; f < forms.size(); ++f)
+                joined[f].add(pieces[f]);
+            ReaderProgress::tick();
+        }
+        for (size_t f = 0; f < forms.size(); ++f)
+            texts[f] = joined[f].text();
         if (note)
             *note = pages->note();
-        return text;
+        return texts;
     }
-    QString text;
-    streamAs(format, path, [&text](const QString &piece) { text += piece; }, currentOutputForm());
-    return text;
+    streamAs(format, path, forms, [&slot](OutputForm::Id form, const QString &piece) { slot(form) += piece; });
+    return texts;
 }
 
 void streamFlowingText(const QString &path, const std::function<void(const QString &piece)> &sink,
                        OutputForm::Id form)
 {
-    streamAs(Detection::readAs(path), path, sink, form);
+    streamAs(Detection::readAs(path), path, {form}, [&sink](OutputForm::Id, const QString &piece) { sink(piece); });
+}
+
+void streamFlowingForms(const QString &path, const Forms &forms, const FormPieces &sink)
+{
+    streamAs(Detection::readAs(path), path, forms, sink);
 }
 
 QByteArray encodeOutputText(const QString &text, const QByteArray &lineTerminator)
@@ -207,24 +295,45 @@ QString StreamedText::commit()
     return file_->commit();
 }
 
-ConversionResult convertStreamed(const QString &path, const OutputLocation &where, int threads,
-                                 const std::atomic<bool> *cancel)
+std::vector<ConversionResult> convertStreamed(const QString &path, const FormOutputs &outputs, int threads,
+                                              const std::atomic<bool> *cancel)
 {
-    ConversionResult result;
-    result.input = path;
+    std::vector<ConversionResult> results(outputs.size());
+    for (size_t f = 0; f < outputs.size(); ++f) {
+        results[f].input = path;
+        results[f].form = outputs[f].form;
+    }
+    std::vector<std::unique_ptr<StreamedText>> texts;
+    int pages = -1;
+    QString note;
     try {
         InputFile::check(path);
-        StreamedText text(where);
-        result.pages = Containment::extract(path, threads, [&text](const QByteArray &piece) { text.add(piece); }, cancel,
-                                            &result.note);
-        result.output = text.commit();
-        result.characters = text.characters();
-        result.created = true;
+        for (const FormOutput &output : outputs)
+            texts.push_back(std::make_unique<StreamedText>(output.where));
+        pages = Containment::extract(path, threads, formsOf(outputs), [&](OutputForm::Id form, const QByteArray &piece) {
+            for (size_t f = 0; f < outputs.size(); ++f) {
+                if (outputs[f].form == form)
+                    texts[f]->add(piece);
+            }
+        }, cancel, &note);
     } catch (...) {
-        result.reason = failureReason(std::current_exception());
-        result.output.clear();
-        result.pages = -1;
-        result.note.clear();
+        const QString reason = failureReason(std::current_exception());
+        for (ConversionResult &result : results)
+            result.reason = reason;
+        return results;
     }
-    return result;
+    // Read once, each form's file then renamed into place on its own.
+    for (size_t f = 0; f < outputs.size(); ++f) {
+        try {
+            results[f].output = texts[f]->commit();
+            results[f].characters = texts[f]->characters();
+            results[f].pages = pages;
+            results[f].note = note;
+            results[f].created = true;
+        } catch (...) {
+            results[f].reason = failureReason(std::current_exception());
+            results[f].output.clear();
+        }
+    }
+    return results;
 }

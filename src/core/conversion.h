@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +27,8 @@ struct ConversionResult {
     // How the pages were read, when a row should say so: "pages 2-4 read by
     // OCR (eng)", "3 pages without text; OCR unavailable". Empty otherwise.
     QString note;
+    // The form written; a document read for several forms has a result each.
+    OutputForm::Id form = OutputForm::Id::Text;
 };
 
 // Where a document's text goes: fileName in the folder made of root, which
@@ -40,6 +43,18 @@ struct OutputLocation {
     QString path() const;
 };
 
+// One output of a document: a form, and where its text goes. A document
+// read for several forms is read once, each form written by its own writer.
+struct FormOutput {
+    OutputForm::Id form = OutputForm::Id::Text;
+    OutputLocation where;
+};
+using FormOutputs = std::vector<FormOutput>;
+Forms formsOf(const FormOutputs &outputs);
+
+// A document's text in several forms, each piece with the form it belongs to.
+using FormPieces = std::function<void(OutputForm::Id form, const QString &piece)>;
+
 // The default location of a form's output: folder/txt/stem.txt for
 // folder/stem.extension in plain text.
 OutputLocation outputLocationFor(const QString &sourceFile, const OutputForm &form = outputForm(currentOutputForm()));
@@ -47,6 +62,8 @@ OutputLocation outputLocationFor(const QString &sourceFile, const OutputForm &fo
 // The text of a document of a known format (formatFor). Throws
 // ExtractionError, also for a path of no known format. *note, when given, gets ConversionResult::note's text.
 QString extractDocumentText(const QString &path, QString *note = nullptr);
+// Its text in each of forms, in their order, from one reading.
+std::vector<QString> extractDocumentTexts(const QString &path, const Forms &forms, QString *note = nullptr);
 
 // The text of a document of a flowing format (Format::Layout::Flowing) in
 // pieces, each to sink as it is read, in this process: the same text as
@@ -54,6 +71,8 @@ QString extractDocumentText(const QString &path, QString *note = nullptr);
 // Throws ExtractionError.
 void streamFlowingText(const QString &path, const std::function<void(const QString &piece)> &sink,
                        OutputForm::Id form = currentOutputForm());
+// The same from one reading for each of forms, each form's pieces in order.
+void streamFlowingForms(const QString &path, const Forms &forms, const FormPieces &sink);
 
 // The bytes of an output file: UTF-8 without a byte-order mark, the text and
 // one final line feed, each line feed written as lineTerminator and every
@@ -117,6 +136,7 @@ private:
 QString failureReason(const std::exception_ptr &error);
 
 // The outcome of a document extracted by the helper process straight into
-// its output file (Containment::extract): written in the end, or failed.
-ConversionResult convertStreamed(const QString &path, const OutputLocation &where, int threads,
-                                 const std::atomic<bool> *cancel = nullptr);
+// its output files (Containment::extract), one result for each output in
+// their order: written in the end, or failed.
+std::vector<ConversionResult> convertStreamed(const QString &path, const FormOutputs &outputs, int threads,
+                                              const std::atomic<bool> *cancel = nullptr);

@@ -36,14 +36,20 @@ bool isPaged(const QString &path)
     return Detection::readsAsPaged(path);
 }
 
+// Where form stands in forms, which holds it.
+size_t formIndex(const Forms &forms, OutputForm::Id form)
+{
+    return size_t(std::find(forms.begin(), forms.end(), form) - forms.begin());
+}
+
 } // namespace
 
 // One PDF whose pages are read in ranges by every thread that helps.
 struct SharedPdf {
-    SharedPdf(size_t doc, std::shared_ptr<const PageReader> origin, int pageCount, int threads,
-              PdfTextStream *stream)
-        : doc(doc), origin(std::move(origin)), pageCount(pageCount),
-          pieces(size_t(pageCount)), errors(size_t(pageCount)), stream(stream), read(size_t(pageCount), 0)
+    SharedPdf(size_t doc, std::shared_ptr<const PageReader> origin, int pageCount, int threads, Forms forms,
+              std::vector<PdfTextStream *> streams)
+        : doc(doc), origin(std::move(origin)), pageCount(pageCount), forms(std::move(forms)),
+          pieces(size_t(pageCount)), errors(size_t(pageCount)), streams(std::move(streams)), read(size_t(pageCount), 0)
     {
         if (threads > 1 && pageCount >= kMinPagesToShare)
             rangePages = std::clamp(pageCount / (threads * 4), 1, kMaxRangePages);
@@ -57,6 +63,8 @@ struct SharedPdf {
     // the pages are read by helper processes (see Remote).
     const std::shared_ptr<const PageReader> origin;
     const int pageCount;
+    // Every page is read once for all of them.
+    const Forms forms;
     int rangePages = 1;
     int ranges = 1;
 
@@ -65,18 +73,20 @@ struct SharedPdf {
     int rangesDone = 0;
     bool helperFailed = false; // a second copy would not open: stop asking
 
-    // Each page's slot is written by the one thread that claimed its range
-    // and read by the thread that finishes the last range, after the mutex.
-    std::vector<QString> pieces;
+    // Each page's slot, a piece for each form, is written by the one thread
+    // that claimed its range and read by the thread that finishes the last
+    // range, after the mutex.
+    std::vector<std::vector<QString>> pieces;
     std::vector<std::exception_ptr> errors;
     std::atomic<qint64> bytes{0};
     // Pages after this one are not read: an earlier page failed, or (at -1)
     // the text is over the limit already.
     std::atomic<int> lastWanted{INT_MAX};
 
-    // When streaming, the pages go to the stream in order as soon as all
-    // before them are read, and are let go of: the text is never held whole.
-    PdfTextStream *const stream;
+    // When streaming, the pages go to each form's stream in order as soon
+    // as all before them are read, and are let go of: the text is never held
+    // whole. Empty when not streaming.
+    const std::vector<PdfTextStream *> streams;
     std::mutex flushMutex;
     std::vector<char> read;     // guarded by flushMutex
     int flushed = 0;            // pages handed to the stream; guarded by flushMutex
@@ -88,8 +98,8 @@ struct SharedPdf {
     struct Remote {
         QString path;
         InputFile::Identity identity;
-        std::unique_ptr<StreamedText> output;
-        std::unique_ptr<PdfTextStream> stream;
+        std::vector<std::unique_ptr<StreamedText>> outputs; // one for each form
+        std::vector<std::unique_ptr<PdfTextStream>> streams;
         Ocr::Tally tally; // guarded by the engine's mutex
     };
     std::unique_ptr<Remote> remote;
@@ -104,19 +114,20 @@ struct SharedPdf {
     // Page p has its piece or its error.
     void pageRead(int p)
     {
-        if (!stream)
+        if (streams.empty())
             return;
         std::lock_guard<std::mutex> lock(flushMutex);
         read[size_t(p)] = 1;
         while (flushed < pageCount && read[size_t(flushed)] && !errors[size_t(flushed)] && !streamError) {
             try {
-                stream->add(pieces[size_t(flushed)]);
+                for (size_t f = 0; f < streams.size(); ++f)
+                    streams[f]->add(pieces[size_t(flushed)][f]);
             } catch (...) {
                 streamError = std::current_exception(); // past the limit
                 want(-1);
                 return;
             }
-            pieces[size_t(flushed)] = QString();
+            pieces[size_t(flushed)] = {};
             ++flushed;
         }
     }
@@ -124,9 +135,9 @@ struct SharedPdf {
     // The pages in order, failing where the sequential read would: at the
     // first page that failed, or where the text passes the limit. When
     // streaming, the text has gone to the stream already.
-    QString join()
+    std::vector<QString> join()
     {
-        if (stream) {
+        if (!streams.empty()) {
             std::lock_guard<std::mutex> lock(flushMutex);
             if (flushed < pageCount && errors[size_t(flushed)])
                 std::rethrow_exception(errors[size_t(flushed)]);
@@ -134,59 +145,95 @@ struct SharedPdf {
                 std::rethrow_exception(streamError);
             if (flushed < pageCount)
                 throw ExtractionError(QStringLiteral("the PDF was not read to its end"));
-            return QString();
+            return std::vector<QString>(forms.size());
         }
-        PdfTextJoin joined(bytes.load());
+        std::vector<PdfTextJoin> joined;
+        for (size_t f = 0; f < forms.size(); ++f)
+            joined.emplace_back(f == 0 ? bytes.load() : 0);
         for (int p = 0; p < pageCount; ++p) {
             if (errors[size_t(p)])
                 std::rethrow_exception(errors[size_t(p)]);
-            if (!pieces[size_t(p)].isNull()) // skipped once an earlier page failed
-                joined.add(pieces[size_t(p)]);
+            // Empty once an earlier page failed: not read.
+            for (size_t f = 0; f < pieces[size_t(p)].size(); ++f)
+                joined[f].add(pieces[size_t(p)][f]);
         }
         if (lastWanted.load() < pageCount)
             throw ExtractionError(QStringLiteral("the PDF was not read to its end"));
-        return joined.text();
+        std::vector<QString> texts;
+        for (PdfTextJoin &form : joined)
+            texts.push_back(form.text());
+        return texts;
     }
 };
 
 namespace {
 
-// The outcome of a document streamed into its temporary file: renamed into
-// place now, or the failure of its reading or of the rename.
-ConversionResult commitStreamed(const QString &path, std::unique_ptr<StreamedText> text, int pages,
-                                const QString &note, std::exception_ptr error)
+// The outcomes of a document streamed into its temporary files, one for
+// each output: renamed into place now, or the failure of its reading or of
+// the rename.
+std::vector<ConversionResult> commitStreamed(const QString &path, const FormOutputs &outputs,
+                                             std::vector<std::unique_ptr<StreamedText>> texts, int pages,
+                                             const QString &note, std::exception_ptr error)
 {
-    ConversionResult result;
-    result.input = path;
-    try {
-        if (error)
-            std::rethrow_exception(error);
-        if (!text)
-            throw ExtractionError(QStringLiteral("stopped"));
-        result.output = text->commit();
-        result.characters = text->characters();
-        result.pages = pages;
-        result.note = note;
-        result.created = true;
-    } catch (...) {
-        result.reason = failureReason(std::current_exception());
-        result.output.clear();
+    std::vector<ConversionResult> results(outputs.size());
+    for (size_t f = 0; f < outputs.size(); ++f) {
+        ConversionResult &result = results[f];
+        result.input = path;
+        result.form = outputs[f].form;
+        try {
+            if (error)
+                std::rethrow_exception(error);
+            if (f >= texts.size() || !texts[f])
+                throw ExtractionError(QStringLiteral("stopped"));
+            result.output = texts[f]->commit();
+            result.characters = texts[f]->characters();
+            result.pages = pages;
+            result.note = note;
+            result.created = true;
+        } catch (...) {
+            result.reason = failureReason(std::current_exception());
+            result.output.clear();
+        }
     }
-    return result;
+    return results;
+}
+
+// Each form's text written to its output, as convertNext makes it.
+std::vector<ConversionResult> finishConversions(const QString &path, const FormOutputs &outputs,
+                                                std::vector<QString> texts, std::exception_ptr error)
+{
+    std::vector<ConversionResult> results;
+    for (size_t f = 0; f < outputs.size(); ++f) {
+        results.push_back(finishConversion(path, [&]() -> QString {
+            if (error)
+                std::rethrow_exception(error);
+            return f < texts.size() ? std::move(texts[f]) : QString();
+        }, outputs[f].where));
+        results.back().form = outputs[f].form;
+    }
+    return results;
+}
+
+std::vector<std::unique_ptr<StreamedText>> streamedTexts(const FormOutputs &outputs)
+{
+    std::vector<std::unique_ptr<StreamedText>> texts;
+    for (const FormOutput &output : outputs)
+        texts.push_back(std::make_unique<StreamedText>(output.where));
+    return texts;
 }
 
 struct Queued {
     QString path;
-    OutputLocation output;
-    bool ownOutput = false; // no other listed document writes its output file
-    std::optional<ConversionResult> written; // converted and written ahead
-    // Read by a helper process into the output's temporary file, which only
-    // waits for its rename in list order.
-    std::unique_ptr<StreamedText> streamed;
+    FormOutputs outputs;
+    bool ownOutput = false; // no other listed document writes any of its output files
+    std::optional<std::vector<ConversionResult>> written; // converted and written ahead
+    // Read by a helper process into the outputs' temporary files, which
+    // only wait for their rename in list order.
+    std::vector<std::unique_ptr<StreamedText>> streamed;
     int pages = -1;
     QString note; // ConversionResult::note
     enum Stage { Waiting, Running, Done, Taken } stage = Waiting;
-    QString text;
+    std::vector<QString> texts; // one for each output
     std::exception_ptr error;
     qint64 heldBytes = 0;
 };
@@ -195,33 +242,48 @@ struct Queued {
 
 struct ConversionEngine::State {
     State(const QStringList &paths, const Options &o)
-        : options(o), threads(std::max(1, o.threads)),
+        : options(o), forms(o.forms.empty() ? Forms{currentOutputForm()} : o.forms), threads(std::max(1, o.threads)),
           lookAhead(o.lookAhead >= 0 ? o.lookAhead : 2 * std::max(1, o.threads)),
           streaming(Containment::active() && !o.keepText && !o.pieces)
     {
-        if (o.pieces)
-            stream = std::make_unique<PdfTextStream>(o.pieces);
+        if (o.pieces) {
+            for (const OutputForm::Id form : forms)
+                streams.push_back(std::make_unique<PdfTextStream>([form, pieces = o.pieces](const QString &piece) {
+                    pieces(form, piece);
+                }));
+        }
         docs.reserve(size_t(paths.size()));
         QHash<QString, int> outputs;
         for (const QString &path : paths) {
             docs.emplace_back();
             docs.back().path = path;
-            docs.back().output = o.outputFor ? o.outputFor(path) : outputLocationFor(path);
-            if (o.writeAhead)
-                ++outputs[docs.back().output.path()];
+            if (o.outputsFor) {
+                docs.back().outputs = o.outputsFor(path);
+            } else {
+                for (const OutputForm::Id form : forms)
+                    docs.back().outputs.push_back({form, outputLocationFor(path, outputForm(form))});
+            }
+            if (o.writeAhead) {
+                for (const FormOutput &output : docs.back().outputs)
+                    ++outputs[output.where.path()];
+            }
         }
-        for (Queued &doc : docs)
-            doc.ownOutput = o.writeAhead && outputs.value(doc.output.path()) == 1;
+        for (Queued &doc : docs) {
+            doc.ownOutput = o.writeAhead
+                && std::all_of(doc.outputs.begin(), doc.outputs.end(),
+                               [&outputs](const FormOutput &output) { return outputs.value(output.where.path()) == 1; });
+        }
     }
 
     const Options options;
+    const Forms forms;
     const int threads;
     const int lookAhead;
     // Each document read by a helper process straight into its output's
     // temporary file (see StreamedText), rather than into memory.
     const bool streaming;
-    // The one document's text as it comes, for Options::pieces.
-    std::unique_ptr<PdfTextStream> stream;
+    // The one document's text in each form as it comes, for Options::pieces.
+    std::vector<std::unique_ptr<PdfTextStream>> streams;
     std::vector<Queued> docs;
 
     mutable std::mutex mutex;
@@ -296,19 +358,29 @@ struct ConversionEngine::State {
         }
         std::shared_ptr<SharedPdf> pdf;
         std::shared_ptr<PageReader> pages;
-        QString text;
+        const Forms docForms = formsOf(docs[i].outputs);
+        std::vector<QString> texts;
         QString note;
         std::exception_ptr error;
         try {
             // A FIFO named x.pdf fails here, at once, not in the reader.
             InputFile::check(path);
             if (!isPaged(path)) {
-                text = extractDocumentText(path);
+                texts = extractDocumentTexts(path, docForms);
             } else if (Containment::active()) {
-                text = Containment::extract(path, nothingLeftToStart() ? threads : 1, &note);
+                std::vector<QByteArray> utf8(docForms.size());
+                Containment::extract(path, nothingLeftToStart() ? threads : 1, docForms,
+                                     [&](OutputForm::Id form, const QByteArray &piece) {
+                                         utf8[formIndex(docForms, form)] += piece;
+                                     }, nullptr, &note);
+                for (const QByteArray &form : utf8)
+                    texts.push_back(QString::fromUtf8(form));
             } else {
                 pages = PdfReader::open(path);
-                pdf = std::make_shared<SharedPdf>(i, pages, pages->count(), threads, stream.get());
+                std::vector<PdfTextStream *> into;
+                for (const std::unique_ptr<PdfTextStream> &stream : streams)
+                    into.push_back(stream.get());
+                pdf = std::make_shared<SharedPdf>(i, pages, pages->count(), threads, docForms, std::move(into));
             }
         } catch (...) {
             error = std::current_exception();
@@ -316,7 +388,7 @@ struct ConversionEngine::State {
         // Handed over only once the handler above has let go of the
         // exception: the caller's thread then holds the one reference.
         if (error || !pdf) {
-            finish(i, std::move(text), std::move(error), note);
+            finish(i, std::move(texts), std::move(error), note);
             return;
         }
         {
@@ -338,57 +410,65 @@ struct ConversionEngine::State {
     // helper of any thread with nothing else to do.
     void extractStreamed(size_t i, const QString &path)
     {
-        auto text = std::make_unique<StreamedText>(docs[i].output);
+        std::vector<std::unique_ptr<StreamedText>> texts = streamedTexts(docs[i].outputs);
+        const Forms docForms = formsOf(docs[i].outputs);
         int pages = -1;
         QString note;
         std::exception_ptr error;
         try {
             InputFile::check(path);
             if (isPaged(path)) {
-                extractRemotePdf(i, path, std::move(text));
+                extractRemotePdf(i, path, std::move(texts));
                 return;
             }
-            pages = Containment::extract(path, 1, [&text](const QByteArray &piece) { text->add(piece); }, &cancelled,
-                                         &note);
+            pages = Containment::extract(path, 1, docForms, [&](OutputForm::Id form, const QByteArray &piece) {
+                texts[formIndex(docForms, form)]->add(piece);
+            }, &cancelled, &note);
         } catch (...) {
             error = std::current_exception();
         }
-        streamedDone(i, std::move(text), pages, note, std::move(error));
+        streamedDone(i, std::move(texts), pages, note, std::move(error));
     }
 
     // A document streamed into its temporary file is read: renamed now when
     // it may be written ahead, else handed to convertNext.
-    void streamedDone(size_t i, std::unique_ptr<StreamedText> text, int pages, const QString &note,
+    void streamedDone(size_t i, std::vector<std::unique_ptr<StreamedText>> texts, int pages, const QString &note,
                       std::exception_ptr error)
     {
         if (error)
-            text.reset(); // its temporary file goes now
-        std::optional<ConversionResult> written;
+            texts.clear(); // their temporary files go now
+        std::optional<std::vector<ConversionResult>> written;
         if (docs[i].ownOutput && !cancelled) {
-            written = commitStreamed(docs[i].path, std::move(text), pages, note, std::move(error));
+            written = commitStreamed(docs[i].path, docs[i].outputs, std::move(texts), pages, note, std::move(error));
             error = nullptr;
         }
-        markDone(i, QString(), std::move(error), std::move(written), std::move(text), pages, note);
+        markDone(i, {}, std::move(error), std::move(written), std::move(texts), pages, note);
     }
 
     // A PDF opened in this thread's helper, whose page ranges any thread
     // with nothing else to do reads with its own helper.
-    void extractRemotePdf(size_t i, const QString &path, std::unique_ptr<StreamedText> text)
+    void extractRemotePdf(size_t i, const QString &path, std::vector<std::unique_ptr<StreamedText>> texts)
     {
         std::shared_ptr<SharedPdf> pdf;
         try {
-            const Containment::OpenPdf open = Containment::openPdf(path, nullptr, &cancelled);
+            const Forms docForms = formsOf(docs[i].outputs);
+            const Containment::OpenPdf open = Containment::openPdf(path, docForms, nullptr, &cancelled);
             auto remote = std::make_unique<SharedPdf::Remote>();
             remote->path = path;
             remote->identity = open.identity;
-            remote->output = std::move(text);
-            StreamedText *output = remote->output.get();
-            remote->stream = std::make_unique<PdfTextStream>([output](const QString &piece) { output->add(piece.toUtf8()); });
-            pdf = std::make_shared<SharedPdf>(i, nullptr, open.pages, threads, remote->stream.get());
+            remote->outputs = std::move(texts);
+            std::vector<PdfTextStream *> into;
+            for (const std::unique_ptr<StreamedText> &output : remote->outputs) {
+                StreamedText *to = output.get();
+                remote->streams.push_back(
+                    std::make_unique<PdfTextStream>([to](const QString &piece) { to->add(piece.toUtf8()); }));
+                into.push_back(remote->streams.back().get());
+            }
+            pdf = std::make_shared<SharedPdf>(i, nullptr, open.pages, threads, docForms, std::move(into));
             pdf->remote = std::move(remote);
         } catch (...) {
             closeHelperPdf();
-            streamedDone(i, nullptr, -1, QString(), std::current_exception());
+            streamedDone(i, {}, -1, QString(), std::current_exception());
             return;
         }
         {
@@ -431,8 +511,11 @@ struct ConversionEngine::State {
                 int next = first;
                 Ocr::Tally tally;
                 try {
-                    Containment::readPages(first, end, [&](int p, const QByteArray &utf8) {
-                        acceptPage(pdf, p, QString::fromUtf8(utf8));
+                    Containment::readPages(first, end, [&](int p, std::vector<QByteArray> &utf8) {
+                        std::vector<QString> pieces;
+                        for (const QByteArray &form : utf8)
+                            pieces.push_back(QString::fromUtf8(form));
+                        acceptPage(pdf, p, std::move(pieces));
                         next = p + 1;
                     }, &cancelled, &tally);
                 } catch (...) {
@@ -455,7 +538,7 @@ struct ConversionEngine::State {
     {
         if (pdf.remote) {
             try {
-                Containment::openPdf(pdf.remote->path, &pdf.remote->identity, &cancelled);
+                Containment::openPdf(pdf.remote->path, pdf.forms, &pdf.remote->identity, &cancelled);
             } catch (...) {
                 // Replaced, or no longer readable: the first helper has the
                 // very file open, and it and the others read the rest.
@@ -492,7 +575,7 @@ struct ConversionEngine::State {
     static void readPage(SharedPdf &pdf, const PageReader &pages, int p)
     {
         try {
-            acceptPage(pdf, p, pages.pageText(p));
+            acceptPage(pdf, p, pages.pageTexts(p, pdf.forms));
         } catch (...) {
             pdf.errors[size_t(p)] = std::current_exception();
             pdf.want(p);
@@ -501,14 +584,17 @@ struct ConversionEngine::State {
         ReaderProgress::tick();
     }
 
-    // Page p's piece, read.
-    static void acceptPage(SharedPdf &pdf, int p, QString piece)
+    // Page p's pieces, read.
+    static void acceptPage(SharedPdf &pdf, int p, std::vector<QString> pieces)
     {
-        const qint64 total = pdf.bytes += TextLimit::utf8Size(piece);
-        pdf.pieces[size_t(p)] = std::move(piece);
-        // The join names the page where the limit is passed; reading
-        // further would only fill the memory.
-        if (total > TextLimit::maxBytes())
+        qint64 size = 0;
+        for (const QString &piece : pieces)
+            size += TextLimit::utf8Size(piece);
+        const qint64 total = pdf.bytes += size;
+        pdf.pieces[size_t(p)] = std::move(pieces);
+        // The join names the page where a form passes the limit (past this
+        // sum one of them has); reading further would only fill the memory.
+        if (total > TextLimit::maxBytes() * qint64(pdf.forms.size()))
             pdf.want(-1);
         pdf.pageRead(p);
     }
@@ -526,7 +612,7 @@ struct ConversionEngine::State {
         if (pdf.remote) {
             std::exception_ptr error;
             if (cancelled)
-                pdf.remote->output.reset();
+                pdf.remote->outputs.clear();
             else
                 try {
                     pdf.join();
@@ -540,17 +626,17 @@ struct ConversionEngine::State {
             }
             pdf.errors.clear();
             pdf.pieces.clear();
-            streamedDone(pdf.doc, std::move(pdf.remote->output), pdf.pageCount, note, std::move(error));
+            streamedDone(pdf.doc, std::move(pdf.remote->outputs), pdf.pageCount, note, std::move(error));
             return;
         }
         if (cancelled) {
-            finish(pdf.doc, QString(), nullptr);
+            finish(pdf.doc, {}, nullptr);
             return;
         }
-        QString text;
+        std::vector<QString> texts;
         std::exception_ptr error;
         try {
-            text = pdf.join();
+            texts = pdf.join();
         } catch (...) {
             error = std::current_exception();
         }
@@ -560,41 +646,43 @@ struct ConversionEngine::State {
         // this PDF: its failure now belongs to the caller alone.
         pdf.errors.clear();
         pdf.pieces.clear();
-        finish(pdf.doc, std::move(text), std::move(error), note);
+        finish(pdf.doc, std::move(texts), std::move(error), note);
     }
 
-    void finish(size_t i, QString text, std::exception_ptr error, const QString &note = QString())
+    void finish(size_t i, std::vector<QString> texts, std::exception_ptr error, const QString &note = QString())
     {
-        std::optional<ConversionResult> written;
+        std::optional<std::vector<ConversionResult>> written;
         if (docs[i].ownOutput && !cancelled) {
             // Written here, in parallel with the other threads' documents;
             // the outcome is what convertNext would have made of it.
-            written = finishConversion(docs[i].path, [&]() -> QString {
-                if (error)
-                    std::rethrow_exception(error);
-                return std::move(text);
-            }, docs[i].output);
-            if (written->created) {
-                std::lock_guard<std::mutex> lock(mutex);
-                written->pages = docs[i].pages;
-                written->note = note;
+            written = finishConversions(docs[i].path, docs[i].outputs, std::move(texts), std::move(error));
+            std::lock_guard<std::mutex> lock(mutex);
+            for (ConversionResult &result : *written) {
+                if (result.created) {
+                    result.pages = docs[i].pages;
+                    result.note = note;
+                }
             }
             error = nullptr;
-            text = QString();
+            texts.clear();
         }
-        markDone(i, std::move(text), std::move(error), std::move(written), nullptr, std::nullopt, note);
+        markDone(i, std::move(texts), std::move(error), std::move(written), {}, std::nullopt, note);
     }
 
     // Hands a document's outcome to the caller's thread.
-    void markDone(size_t i, QString text, std::exception_ptr error, std::optional<ConversionResult> written,
-                  std::unique_ptr<StreamedText> streamed, std::optional<int> pages, std::optional<QString> note = {})
+    void markDone(size_t i, std::vector<QString> texts, std::exception_ptr error,
+                  std::optional<std::vector<ConversionResult>> written,
+                  std::vector<std::unique_ptr<StreamedText>> streamed, std::optional<int> pages,
+                  std::optional<QString> note = {})
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
             Queued &doc = docs[i];
-            doc.heldBytes = qint64(text.size()) * qint64(sizeof(QChar));
+            doc.heldBytes = 0;
+            for (const QString &text : texts)
+                doc.heldBytes += qint64(text.size()) * qint64(sizeof(QChar));
             buffered += doc.heldBytes;
-            doc.text = std::move(text);
+            doc.texts = std::move(texts);
             doc.error = std::move(error);
             doc.written = std::move(written);
             writtenAhead += doc.written ? 1 : 0;
@@ -610,22 +698,22 @@ struct ConversionEngine::State {
         workChanged.notify_all();
     }
 
-    QString take()
+    std::vector<QString> take()
     {
         std::unique_lock<std::mutex> lock(mutex);
         if (nextToTake >= docs.size())
             throw std::out_of_range("no document left to take");
         if (!background()) {
-            const QString path = docs[nextToTake++].path;
+            const Queued &doc = docs[nextToTake++];
             lock.unlock();
-            return extractDocumentText(path);
+            return extractDocumentTexts(doc.path, formsOf(doc.outputs));
         }
 
         Queued &doc = docs[nextToTake];
         docDone.wait(lock, [&doc] { return doc.stage == Queued::Done; });
-        QString text = std::move(doc.text);
+        std::vector<QString> texts = std::move(doc.texts);
         const std::exception_ptr error = std::move(doc.error);
-        doc.text = QString();
+        doc.texts.clear();
         doc.error = nullptr;
         doc.stage = Queued::Taken;
         buffered -= doc.heldBytes;
@@ -634,7 +722,7 @@ struct ConversionEngine::State {
         workChanged.notify_all();
         if (error)
             std::rethrow_exception(error);
-        return text;
+        return texts;
     }
 };
 
@@ -678,35 +766,48 @@ bool ConversionEngine::atEnd() const
 
 ConversionResult ConversionEngine::convertNext()
 {
+    std::vector<ConversionResult> results = convertNextForms();
+    return results.empty() ? ConversionResult() : std::move(results.front());
+}
+
+std::vector<ConversionResult> ConversionEngine::convertNextForms()
+{
     if (atEnd())
-        return finishConversion(QString(), [this] { return takeNextText(); }, OutputLocation());
+        return {finishConversion(QString(), [this] { return takeNextText(); }, OutputLocation())};
     Queued &doc = d->docs[d->nextToTake];
     const QString path = doc.path;
-    const OutputLocation where = doc.output;
+    const FormOutputs outputs = doc.outputs;
     if (!d->background()) {
-        if (!d->streaming) {
-            ++d->nextToTake;
-            QString note;
-            ConversionResult result = finishConversion(path, [&] { return extractDocumentText(path, &note); }, where);
+        ++d->nextToTake;
+        if (d->streaming)
+            return convertStreamed(path, outputs, 1, &d->cancelled);
+        QString note;
+        std::vector<QString> texts;
+        std::exception_ptr error;
+        try {
+            texts = extractDocumentTexts(path, formsOf(outputs), &note);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::vector<ConversionResult> results = finishConversions(path, outputs, std::move(texts), std::move(error));
+        for (ConversionResult &result : results) {
             if (result.created)
                 result.note = note;
-            return result;
         }
-        ++d->nextToTake;
-        return convertStreamed(path, where, 1, &d->cancelled);
+        return results;
     }
 
     std::unique_lock<std::mutex> lock(d->mutex);
     d->docDone.wait(lock, [&doc] { return doc.stage == Queued::Done; });
-    std::optional<ConversionResult> written = std::move(doc.written);
+    std::optional<std::vector<ConversionResult>> written = std::move(doc.written);
     d->writtenAhead -= written ? 1 : 0;
-    std::unique_ptr<StreamedText> streamed = std::move(doc.streamed);
-    QString text = std::move(doc.text);
+    std::vector<std::unique_ptr<StreamedText>> streamed = std::move(doc.streamed);
+    std::vector<QString> texts = std::move(doc.texts);
     std::exception_ptr error = std::move(doc.error);
     const int pages = doc.pages;
     const QString note = doc.note;
     doc.written.reset();
-    doc.text = QString();
+    doc.texts.clear();
     doc.error = nullptr;
     doc.stage = Queued::Taken;
     d->buffered -= doc.heldBytes;
@@ -719,22 +820,21 @@ ConversionResult ConversionEngine::convertNext()
     // Renamed into place here, in list order, once the caller has decided
     // to go on: a stop leaves nothing written for the rest.
     if (d->streaming)
-        return commitStreamed(path, std::move(streamed), pages, note, std::move(error));
-    ConversionResult result = finishConversion(path, [&]() -> QString {
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(text);
-    }, where);
-    if (result.created) {
-        result.pages = pages;
-        result.note = note;
+        return commitStreamed(path, outputs, std::move(streamed), pages, note, std::move(error));
+    std::vector<ConversionResult> results = finishConversions(path, outputs, std::move(texts), std::move(error));
+    for (ConversionResult &result : results) {
+        if (result.created) {
+            result.pages = pages;
+            result.note = note;
+        }
     }
-    return result;
+    return results;
 }
 
 QString ConversionEngine::takeNextText()
 {
-    return d->take();
+    std::vector<QString> texts = d->take();
+    return texts.empty() ? QString() : std::move(texts.front());
 }
 
 int ConversionEngine::readyAhead() const
@@ -784,26 +884,32 @@ void handOnInPieces(const QString &text, const std::function<void(const QString 
 
 } // namespace
 
-int streamDocumentText(const QString &path, int threads, const std::function<void(const QString &piece)> &sink,
+int streamDocumentText(const QString &path, int threads, const Forms &forms, const FormPieces &sink,
                        QString *note)
 {
     if (note)
         note->clear();
     if (Containment::active() || !formatFor(path)) {
-        handOnInPieces(extractDocumentText(path, note), sink);
+        const std::vector<QString> texts = extractDocumentTexts(path, forms, note);
+        for (size_t f = 0; f < forms.size(); ++f)
+            handOnInPieces(texts[f], [&](const QString &piece) { sink(forms[f], piece); });
         return -1;
     }
     if (!isPaged(path)) {
         InputFile::check(path);
-        streamFlowingText(path, sink);
+        streamFlowingForms(path, forms, sink);
         return -1;
     }
     if (threads <= 1) {
         InputFile::check(path);
         const std::unique_ptr<PageReader> pages = PdfReader::open(path);
-        PdfTextStream stream(sink);
+        std::vector<PdfTextStream> streams;
+        for (const OutputForm::Id form : forms)
+            streams.emplace_back([&sink, form](const QString &piece) { sink(form, piece); });
         for (int i = 0, n = pages->count(); i < n; ++i) {
-            stream.add(pages->pageText(i));
+            const std::vector<QString> pieces = pages->pageTexts(i, forms);
+            for (size_t f = 0; f < forms.size(); ++f)
+                streams[f].add(pieces[f]);
             ReaderProgress::tick();
         }
         if (note)
@@ -812,9 +918,10 @@ int streamDocumentText(const QString &path, int threads, const std::function<voi
     }
     ConversionEngine::Options options;
     options.threads = threads;
+    options.forms = forms;
     options.pieces = sink;
     ConversionEngine engine({path}, options);
-    handOnInPieces(engine.takeNextText(), sink); // nothing left of a paged document
+    engine.takeNextText(); // a paged document's text went to sink as it was read
     if (note)
         *note = engine.noteOf(0);
     return engine.pagesRead(0);

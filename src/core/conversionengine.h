@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -37,15 +38,20 @@ public:
         // convertNext. For callers that never stop early (the command line):
         // a caller that stops would find later files already written.
         bool writeAhead = false;
-        // Where each document's text goes; unset: outputLocationFor.
-        std::function<OutputLocation(const QString &path)> outputFor;
+        // The forms each document is written in, all from one reading of
+        // it; empty: the process's form (currentOutputForm).
+        Forms forms;
+        // A document's outputs, some or all of forms in their order (an
+        // up-to-date form left out), each with where it goes; unset: each
+        // of forms at outputLocationFor.
+        std::function<FormOutputs(const QString &path)> outputsFor;
         // For takeNextText: the text is kept in memory even where a helper
         // process reads it (otherwise it goes straight to the output file).
         bool keepText = false;
         // For one document: its text handed on in pieces as they are read,
         // in order, instead of held whole (takeNextText then gives what was
         // not handed on: the text of a flowing document).
-        std::function<void(const QString &piece)> pieces;
+        FormPieces pieces;
     };
 
     explicit ConversionEngine(const QStringList &paths);
@@ -60,9 +66,13 @@ public:
 
     bool atEnd() const;
     // The next document in list order, converted and written (see
-    // finishConversion). Never throws.
+    // finishConversion): a result for each of its outputs, in their order.
+    // Never throws.
+    std::vector<ConversionResult> convertNextForms();
+    // The same for a run of one form: its one result.
     ConversionResult convertNext();
-    // The next document's text without writing it. Throws its failure.
+    // The next document's text without writing it, in its first form.
+    // Throws its failure.
     QString takeNextText();
 
     // Documents after the next one whose extraction has finished and whose
@@ -83,9 +93,10 @@ private:
 // text and the same failures as extractDocumentText.
 QString extractDocumentTextParallel(const QString &path, int threads = ConversionEngine::defaultThreads());
 
-// The same text handed to sink in pieces, in order, as it is read, so that
-// a long PDF is never held whole. Returns the pages read (-1 when not a
-// PDF). Throws ExtractionError. What the helper process answers with.
+// The same text in each of forms, from one reading, handed to sink in
+// pieces, each form's in order, as it is read, so that a long PDF is never
+// held whole. Returns the pages read (-1 when not a PDF). Throws
+// ExtractionError. What the helper process answers with.
 // *note, when given, gets ConversionResult::note's text.
-int streamDocumentText(const QString &path, int threads, const std::function<void(const QString &piece)> &sink,
+int streamDocumentText(const QString &path, int threads, const Forms &forms, const FormPieces &sink,
                        QString *note = nullptr);

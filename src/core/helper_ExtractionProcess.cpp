@@ -117,7 +117,7 @@ std::unique_ptr<ExtractionProcess> takeHelper(const QString &program, int limit,
     std::lock_guard<std::mutex> lock(pool.mutex);
     for (auto it = pool.ready.begin(); it != pool.ready.end(); ++it) {
         if ((*it)->helperPath() == program && (*it)->timeLimitSeconds() == limit && (*it)->ocr() == ocr
-            && (*it)->form() == currentOutputForm() && (*it)->writing() == writerOptions()) {
+            && (*it)->writing() == writerOptions()) {
             std::unique_ptr<ExtractionProcess> helper = std::move(*it);
             pool.ready.erase(it);
             return helper;
@@ -169,7 +169,7 @@ ExtractionProcess &threadHelper()
     const Ocr::Settings ocr = Ocr::settings();
     std::unique_ptr<ExtractionProcess> &helper = thisThreadsHelper;
     if (!helper || helper->helperPath() != program || helper->timeLimitSeconds() != limit || helper->ocr() != ocr
-        || helper->form() != currentOutputForm() || helper->writing() != writerOptions())
+        || helper->writing() != writerOptions())
         helper = takeHelper(program, limit, ocr);
     return *helper;
 }
@@ -179,13 +179,20 @@ ExtractionProcess &threadHelper()
 int Containment::extract(const QString &path, int threads, const PieceSink &sink, const std::atomic<bool> *cancel,
                          QString *note)
 {
-    return threadHelper().extract(path, threads, sink, cancel, note);
+    return threadHelper().extract(path, threads, {currentOutputForm()},
+                                  [&sink](OutputForm::Id, const QByteArray &piece) { sink(piece); }, cancel, note);
 }
 
-Containment::OpenPdf Containment::openPdf(const QString &path, const InputFile::Identity *expected,
+int Containment::extract(const QString &path, int threads, const Forms &forms, const FormPieceSink &sink,
+                         const std::atomic<bool> *cancel, QString *note)
+{
+    return threadHelper().extract(path, threads, forms, sink, cancel, note);
+}
+
+Containment::OpenPdf Containment::openPdf(const QString &path, const Forms &forms, const InputFile::Identity *expected,
                                           const std::atomic<bool> *cancel)
 {
-    return threadHelper().openPdf(path, expected, cancel);
+    return threadHelper().openPdf(path, forms, expected, cancel);
 }
 
 void Containment::readPages(int first, int end, const PageSink &sink, const std::atomic<bool> *cancel,
@@ -214,9 +221,8 @@ QString Containment::extract(const QString &path, int threads, QString *note)
 
 #ifdef QUODEX_CONTAINED
 
-ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr,
-                                     OutputForm::Id form)
-    : helperPath_(helperPath), timeLimit_(timeLimitSeconds), ocr_(ocr), form_(form)
+ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr)
+    : helperPath_(helperPath), timeLimit_(timeLimitSeconds), ocr_(ocr)
 {
 }
 
@@ -227,8 +233,7 @@ ExtractionProcess::~ExtractionProcess()
 
 void ExtractionProcess::start()
 {
-    const QStringList arguments =
-        Ocr::helperArguments(ocr_) + outputFormArguments(form_) + writerOptionArguments(writing_);
+    const QStringList arguments = Ocr::helperArguments(ocr_) + writerOptionArguments(writing_);
     // The zygote's answer is waited for no longer than a document's first
     // word, and never long: spawning is the way out.
     const int zygoteWaitMs = int(std::min<qint64>(qint64(timeLimit_) * 1000, 10 * 1000));
@@ -453,9 +458,10 @@ void ExtractionProcess::receive(const std::atomic<bool> *cancel,
         const QByteArray payload = readExactly(size, cancel);
         lastProgressMs_ = clock_.elapsed();
         if (kind == Piece) {
-            // The helper holds to the limit; a helper gone wrong must not fill the disk.
+            // The helper holds each form to the limit; a helper gone wrong
+            // must not fill the disk.
             received += payload.size();
-            if (received > TextLimit::maxBytes())
+            if (received > TextLimit::maxBytes() * qint64(std::max<size_t>(1, answerForms_)))
                 fail(QStringLiteral("the text is larger than %1").arg(TextLimit::sizeText(TextLimit::maxBytes())), true);
         }
         try {
@@ -486,18 +492,40 @@ QByteArray pathRequest(ExtractionProtocol::Request kind, const QString &path)
 
 } // namespace
 
-int ExtractionProcess::extract(const QString &path, int threads, const Containment::PieceSink &sink,
-                               const std::atomic<bool> *cancel, QString *note)
+namespace {
+
+// A Piece frame's form, which must be one of those asked for; its text
+// follows that byte.
+bool pieceForm(const QByteArray &payload, const Forms &forms, OutputForm::Id *form)
+{
+    if (payload.isEmpty())
+        return false;
+    const auto it = std::find(forms.begin(), forms.end(), OutputForm::Id(quint8(payload.at(0))));
+    if (it == forms.end())
+        return false;
+    *form = *it;
+    return true;
+}
+
+} // namespace
+
+int ExtractionProcess::extract(const QString &path, int threads, const Forms &forms,
+                               const Containment::FormPieceSink &sink, const std::atomic<bool> *cancel, QString *note)
 {
     if (note)
         note->clear();
-    send(pathRequest(ExtractionProtocol::Whole, path) + char(quint8(std::clamp(threads, 1, 255))));
+    send(pathRequest(ExtractionProtocol::Whole, path) + char(quint8(std::clamp(threads, 1, 255)))
+         + char(formMask(forms)));
     int pages = -1;
+    answerForms_ = forms.size();
     receive(cancel, [&](quint8 kind, const QByteArray &payload) {
         using namespace ExtractionProtocol;
-        if (kind == Piece)
-            sink(payload);
-        else if (kind == Note && note)
+        OutputForm::Id form;
+        if (kind == Piece) {
+            if (!pieceForm(payload, forms, &form))
+                fail(QStringLiteral("the reader crashed"), true);
+            sink(form, payload.mid(1));
+        } else if (kind == Note && note)
             *note = QString::fromUtf8(payload);
         else if (kind == Done)
             pages = qFromLittleEndian<qint32>(payload.constData());
@@ -507,11 +535,12 @@ int ExtractionProcess::extract(const QString &path, int threads, const Containme
     return pages;
 }
 
-Containment::OpenPdf ExtractionProcess::openPdf(const QString &path, const InputFile::Identity *expected,
-                                                const std::atomic<bool> *cancel)
+Containment::OpenPdf ExtractionProcess::openPdf(const QString &path, const Forms &forms,
+                                                const InputFile::Identity *expected, const std::atomic<bool> *cancel)
 {
     using namespace ExtractionProtocol;
-    QByteArray request = pathRequest(ExtractionProtocol::Open, path) + char(expected ? 1 : 0);
+    openForms_ = forms;
+    QByteArray request = pathRequest(ExtractionProtocol::Open, path) + char(expected ? 1 : 0) + char(formMask(forms));
     if (expected) {
         char id[kFileIdentityBytes];
         qToLittleEndian<quint64>(expected->device, id);
@@ -547,15 +576,21 @@ void ExtractionProcess::readPages(int first, int end, const Containment::PageSin
     qToLittleEndian<qint32>(end, request.data() + 5);
     send(request);
     int page = first;
-    QByteArray text;
+    std::vector<QByteArray> texts(openForms_.size());
+    answerForms_ = openForms_.size();
     receive(cancel, [&](quint8 kind, const QByteArray &payload) {
+        OutputForm::Id form;
         if (kind == Piece) {
-            text += payload;
+            if (!pieceForm(payload, openForms_, &form))
+                fail(QStringLiteral("the reader crashed"), true);
+            texts[size_t(std::find(openForms_.begin(), openForms_.end(), form) - openForms_.begin())] +=
+                payload.mid(1);
         } else if (kind == PageDone) {
             if (page >= end)
                 fail(QStringLiteral("the reader crashed"), true);
-            sink(page++, text);
-            text.clear();
+            sink(page++, texts);
+            for (QByteArray &text : texts)
+                text.clear();
         } else if (kind == OcrTally) {
             if (tally)
                 tally->add(Ocr::Tally::fromBytes(payload));
@@ -576,22 +611,21 @@ void ExtractionProcess::closePdf()
 
 #else // no POSIX processes: extraction stays in this process
 
-ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr,
-                                     OutputForm::Id form)
-    : helperPath_(helperPath), timeLimit_(timeLimitSeconds), ocr_(ocr), form_(form)
+ExtractionProcess::ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr)
+    : helperPath_(helperPath), timeLimit_(timeLimitSeconds), ocr_(ocr)
 {
 }
 ExtractionProcess::~ExtractionProcess() = default;
 void ExtractionProcess::prestart() {}
 
-int ExtractionProcess::extract(const QString &, int, const Containment::PieceSink &, const std::atomic<bool> *,
-                               QString *)
+int ExtractionProcess::extract(const QString &, int, const Forms &, const Containment::FormPieceSink &,
+                               const std::atomic<bool> *, QString *)
 {
     // Never reached: Containment::active() is false here.
     throw ExtractionError(QStringLiteral("this system has no helper processes"));
 }
 
-Containment::OpenPdf ExtractionProcess::openPdf(const QString &, const InputFile::Identity *,
+Containment::OpenPdf ExtractionProcess::openPdf(const QString &, const Forms &, const InputFile::Identity *,
                                                 const std::atomic<bool> *)
 {
     throw ExtractionError(QStringLiteral("this system has no helper processes"));

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -47,6 +48,8 @@ bool active();
 
 // Receives the text in UTF-8 pieces as the helper reads it.
 using PieceSink = std::function<void(const QByteArray &utf8)>;
+// The same for a document read in several forms, each piece with its form.
+using FormPieceSink = std::function<void(OutputForm::Id form, const QByteArray &utf8)>;
 
 // The text of path, extracted by this thread's helper, which may share the
 // pages of a long PDF among threads of its own; each piece goes to sink as
@@ -59,6 +62,9 @@ using PieceSink = std::function<void(const QByteArray &utf8)>;
 // a change starts another.
 int extract(const QString &path, int threads, const PieceSink &sink, const std::atomic<bool> *cancel = nullptr,
             QString *note = nullptr);
+// The same from one reading in each of forms.
+int extract(const QString &path, int threads, const Forms &forms, const FormPieceSink &sink,
+            const std::atomic<bool> *cancel = nullptr, QString *note = nullptr);
 
 // The same, the pieces joined.
 QString extract(const QString &path, int threads = 1, QString *note = nullptr);
@@ -71,14 +77,16 @@ struct OpenPdf {
 };
 
 // path opened in this thread's helper, which keeps it open until closePdf
-// or the next request of another kind. With expected, the file must still
-// be the one another helper opened: if not, "the file was replaced while it
-// was read". Throws ExtractionError as extract does.
-OpenPdf openPdf(const QString &path, const InputFile::Identity *expected = nullptr,
+// or the next request of another kind, for its pages to be read in each of
+// forms. With expected, the file must still be the one another helper
+// opened: if not, "the file was replaced while it was read". Throws
+// ExtractionError as extract does.
+OpenPdf openPdf(const QString &path, const Forms &forms, const InputFile::Identity *expected = nullptr,
                 const std::atomic<bool> *cancel = nullptr);
 
-// Receives one page's own piece of text (PageReader::pageText) in UTF-8.
-using PageSink = std::function<void(int page, const QByteArray &utf8)>;
+// Receives one page's own pieces of text (PageReader::pageTexts) in UTF-8,
+// one for each of the forms the PDF was opened for, in their order.
+using PageSink = std::function<void(int page, std::vector<QByteArray> &utf8)>;
 
 // Pages first to end - 1 of the PDF this thread's helper has open, each to
 // sink as it is read. Throws ExtractionError for the first page that could
@@ -114,8 +122,7 @@ bool startZygote();
 // One helper process and the requests sent to it.
 class ExtractionProcess {
 public:
-    ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr = {},
-                      OutputForm::Id form = currentOutputForm());
+    ExtractionProcess(const QString &helperPath, int timeLimitSeconds, const Ocr::Settings &ocr = {});
     ~ExtractionProcess();
     ExtractionProcess(const ExtractionProcess &) = delete;
     ExtractionProcess &operator=(const ExtractionProcess &) = delete;
@@ -123,12 +130,11 @@ public:
     const QString &helperPath() const { return helperPath_; }
     int timeLimitSeconds() const { return timeLimit_; }
     const Ocr::Settings &ocr() const { return ocr_; }
-    OutputForm::Id form() const { return form_; }
     const WriterOptions &writing() const { return writing_; }
 
-    int extract(const QString &path, int threads, const Containment::PieceSink &sink,
+    int extract(const QString &path, int threads, const Forms &forms, const Containment::FormPieceSink &sink,
                 const std::atomic<bool> *cancel, QString *note = nullptr);
-    Containment::OpenPdf openPdf(const QString &path, const InputFile::Identity *expected,
+    Containment::OpenPdf openPdf(const QString &path, const Forms &forms, const InputFile::Identity *expected,
                                  const std::atomic<bool> *cancel);
     void readPages(int first, int end, const Containment::PageSink &sink, const std::atomic<bool> *cancel,
                    Ocr::Tally *tally);
@@ -158,8 +164,11 @@ private:
     QString helperPath_;
     int timeLimit_;
     Ocr::Settings ocr_;
-    OutputForm::Id form_;
     WriterOptions writing_ = writerOptions();
+    // The forms of the PDF open for Read requests, and how many forms the
+    // answer in hand carries.
+    Forms openForms_;
+    size_t answerForms_ = 1;
     qint64 pid_ = -1;
     // Forked from the zygote: not this process's child, so no waitpid.
     bool forked_ = false;

@@ -5,18 +5,20 @@
 // The exchange between ExtractionProcess and quodex-extract, all integers
 // little-endian. Each request starts with a u8 Request kind:
 //   Whole:  u32 size, then the path in UTF-8, then u8 threads (how many
-//           threads may share the pages of a long PDF: 1 reads it alone);
-//           the document's text as it is read.
-//   Open:   u32 size, the path, then u8 1 and a FileIdentity (u64 device,
-//           inode, size, modification time in ns) that the file must still
-//           have, or u8 0 for none; the PDF stays open in the helper for
-//           Read requests, and the answer is one Opened frame (or Failed).
+//           threads may share the pages of a long PDF: 1 reads it alone),
+//           then u8 forms (formMask: the forms to write, from one reading);
+//           the document's text in each form as it is read.
+//   Open:   u32 size, the path, then u8 1 or 0, u8 forms as for Whole, and
+//           after a 1 a FileIdentity (u64 device, inode, size, modification
+//           time in ns) that the file must still have; the PDF stays open
+//           in the helper for Read requests of its pages in those forms,
+//           and the answer is one Opened frame (or Failed).
 //           Several helpers read pages of one long PDF this way, each with
 //           its own copy, and a copy whose file is no longer the one the
 //           first helper opened fails instead of mixing two documents.
 //   Read:   i32 first page, i32 end page (past the last one to read), of
 //           the PDF last opened; each page's own piece of text (see
-//           PageReader::pageText) in Piece frames and then a PageDone frame,
+//           PageReader::pageTexts) in Piece frames and then a PageDone frame,
 //           then an OcrTally frame, then Done (i32 pages read), or Failed
 //           for the page after the last PageDone.
 //   Close:  the PDF last opened is let go of; no answer.
@@ -38,7 +40,8 @@ enum Request : quint8 {
 };
 
 enum Frame : quint8 {
-    Piece = 0,    // UTF-8 text, the next piece of the document's (or the page's) text
+    Piece = 0,    // u8 form (OutputForm::Id), then UTF-8 text: the next piece of the document's
+                  // (or the page's) text in that form
     Failed = 1,   // UTF-8 reason; the last frame
     Progress = 2, // empty: a page or part read
     Done = 3,     // i32 pages read (-1 for a flowing format); the last frame

@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QString>
 
 #include "helper_InputFile.h"
 #include "helper_OCRSettings.h"
 #include "helper_TextLimit.h"
+#include "output_forms.h"
 
 // A document read page by page: what the engine needs of a PDF to share its
 // pages out among threads, without knowing the library that reads it. The
@@ -33,9 +35,13 @@ public:
 
     virtual int count() const = 0;
 
-    // Page index's piece of the document's text: its lines, the last one
-    // ending with a line feed, then a form feed. Throws ExtractionError.
-    virtual QString pageText(int index) const = 0;
+    // Page index's pieces of the document's text, one for each of forms, in
+    // their order, from one reading of the page (one OCR, if any). In text:
+    // its lines, the last one ending with a line feed, then a form feed.
+    // Throws ExtractionError.
+    virtual std::vector<QString> pageTexts(int index, const Forms &forms) const = 0;
+    // The piece in the process's form.
+    QString pageText(int index) const { return pageTexts(index, {currentOutputForm()}).front(); }
 
     // The same document opened again, for another thread. Throws ExtractionError.
     virtual std::unique_ptr<PageReader> reopen() const = 0;

@@ -87,23 +87,26 @@ const OutputForm *outputFormOfKey(const QString &key)
     return nullptr;
 }
 
-QStringList outputFormArguments(OutputForm::Id form)
+quint8 formMask(const Forms &forms)
 {
-    if (form == OutputForm::Id::Text)
-        return {};
-    return {QStringLiteral("--to"), outputForm(form).key};
+    quint8 mask = 0;
+    for (const OutputForm::Id form : forms)
+        mask |= quint8(1u << int(form));
+    return mask;
 }
 
-const OutputForm *takeOutputFormArguments(QStringList &arguments)
+std::optional<Forms> formsOfMask(quint8 mask)
 {
-    const int at = arguments.indexOf(QStringLiteral("--to"));
-    if (at < 0)
-        return &outputForm(OutputForm::Id::Text);
-    if (at + 1 >= arguments.size())
-        return nullptr;
-    const OutputForm *form = outputFormOfKey(arguments.at(at + 1));
-    arguments.erase(arguments.begin() + at, arguments.begin() + at + 2);
-    return form;
+    Forms forms;
+    quint8 known = 0;
+    for (const OutputForm &f : outputForms()) {
+        known |= quint8(1u << int(f.id));
+        if (mask & (1u << int(f.id)))
+            forms.push_back(f.id);
+    }
+    if (forms.empty() || (mask & ~known))
+        return std::nullopt;
+    return forms;
 }
 
 const OutputForm &outputForm(OutputForm::Id id)

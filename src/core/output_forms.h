@@ -27,11 +27,19 @@ struct OutputForm {
     QString folder;    // "txt"
 };
 
-// The form this program's documents are read into, for the whole process
-// like the OCR settings (a helper is started with it: helperArguments).
-// Text until set.
+// The form this program's documents are read into where a caller names
+// none (extractDocumentText, --stdout), for the whole process. Text until set.
 OutputForm::Id currentOutputForm();
 void setCurrentOutputForm(OutputForm::Id form);
+
+// The forms one reading of a document is written in: no form twice, in the
+// order outputForms() lists them. A reader's events go to a writer of each.
+using Forms = std::vector<OutputForm::Id>;
+
+// forms as one byte, a bit (1 << id) each, as the helper's requests carry
+// them; and back, or nothing for a byte naming no form or an unknown one.
+quint8 formMask(const Forms &forms);
+std::optional<Forms> formsOfMask(quint8 mask);
 
 // How the writers treat what a page repeats and the lines of a paragraph,
 // for the whole process as the form is: a helper is started with them.
@@ -60,12 +68,6 @@ std::optional<WriterOptions> takeWriterOptionArguments(QStringList &arguments);
 
 // The form of that key ("markdown"), or null.
 const OutputForm *outputFormOfKey(const QString &key);
-
-// A helper's arguments for form ("--to markdown"; none for text), and the
-// form that arguments name, which are taken out of them; null when they
-// name no known form.
-QStringList outputFormArguments(OutputForm::Id form);
-const OutputForm *takeOutputFormArguments(QStringList &arguments);
 
 // Every form, in the order the menu lists them.
 const std::vector<OutputForm> &outputForms();

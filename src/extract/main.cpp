@@ -80,12 +80,18 @@ void writeFrame(ExtractionProtocol::Frame kind, const char *data, quint32 size)
     }
 }
 
-void sendPiece(const QString &piece)
+void sendPiece(OutputForm::Id form, const QString &piece)
 {
+    // The form's byte, then the text: each frame whole in the limit.
     const QByteArray utf8 = piece.toUtf8();
-    for (int at = 0; at < utf8.size(); at += int(ExtractionProtocol::kMaxFrameBytes)) {
-        const int n = std::min<int>(utf8.size() - at, int(ExtractionProtocol::kMaxFrameBytes));
-        writeFrame(ExtractionProtocol::Piece, utf8.constData() + at, quint32(n));
+    constexpr int kTextBytes = int(ExtractionProtocol::kMaxFrameBytes) - 1;
+    for (int at = 0; at < utf8.size(); at += kTextBytes) {
+        const int n = std::min<int>(utf8.size() - at, kTextBytes);
+        QByteArray frame;
+        frame.reserve(n + 1);
+        frame += char(form);
+        frame.append(utf8.constData() + at, n);
+        writeFrame(ExtractionProtocol::Piece, frame.constData(), quint32(frame.size()));
     }
 }
 
@@ -109,13 +115,14 @@ void sendDone(int pages)
     writeFrame(ExtractionProtocol::Done, done, sizeof done);
 }
 
-// A document's whole text, shared among up to threads threads of this helper.
-void answerWhole(const QString &path, int threads)
+// A document's whole text in each of forms, shared among up to threads
+// threads of this helper.
+void answerWhole(const QString &path, int threads, const Forms &forms)
 {
     int pages = -1;
     QString note;
     try {
-        pages = streamDocumentText(path, threads, sendPiece, &note);
+        pages = streamDocumentText(path, threads, forms, sendPiece, &note);
     } catch (...) {
         sendFailed(std::current_exception());
         return;
@@ -145,6 +152,7 @@ InputFile::Identity getIdentity(const char *at)
 // first helper to open it saw.
 void answerOpen(std::unique_ptr<PageReader> &open, const QString &path, const InputFile::Identity *expected)
 {
+    // Its pages are then read in the forms of this request (openForms).
     open.reset();
     try {
         std::unique_ptr<PageReader> pages = PdfReader::open(path);
@@ -161,7 +169,7 @@ void answerOpen(std::unique_ptr<PageReader> &open, const QString &path, const In
     writeFrame(ExtractionProtocol::Opened, opened, sizeof opened);
 }
 
-void answerRead(const PageReader *open, int first, int end)
+void answerRead(const PageReader *open, const Forms &forms, int first, int end)
 {
     int read = 0;
     std::exception_ptr error;
@@ -169,7 +177,9 @@ void answerRead(const PageReader *open, int first, int end)
         if (!open || first < 0 || end > open->count() || first > end)
             throw ExtractionError(QStringLiteral("no such pages open"));
         for (int p = first; p < end; ++p) {
-            sendPiece(open->pageText(p));
+            const std::vector<QString> pieces = open->pageTexts(p, forms);
+            for (size_t f = 0; f < forms.size(); ++f)
+                sendPiece(forms[f], pieces[f]);
             writeFrame(ExtractionProtocol::PageDone, nullptr, 0); // progress, too
             ++read;
         }
@@ -194,6 +204,7 @@ int answerRequests()
 #endif
     ReaderProgress::setHook(sendProgress);
     std::unique_ptr<PageReader> open; // for Read requests
+    Forms openForms;                  // in these forms
     for (;;) {
         char kind = 0;
         if (!readFully(0, &kind, 1))
@@ -209,17 +220,22 @@ int answerRequests()
                 return 1;
             QByteArray path(int(size), Qt::Uninitialized);
             char option = 1;
-            if (!readFully(0, path.data(), size) || !readFully(0, &option, 1))
+            char mask = 0;
+            if (!readFully(0, path.data(), size) || !readFully(0, &option, 1) || !readFully(0, &mask, 1))
+                return 1;
+            const std::optional<Forms> forms = formsOfMask(quint8(mask));
+            if (!forms)
                 return 1;
             if (quint8(kind) == ExtractionProtocol::Whole) {
                 open.reset();
-                answerWhole(QString::fromUtf8(path), std::max(1, int(quint8(option))));
+                answerWhole(QString::fromUtf8(path), std::max(1, int(quint8(option))), *forms);
                 break;
             }
             char id[ExtractionProtocol::kFileIdentityBytes];
             if (option && !readFully(0, id, sizeof id))
                 return 1;
             const InputFile::Identity expected = getIdentity(id);
+            openForms = *forms;
             answerOpen(open, QString::fromUtf8(path), option ? &expected : nullptr);
             break;
         }
@@ -227,7 +243,7 @@ int answerRequests()
             char range[8];
             if (!readFully(0, range, sizeof range))
                 return 1;
-            answerRead(open.get(), qFromLittleEndian<qint32>(range), qFromLittleEndian<qint32>(range + 4));
+            answerRead(open.get(), openForms, qFromLittleEndian<qint32>(range), qFromLittleEndian<qint32>(range + 4));
             break;
         }
         case ExtractionProtocol::Close:
@@ -267,13 +283,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     Containment::setHelperPath(QString()); // the helper extracts itself
     QStringList arguments = app.arguments().mid(1);
-    const OutputForm *form = takeOutputFormArguments(arguments);
     const std::optional<WriterOptions> writing = takeWriterOptionArguments(arguments);
     const std::optional<Ocr::Settings> ocr = Ocr::fromHelperArguments(arguments);
-    if (!ocr || !form || !writing)
+    if (!ocr || !writing)
         return 1;
     Ocr::setSettings(*ocr);
-    setCurrentOutputForm(form->id);
     setWriterOptions(*writing);
     installFormats();
     holdPopplerTables();

@@ -32,19 +32,9 @@ void WorkThread::run()
         stillRunning = 0;
     if (stillRunning == 0)
         return;
-
-    for (const OutputForm::Id form : forms_) {
-        if (stillRunning == 0)
-            break;
-        setCurrentOutputForm(form);
-        convertAll();
-    }
-}
-
-void WorkThread::convertAll()
-{
     ConversionEngine::Options options;
     options.threads = threads_;
+    options.forms = forms_;
     // Text for later documents may be extracted ahead, but each file is
     // written here, in list order, only once the stop check before it has
     // passed: a stop leaves nothing written after the document in hand, and
@@ -57,18 +47,20 @@ void WorkThread::convertAll()
     for (const QString &path : qAsConst(files)) {
         if (stillRunning == 0)
             break;
-        const ConversionResult result = conversions.convertNext();
-        const QStringList row = {
-            pathFileName(path),
-            result.created ? pathFileName(result.output) : QStringLiteral("-"),
-            result.created ? QStringLiteral("Created") : QStringLiteral("Failed"),
-        };
-        emit processed(path);
-        // A created document's note (pages read by OCR, or left empty
-        // without it) travels where a failure's reason would.
-        emit resultDetails(path, result.created ? result.output : QString(),
-                           result.created ? result.note : result.reason);
-        emit results(row);
+        // A row for each form, from the one reading.
+        for (const ConversionResult &result : conversions.convertNextForms()) {
+            const QStringList row = {
+                pathFileName(path),
+                result.created ? pathFileName(result.output) : QStringLiteral("-"),
+                result.created ? QStringLiteral("Created") : QStringLiteral("Failed"),
+            };
+            emit processed(path);
+            // A created document's note (pages read by OCR, or left empty
+            // without it) travels where a failure's reason would.
+            emit resultDetails(path, result.created ? result.output : QString(),
+                               result.created ? result.note : result.reason);
+            emit results(row);
+        }
     }
     QMutexLocker lock(&engineMutex);
     engine = nullptr;

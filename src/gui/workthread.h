@@ -34,8 +34,8 @@ public:
     void setThreads(int threads) { threads_ = threads; }
     int threads() const { return threads_; }
 
-    // The forms each document is written in, one after the other (the
-    // whole list in one, then in the next); text unless set before start().
+    // The forms each document is written in, all from one reading of it, a
+    // row each; text unless set before start().
     void setForms(const std::vector<OutputForm::Id> &forms) { forms_ = forms; }
 
     // Documents of the run extracted ahead and not yet written (0 when the
@@ -56,10 +56,6 @@ signals:
 
 protected:
     void run() override;
-
-private:
-    // The files in the current output form.
-    void convertAll();
 
 private:
     QStringList files;

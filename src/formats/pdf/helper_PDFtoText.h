@@ -34,7 +34,7 @@ public:
     PdfPages &operator=(const PdfPages &) = delete;
 
     int count() const override;
-    QString pageText(int index) const override;
+    std::vector<QString> pageTexts(int index, const Forms &forms) const override;
     std::unique_ptr<PageReader> reopen() const override;
     QString note() const override;
     Ocr::Tally takeTally() const override;
@@ -43,6 +43,7 @@ public:
 private:
     // fd: a descriptor to read and own, or -1 to open pdf_path by name.
     PdfPages(const QString &pdf_path, int fd);
+    QString structuredPage(int index, OutputForm::Id form, bool *onlyFurniture) const;
 
     struct Open;
     std::unique_ptr<Open> open_;
