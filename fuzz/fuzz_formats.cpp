@@ -1,7 +1,9 @@
 // Every format of the table through the reader its library installs: the
 // first byte of the input picks the format (its value modulo the formats)
-// and the output form (its top bit: Markdown), the rest is the document. A
-// format added to the table is fuzzed here without a target of its own.
+// and the output form (its top bit: Markdown; the next one, for a paged
+// format: both forms from one reading of each page), the rest is the
+// document. A format added to the table is fuzzed here without a target of
+// its own.
 #include "fuzz_input.h"
 #include "fuzz_written.h"
 
@@ -17,10 +19,22 @@
 
 namespace {
 
+bool bothForms = false;
+
 QString readWithItsReader(const QString &path)
 {
     const Format *format = formatFor(path);
     const OutputForm::Id form = currentOutputForm();
+    if (format->paged() && bothForms) {
+        const std::unique_ptr<PageReader> pages = PdfReader::open(path);
+        PdfTextJoin text, markdown;
+        for (int i = 0; i < pages->count(); ++i) {
+            const std::vector<QString> pieces = pages->pageTexts(i, {OutputForm::Id::Text, OutputForm::Id::Markdown});
+            text.add(pieces.at(0));
+            markdown.add(pieces.at(1));
+        }
+        return text.text() + markdown.text();
+    }
     if (format->paged())
         return PdfReader::readAll(*PdfReader::open(path));
     const Readers::Flowing read = Readers::flowing(format->id);
@@ -38,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::vector<Format> &all = formats();
     const Format &format = all[data[0] % all.size()];
     setCurrentOutputForm(data[0] & 0x80 ? OutputForm::Id::Markdown : OutputForm::Id::Text);
+    bothForms = data[0] & 0x40;
     static std::vector<QByteArray> suffixes;
     if (suffixes.empty())
         for (const Format &f : all)

@@ -192,6 +192,66 @@ struct PdfPages::Open {
         const auto it = outline->find(index);
         return it == outline->end() ? none : it->second;
     }
+
+    // Page index in a form with structure: its blocks from its words, the pages
+    // beside judging its furniture and what it carries on. *onlyFurniture:
+    // words, all of them left out.
+    QString structuredPage(int index, OutputForm::Id form, QVector<PdfTextRules::Word> words, bool *onlyFurniture)
+    {
+        // The pages beside, read when asked for.
+        QVector<PdfTextRules::Word> before;
+        bool beforeRead = false;
+        const auto wordsBefore = [&]() -> const QVector<PdfTextRules::Word> * {
+            if (index == 0)
+                return nullptr;
+            if (behind == index - 1)
+                return &wordsBehind;
+            if (!beforeRead) {
+                beforeRead = true;
+                before = takeWords(index - 1);
+            }
+            return &before;
+        };
+        const auto wordsAfter = [&]() -> const QVector<PdfTextRules::Word> * {
+            return index + 1 < pageCount ? &wordsOfNext(index) : nullptr;
+        };
+        const PdfTextRules::Neighbours neighbours{wordsBefore, wordsAfter};
+        QSet<QString> beside;
+        PdfTextRules::PageFlow flow;
+        if (writerOptions().dropsFurniture(form)) {
+            edges[index] = PdfTextRules::edgeLines(words); // for the page after
+            beside = besideEdges(index);
+            // A paragraph cut by a page break is joined again where the
+            // furniture between its pieces is left out; both pages judge it
+            // from the two pages alone.
+            const auto known = carriedLines.find(index);
+            if (known != carriedLines.end()) {
+                std::tie(flow.carriedFrom, flow.carriedTo) = known->second;
+            } else if (const QVector<PdfTextRules::Word> *previous = wordsBefore()) {
+                const PdfTextRules::PageJoin join = PdfTextRules::pageJoin(*previous, words, headingsOf(index - 1));
+                flow.carriedFrom = join.firstFrom;
+                flow.carriedTo = join.firstTo;
+            }
+            if (const QVector<PdfTextRules::Word> *next = wordsAfter()) {
+                PdfTextRules::PageJoin join = PdfTextRules::pageJoin(words, *next, headingsOf(index));
+                carriedLines[index + 1] = {join.firstFrom, join.firstTo};
+                if (join.joins()) {
+                    flow.joinedLine = join.lastLine;
+                    flow.carried = std::move(join.carried);
+                    flow.carriedEmphasis = std::move(join.carriedEmphasis);
+                }
+            }
+            carriedLines.erase(carriedLines.begin(), carriedLines.upper_bound(index));
+        }
+        QString fromWords = PdfTextRules::pageOutput(words, form, headingsOf(index), beside, flow, neighbours);
+        // A page whose words all went elsewhere (its running header left
+        // out, its rows joined to the table the page before ends with).
+        *onlyFurniture = fromWords.isEmpty()
+            && std::any_of(words.cbegin(), words.cend(), [](const PdfTextRules::Word &w) { return !w.text.trimmed().isEmpty(); });
+        behind = index;
+        wordsBehind = std::move(words);
+        return fromWords;
+    }
 };
 
 PdfPages::PdfPages(const QString &pdf_path) : PdfPages(pdf_path, InputFile::open(pdf_path)) {}
@@ -233,84 +293,26 @@ int PdfPages::count() const
     return open_->pageCount;
 }
 
-// Page index in a form with structure: its blocks from the words with their
-// fonts, the pages beside judging its furniture and what it carries on.
-// *onlyFurniture: words, all of them left out.
-QString PdfPages::structuredPage(int index, OutputForm::Id form, bool *onlyFurniture) const
-{
-    // The page in hand, unless it was read ahead for the page before.
-    QVector<PdfTextRules::Word> words = open_->takeWords(index);
-    // The pages beside, read when asked for.
-    QVector<PdfTextRules::Word> before;
-    bool beforeRead = false;
-    const auto wordsBefore = [&]() -> const QVector<PdfTextRules::Word> * {
-        if (index == 0)
-            return nullptr;
-        if (open_->behind == index - 1)
-            return &open_->wordsBehind;
-        if (!beforeRead) {
-            beforeRead = true;
-            before = open_->takeWords(index - 1);
-        }
-        return &before;
-    };
-    const auto wordsAfter = [&]() -> const QVector<PdfTextRules::Word> * {
-        return index + 1 < open_->pageCount ? &open_->wordsOfNext(index) : nullptr;
-    };
-    const PdfTextRules::Neighbours neighbours{wordsBefore, wordsAfter};
-    QSet<QString> beside;
-    PdfTextRules::PageFlow flow;
-    if (writerOptions().dropsFurniture(form)) {
-        open_->edges[index] = PdfTextRules::edgeLines(words); // for the page after
-        beside = open_->besideEdges(index);
-        // A paragraph cut by a page break is joined again where the
-        // furniture between its pieces is left out; both pages judge it
-        // from the two pages alone.
-        const auto known = open_->carriedLines.find(index);
-        if (known != open_->carriedLines.end()) {
-            std::tie(flow.carriedFrom, flow.carriedTo) = known->second;
-        } else if (const QVector<PdfTextRules::Word> *previous = wordsBefore()) {
-            const PdfTextRules::PageJoin join = PdfTextRules::pageJoin(*previous, words, open_->headingsOf(index - 1));
-            flow.carriedFrom = join.firstFrom;
-            flow.carriedTo = join.firstTo;
-        }
-        if (const QVector<PdfTextRules::Word> *next = wordsAfter()) {
-            PdfTextRules::PageJoin join = PdfTextRules::pageJoin(words, *next, open_->headingsOf(index));
-            open_->carriedLines[index + 1] = {join.firstFrom, join.firstTo};
-            if (join.joins()) {
-                flow.joinedLine = join.lastLine;
-                flow.carried = std::move(join.carried);
-                flow.carriedEmphasis = std::move(join.carriedEmphasis);
-            }
-        }
-        open_->carriedLines.erase(open_->carriedLines.begin(), open_->carriedLines.upper_bound(index));
-    }
-    QString fromWords = PdfTextRules::pageOutput(words, form, open_->headingsOf(index), beside, flow, neighbours);
-    // A page whose words all went elsewhere (its running header left
-    // out, its rows joined to the table the page before ends with).
-    *onlyFurniture = fromWords.isEmpty()
-        && std::any_of(words.cbegin(), words.cend(), [](const PdfTextRules::Word &w) { return !w.text.trimmed().isEmpty(); });
-    open_->behind = index;
-    open_->wordsBehind = std::move(words);
-    return fromWords;
-}
-
 std::vector<QString> PdfPages::pageTexts(int index, const Forms &forms) const
 {
     std::unique_ptr<Poppler::Page> page(open_->doc->page(index));
     if (!page)
         throw ExtractionError(QStringLiteral("page %1 of the PDF cannot be read").arg(index + 1));
-    // Each form's own reading of the words; OCR, the costly part, reads a
-    // page once for all of them, from the first form's judgement of it.
+    // The page's words, read once for every form (unless read ahead for
+    // the page before), each form's rules then making its piece of them;
+    // OCR, the costly part, reads a page once for all of them, from the
+    // first form's judgement of it.
+    QVector<PdfTextRules::Word> words = open_->takeWords(index);
     std::vector<QString> fromWords;
     bool onlyFurniture = false;
-    for (const OutputForm::Id form : forms) {
-        if (form == OutputForm::Id::Text) {
-            fromWords.push_back(PdfTextRules::pageOutput(wordsOf(*page), form));
+    for (size_t f = 0; f < forms.size(); ++f) {
+        if (forms[f] == OutputForm::Id::Text) {
+            fromWords.push_back(PdfTextRules::pageOutput(words, forms[f]));
         } else {
             bool furnitureAlone = false;
-            fromWords.push_back(structuredPage(index, form, &furnitureAlone));
-            onlyFurniture = fromWords.size() == 1 && furnitureAlone;
+            fromWords.push_back(open_->structuredPage(index, forms[f], f + 1 == forms.size() ? std::move(words) : words,
+                                               &furnitureAlone));
+            onlyFurniture = f == 0 && furnitureAlone;
         }
     }
     // A page whose words are all furniture has a text layer: it is no scan

@@ -43,7 +43,6 @@ public:
 private:
     // fd: a descriptor to read and own, or -1 to open pdf_path by name.
     PdfPages(const QString &pdf_path, int fd);
-    QString structuredPage(int index, OutputForm::Id form, bool *onlyFurniture) const;
 
     struct Open;
     std::unique_ptr<Open> open_;
