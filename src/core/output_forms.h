@@ -32,8 +32,9 @@ struct OutputForm {
 OutputForm::Id currentOutputForm();
 void setCurrentOutputForm(OutputForm::Id form);
 
-// The forms one reading of a document is written in: no form twice, in the
-// order outputForms() lists them. A reader's events go to a writer of each.
+// The forms one reading of a document is written in, no form twice; a
+// document's outputs (and the converter's lines) follow their order. A
+// reader's events go to a writer of each.
 using Forms = std::vector<OutputForm::Id>;
 
 // forms as one byte, a bit (1 << id) each, as the helper's requests carry
