@@ -352,6 +352,10 @@ struct ConversionEngine::State {
 
     void extract(size_t i, const QString &path)
     {
+        if (docs[i].outputs.empty()) { // nothing of it wanted
+            finish(i, {}, nullptr);
+            return;
+        }
         if (streaming) {
             extractStreamed(i, path);
             return;
@@ -779,6 +783,8 @@ std::vector<ConversionResult> ConversionEngine::convertNextForms()
     const FormOutputs outputs = doc.outputs;
     if (!d->background()) {
         ++d->nextToTake;
+        if (outputs.empty())
+            return {};
         if (d->streaming)
             return convertStreamed(path, outputs, 1, &d->cancelled);
         QString note;
