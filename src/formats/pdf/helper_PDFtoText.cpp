@@ -310,8 +310,8 @@ std::vector<QString> PdfPages::pageTexts(int index, const Forms &forms) const
             fromWords.push_back(PdfTextRules::pageOutput(words, forms[f]));
         } else {
             bool furnitureAlone = false;
-            fromWords.push_back(open_->structuredPage(index, forms[f], f + 1 == forms.size() ? std::move(words) : words,
-                                               &furnitureAlone));
+            QVector<PdfTextRules::Word> own = f + 1 == forms.size() ? std::move(words) : words;
+            fromWords.push_back(open_->structuredPage(index, forms[f], std::move(own), &furnitureAlone));
             onlyFurniture = f == 0 && furnitureAlone;
         }
     }
