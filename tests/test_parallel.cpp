@@ -433,6 +433,46 @@ private slots:
                  Fixtures::readFile(path(QStringLiteral("both/md/cut.md"))).constData());
     }
 
+    // One reading for two forms, and one form's file cannot be written (a
+    // file named md where its folder goes): that form fails with its own
+    // reason, and the other is written all the same, as each form alone.
+    void oneFormsFileInTheWay_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("contained");
+        QTest::newRow("in this process") << 3 << false;
+        QTest::newRow("a helper") << 1 << true;
+        QTest::newRow("helpers sharing the pages") << 3 << true;
+    }
+    void oneFormsFileInTheWay()
+    {
+        QFETCH(int, threads);
+        QFETCH(bool, contained);
+        const QStringList files = {path(QStringLiteral("long.pdf")), path(QStringLiteral("letter.docx"))};
+        QVERIFY(Fixtures::writePdf(files.at(0), pdfPages(24)));
+        QVERIFY(Fixtures::writeDocx(files.at(1), {QStringLiteral("Dear reader")}));
+        QVERIFY(Fixtures::writeFile(path(QStringLiteral("md")), "in the way\n"));
+        const QString expectedText = convert_pdf_to_txt(files.at(0));
+        contain(contained);
+        ConversionEngine::Options options;
+        options.threads = threads;
+        options.forms = {OutputForm::Id::Text, OutputForm::Id::Markdown};
+        ConversionEngine engine(files, options);
+        for (const QString &file : files) {
+            const std::vector<ConversionResult> results = engine.convertNextForms();
+            QCOMPARE(int(results.size()), 2);
+            QVERIFY2(results[0].created, qPrintable(results[0].reason));
+            QCOMPARE(results[0].output, outputLocationFor(file).path());
+            QVERIFY(!results[1].created);
+            QVERIFY2(results[1].reason.contains(QLatin1String("md")), qPrintable(results[1].reason));
+        }
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/long.txt"))), (expectedText + QLatin1Char('\n')).toUtf8());
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/letter.txt"))), QByteArray("Dear reader\n"));
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("md"))), QByteArray("in the way\n"));
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{"letter.docx", "long.pdf", "md", "txt"}));
+    }
+
     // A run left before its end drops what was extracted ahead and writes
     // nothing for it.
     void engineDroppedEarlyWritesNothingMore()

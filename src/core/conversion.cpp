@@ -282,7 +282,7 @@ void StreamedText::write(const QByteArray &bytes)
 
 void StreamedText::add(const QByteArray &utf8)
 {
-    if (utf8.isEmpty())
+    if (utf8.isEmpty() || failure_)
         return;
     for (const char c : utf8)
         characters_ += (quint8(c) & 0xc0) != 0x80 ? 1 : 0; // lead bytes only
@@ -291,8 +291,30 @@ void StreamedText::add(const QByteArray &utf8)
 
 QString StreamedText::commit()
 {
+    if (failure_)
+        std::rethrow_exception(failure_);
     write(QByteArrayLiteral("\n"));
     return file_->commit();
+}
+
+void StreamedText::hold(std::exception_ptr failure)
+{
+    failure_ = std::move(failure);
+    file_.reset();
+}
+
+void addToOutput(const std::vector<std::unique_ptr<StreamedText>> &texts, size_t index, const QByteArray &utf8)
+{
+    StreamedText &text = *texts[index];
+    if (text.failure())
+        return;
+    try {
+        text.add(utf8);
+    } catch (...) {
+        text.hold(std::current_exception());
+        if (std::all_of(texts.begin(), texts.end(), [](const std::unique_ptr<StreamedText> &t) { return t->failure(); }))
+            throw;
+    }
 }
 
 std::vector<ConversionResult> convertStreamed(const QString &path, const FormOutputs &outputs, int threads,
@@ -313,7 +335,7 @@ std::vector<ConversionResult> convertStreamed(const QString &path, const FormOut
         pages = Containment::extract(path, threads, formsOf(outputs), [&](OutputForm::Id form, const QByteArray &piece) {
             for (size_t f = 0; f < outputs.size(); ++f) {
                 if (outputs[f].form == form)
-                    texts[f]->add(piece);
+                    addToOutput(texts, f, piece);
             }
         }, cancel, &note);
     } catch (...) {

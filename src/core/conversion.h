@@ -120,8 +120,14 @@ public:
     void add(const QByteArray &utf8); // throws ExtractionError
     qint64 characters() const { return characters_; }
     // The final line end, the sync and the rename; returns the path written.
-    // Throws ExtractionError.
+    // Throws ExtractionError, or the failure held.
     QString commit();
+
+    // A failure to write it, held for commit while the document is read on
+    // for its other forms: its temporary file goes now, and what comes
+    // after is dropped.
+    void hold(std::exception_ptr failure);
+    std::exception_ptr failure() const { return failure_; }
 
 private:
     void write(const QByteArray &bytes);
@@ -130,7 +136,13 @@ private:
     QByteArray terminator_;
     std::unique_ptr<OutputFile> file_;
     qint64 characters_ = 0;
+    std::exception_ptr failure_;
 };
+
+// Hands a piece to texts[index], one of a document's outputs: a file that
+// cannot be written fails alone (its commit says why) and the reading goes
+// on for the others; once every one has failed, this throws the failure.
+void addToOutput(const std::vector<std::unique_ptr<StreamedText>> &texts, size_t index, const QByteArray &utf8);
 
 // The reason a person reads for a failure caught as error.
 QString failureReason(const std::exception_ptr &error);

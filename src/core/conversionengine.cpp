@@ -426,7 +426,7 @@ struct ConversionEngine::State {
                 return;
             }
             pages = Containment::extract(path, 1, docForms, [&](OutputForm::Id form, const QByteArray &piece) {
-                texts[formIndex(docForms, form)]->add(piece);
+                addToOutput(texts, formIndex(docForms, form), piece);
             }, &cancelled, &note);
         } catch (...) {
             error = std::current_exception();
@@ -462,10 +462,10 @@ struct ConversionEngine::State {
             remote->identity = open.identity;
             remote->outputs = std::move(texts);
             std::vector<PdfTextStream *> into;
-            for (const std::unique_ptr<StreamedText> &output : remote->outputs) {
-                StreamedText *to = output.get();
+            for (size_t f = 0; f < remote->outputs.size(); ++f) {
+                const std::vector<std::unique_ptr<StreamedText>> *to = &remote->outputs;
                 remote->streams.push_back(
-                    std::make_unique<PdfTextStream>([to](const QString &piece) { to->add(piece.toUtf8()); }));
+                    std::make_unique<PdfTextStream>([to, f](const QString &piece) { addToOutput(*to, f, piece.toUtf8()); }));
                 into.push_back(remote->streams.back().get());
             }
             pdf = std::make_shared<SharedPdf>(i, nullptr, open.pages, threads, docForms, std::move(into));
