@@ -73,11 +73,6 @@ void streamAs(const Format &format, const QString &path, const Forms &forms, con
     for (const OutputForm::Id form : forms)
         writers.push_back(Writers::make(form, format.layout,
                                         TextLimit::guard([&sink, form](const QString &piece) { sink(form, piece); })));
-    if (writers.size() == 1) {
-        read(path, *writers.front());
-        writers.front()->finish();
-        return;
-    }
     WriterTee tee(std::move(writers));
     read(path, tee);
     tee.finish();
@@ -107,21 +102,11 @@ std::vector<QString> extractDocumentTexts(const QString &path, const Forms &form
     // A FIFO, socket or device named like a document fails at once rather
     // than blocking the reader until its time limit.
     InputFile::check(path);
-    std::vector<QString> texts(forms.size());
-    const auto slot = [&forms, &texts](OutputForm::Id form) -> QString & {
-        return texts[size_t(std::find(forms.begin(), forms.end(), form) - forms.begin())];
-    };
     // In a helper process when there is one: a crash or a hang inside the
     // libraries then fails this document alone.
-    if (Containment::active()) {
-        std::vector<QByteArray> utf8(forms.size());
-        Containment::extract(path, 1, forms, [&](OutputForm::Id form, const QByteArray &piece) {
-            utf8[size_t(std::find(forms.begin(), forms.end(), form) - forms.begin())] += piece;
-        }, nullptr, note);
-        for (size_t f = 0; f < forms.size(); ++f)
-            texts[f] = QString::fromUtf8(utf8[f]);
-        return texts;
-    }
+    if (Containment::active())
+        return Containment::extractTexts(path, 1, forms, note);
+    std::vector<QString> texts(forms.size());
     const Format &format = Detection::readAs(path);
     if (format.paged()) {
         const std::unique_ptr<PageReader> pages = PdfReader::open(path);
@@ -138,7 +123,7 @@ std::vector<QString> extractDocumentTexts(const QString &path, const Forms &form
             *note = pages->note();
         return texts;
     }
-    streamAs(format, path, forms, [&slot](OutputForm::Id form, const QString &piece) { slot(form) += piece; });
+    streamAs(format, path, forms, [&](OutputForm::Id form, const QString &piece) { texts[formIndex(forms, form)] += piece; });
     return texts;
 }
 
@@ -317,45 +302,55 @@ void addToOutput(const std::vector<std::unique_ptr<StreamedText>> &texts, size_t
     }
 }
 
-std::vector<ConversionResult> convertStreamed(const QString &path, const FormOutputs &outputs, int threads,
-                                              const std::atomic<bool> *cancel)
+std::vector<std::unique_ptr<StreamedText>> streamedTexts(const FormOutputs &outputs)
+{
+    std::vector<std::unique_ptr<StreamedText>> texts;
+    for (const FormOutput &output : outputs)
+        texts.push_back(std::make_unique<StreamedText>(output.where));
+    return texts;
+}
+
+std::vector<ConversionResult> commitStreamed(const QString &path, const FormOutputs &outputs,
+                                             std::vector<std::unique_ptr<StreamedText>> texts, int pages,
+                                             const QString &note, std::exception_ptr error)
 {
     std::vector<ConversionResult> results(outputs.size());
     for (size_t f = 0; f < outputs.size(); ++f) {
-        results[f].input = path;
-        results[f].form = outputs[f].form;
-    }
-    std::vector<std::unique_ptr<StreamedText>> texts;
-    int pages = -1;
-    QString note;
-    try {
-        InputFile::check(path);
-        for (const FormOutput &output : outputs)
-            texts.push_back(std::make_unique<StreamedText>(output.where));
-        pages = Containment::extract(path, threads, formsOf(outputs), [&](OutputForm::Id form, const QByteArray &piece) {
-            for (size_t f = 0; f < outputs.size(); ++f) {
-                if (outputs[f].form == form)
-                    addToOutput(texts, f, piece);
-            }
-        }, cancel, &note);
-    } catch (...) {
-        const QString reason = failureReason(std::current_exception());
-        for (ConversionResult &result : results)
-            result.reason = reason;
-        return results;
-    }
-    // Read once, each form's file then renamed into place on its own.
-    for (size_t f = 0; f < outputs.size(); ++f) {
+        ConversionResult &result = results[f];
+        result.input = path;
+        result.form = outputs[f].form;
         try {
-            results[f].output = texts[f]->commit();
-            results[f].characters = texts[f]->characters();
-            results[f].pages = pages;
-            results[f].note = note;
-            results[f].created = true;
+            if (error)
+                std::rethrow_exception(error);
+            if (f >= texts.size() || !texts[f])
+                throw ExtractionError(QStringLiteral("stopped"));
+            result.output = texts[f]->commit();
+            result.characters = texts[f]->characters();
+            result.pages = pages;
+            result.note = note;
+            result.created = true;
         } catch (...) {
-            results[f].reason = failureReason(std::current_exception());
-            results[f].output.clear();
+            result.reason = failureReason(std::current_exception());
+            result.output.clear();
         }
     }
     return results;
+}
+
+std::vector<ConversionResult> convertStreamed(const QString &path, const FormOutputs &outputs, int threads,
+                                              const std::atomic<bool> *cancel)
+{
+    std::vector<std::unique_ptr<StreamedText>> texts = streamedTexts(outputs);
+    int pages = -1;
+    QString note;
+    std::exception_ptr error;
+    try {
+        InputFile::check(path);
+        pages = Containment::extract(path, threads, formsOf(outputs), [&texts](size_t form, const QByteArray &piece) {
+            addToOutput(texts, form, piece);
+        }, cancel, &note);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    return commitStreamed(path, outputs, std::move(texts), pages, note, error);
 }

@@ -147,6 +147,16 @@ void addToOutput(const std::vector<std::unique_ptr<StreamedText>> &texts, size_t
 // The reason a person reads for a failure caught as error.
 QString failureReason(const std::exception_ptr &error);
 
+// The temporary files of a document's outputs, one for each, in their order.
+std::vector<std::unique_ptr<StreamedText>> streamedTexts(const FormOutputs &outputs);
+
+// The outcomes of a document streamed into texts, one for each output:
+// renamed into place now, or the failure of its reading (error), of its
+// stop (a text missing) or of the rename.
+std::vector<ConversionResult> commitStreamed(const QString &path, const FormOutputs &outputs,
+                                             std::vector<std::unique_ptr<StreamedText>> texts, int pages,
+                                             const QString &note, std::exception_ptr error);
+
 // The outcome of a document extracted by the helper process straight into
 // its output files (Containment::extract), one result for each output in
 // their order: written in the end, or failed.

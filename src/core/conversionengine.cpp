@@ -36,11 +36,6 @@ bool isPaged(const QString &path)
     return Detection::readsAsPaged(path);
 }
 
-// Where form stands in forms, which holds it.
-size_t formIndex(const Forms &forms, OutputForm::Id form)
-{
-    return size_t(std::find(forms.begin(), forms.end(), form) - forms.begin());
-}
 
 } // namespace
 
@@ -168,39 +163,11 @@ struct SharedPdf {
 
 namespace {
 
-// The outcomes of a document streamed into its temporary files, one for
-// each output: renamed into place now, or the failure of its reading or of
-// the rename.
-std::vector<ConversionResult> commitStreamed(const QString &path, const FormOutputs &outputs,
-                                             std::vector<std::unique_ptr<StreamedText>> texts, int pages,
-                                             const QString &note, std::exception_ptr error)
-{
-    std::vector<ConversionResult> results(outputs.size());
-    for (size_t f = 0; f < outputs.size(); ++f) {
-        ConversionResult &result = results[f];
-        result.input = path;
-        result.form = outputs[f].form;
-        try {
-            if (error)
-                std::rethrow_exception(error);
-            if (f >= texts.size() || !texts[f])
-                throw ExtractionError(QStringLiteral("stopped"));
-            result.output = texts[f]->commit();
-            result.characters = texts[f]->characters();
-            result.pages = pages;
-            result.note = note;
-            result.created = true;
-        } catch (...) {
-            result.reason = failureReason(std::current_exception());
-            result.output.clear();
-        }
-    }
-    return results;
-}
-
-// Each form's text written to its output, as convertNext makes it.
+// Each form's text written to its output, as convertNext makes it; a file
+// written tells the pages read and the note.
 std::vector<ConversionResult> finishConversions(const QString &path, const FormOutputs &outputs,
-                                                std::vector<QString> texts, std::exception_ptr error)
+                                                std::vector<QString> texts, std::exception_ptr error, int pages,
+                                                const QString &note)
 {
     std::vector<ConversionResult> results;
     for (size_t f = 0; f < outputs.size(); ++f) {
@@ -209,17 +176,14 @@ std::vector<ConversionResult> finishConversions(const QString &path, const FormO
                 std::rethrow_exception(error);
             return f < texts.size() ? std::move(texts[f]) : QString();
         }, outputs[f].where));
-        results.back().form = outputs[f].form;
+        ConversionResult &result = results.back();
+        result.form = outputs[f].form;
+        if (result.created) {
+            result.pages = pages;
+            result.note = note;
+        }
     }
     return results;
-}
-
-std::vector<std::unique_ptr<StreamedText>> streamedTexts(const FormOutputs &outputs)
-{
-    std::vector<std::unique_ptr<StreamedText>> texts;
-    for (const FormOutput &output : outputs)
-        texts.push_back(std::make_unique<StreamedText>(output.where));
-    return texts;
 }
 
 struct Queued {
@@ -372,13 +336,7 @@ struct ConversionEngine::State {
             if (!isPaged(path)) {
                 texts = extractDocumentTexts(path, docForms);
             } else if (Containment::active()) {
-                std::vector<QByteArray> utf8(docForms.size());
-                Containment::extract(path, nothingLeftToStart() ? threads : 1, docForms,
-                                     [&](OutputForm::Id form, const QByteArray &piece) {
-                                         utf8[formIndex(docForms, form)] += piece;
-                                     }, nullptr, &note);
-                for (const QByteArray &form : utf8)
-                    texts.push_back(QString::fromUtf8(form));
+                texts = Containment::extractTexts(path, nothingLeftToStart() ? threads : 1, docForms, &note);
             } else {
                 pages = PdfReader::open(path);
                 std::vector<PdfTextStream *> into;
@@ -415,7 +373,6 @@ struct ConversionEngine::State {
     void extractStreamed(size_t i, const QString &path)
     {
         std::vector<std::unique_ptr<StreamedText>> texts = streamedTexts(docs[i].outputs);
-        const Forms docForms = formsOf(docs[i].outputs);
         int pages = -1;
         QString note;
         std::exception_ptr error;
@@ -425,8 +382,8 @@ struct ConversionEngine::State {
                 extractRemotePdf(i, path, std::move(texts));
                 return;
             }
-            pages = Containment::extract(path, 1, docForms, [&](OutputForm::Id form, const QByteArray &piece) {
-                addToOutput(texts, formIndex(docForms, form), piece);
+            pages = Containment::extract(path, 1, formsOf(docs[i].outputs), [&texts](size_t form, const QByteArray &piece) {
+                addToOutput(texts, form, piece);
             }, &cancelled, &note);
         } catch (...) {
             error = std::current_exception();
@@ -659,14 +616,12 @@ struct ConversionEngine::State {
         if (docs[i].ownOutput && !cancelled) {
             // Written here, in parallel with the other threads' documents;
             // the outcome is what convertNext would have made of it.
-            written = finishConversions(docs[i].path, docs[i].outputs, std::move(texts), std::move(error));
-            std::lock_guard<std::mutex> lock(mutex);
-            for (ConversionResult &result : *written) {
-                if (result.created) {
-                    result.pages = docs[i].pages;
-                    result.note = note;
-                }
+            int pages;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                pages = docs[i].pages;
             }
+            written = finishConversions(docs[i].path, docs[i].outputs, std::move(texts), std::move(error), pages, note);
             error = nullptr;
             texts.clear();
         }
@@ -795,12 +750,7 @@ std::vector<ConversionResult> ConversionEngine::convertNextForms()
         } catch (...) {
             error = std::current_exception();
         }
-        std::vector<ConversionResult> results = finishConversions(path, outputs, std::move(texts), std::move(error));
-        for (ConversionResult &result : results) {
-            if (result.created)
-                result.note = note;
-        }
-        return results;
+        return finishConversions(path, outputs, std::move(texts), std::move(error), -1, note);
     }
 
     std::unique_lock<std::mutex> lock(d->mutex);
@@ -827,14 +777,7 @@ std::vector<ConversionResult> ConversionEngine::convertNextForms()
     // to go on: a stop leaves nothing written for the rest.
     if (d->streaming)
         return commitStreamed(path, outputs, std::move(streamed), pages, note, std::move(error));
-    std::vector<ConversionResult> results = finishConversions(path, outputs, std::move(texts), std::move(error));
-    for (ConversionResult &result : results) {
-        if (result.created) {
-            result.pages = pages;
-            result.note = note;
-        }
-    }
-    return results;
+    return finishConversions(path, outputs, std::move(texts), std::move(error), pages, note);
 }
 
 QString ConversionEngine::takeNextText()

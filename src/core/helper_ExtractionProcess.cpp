@@ -180,7 +180,7 @@ int Containment::extract(const QString &path, int threads, const PieceSink &sink
                          QString *note)
 {
     return threadHelper().extract(path, threads, {currentOutputForm()},
-                                  [&sink](OutputForm::Id, const QByteArray &piece) { sink(piece); }, cancel, note);
+                                  [&sink](size_t, const QByteArray &piece) { sink(piece); }, cancel, note);
 }
 
 int Containment::extract(const QString &path, int threads, const Forms &forms, const FormPieceSink &sink,
@@ -213,9 +213,18 @@ void Containment::endThreadHelper()
 
 QString Containment::extract(const QString &path, int threads, QString *note)
 {
-    QByteArray text;
-    extract(path, threads, [&text](const QByteArray &piece) { text += piece; }, nullptr, note);
-    return QString::fromUtf8(text);
+    return extractTexts(path, threads, {currentOutputForm()}, note).front();
+}
+
+std::vector<QString> Containment::extractTexts(const QString &path, int threads, const Forms &forms, QString *note)
+{
+    // Joined as bytes: a piece may end inside a character.
+    std::vector<QByteArray> utf8(forms.size());
+    extract(path, threads, forms, [&utf8](size_t form, const QByteArray &piece) { utf8[form] += piece; }, nullptr, note);
+    std::vector<QString> texts;
+    for (const QByteArray &text : utf8)
+        texts.push_back(QString::fromUtf8(text));
+    return texts;
 }
 
 
@@ -494,17 +503,11 @@ QByteArray pathRequest(ExtractionProtocol::Request kind, const QString &path)
 
 namespace {
 
-// A Piece frame's form, which must be one of those asked for; its text
-// follows that byte.
-bool pieceForm(const QByteArray &payload, const Forms &forms, OutputForm::Id *form)
+// Where a Piece frame's form stands in those asked for, which must hold it
+// (else forms.size()); its text follows that byte.
+size_t pieceForm(const QByteArray &payload, const Forms &forms)
 {
-    if (payload.isEmpty())
-        return false;
-    const auto it = std::find(forms.begin(), forms.end(), OutputForm::Id(quint8(payload.at(0))));
-    if (it == forms.end())
-        return false;
-    *form = *it;
-    return true;
+    return payload.isEmpty() ? forms.size() : formIndex(forms, OutputForm::Id(quint8(payload.at(0))));
 }
 
 } // namespace
@@ -520,9 +523,9 @@ int ExtractionProcess::extract(const QString &path, int threads, const Forms &fo
     answerForms_ = forms.size();
     receive(cancel, [&](quint8 kind, const QByteArray &payload) {
         using namespace ExtractionProtocol;
-        OutputForm::Id form;
         if (kind == Piece) {
-            if (!pieceForm(payload, forms, &form))
+            const size_t form = pieceForm(payload, forms);
+            if (form == forms.size())
                 fail(QStringLiteral("the reader crashed"), true);
             sink(form, payload.mid(1));
         } else if (kind == Note && note)
@@ -579,12 +582,11 @@ void ExtractionProcess::readPages(int first, int end, const Containment::PageSin
     std::vector<QByteArray> texts(openForms_.size());
     answerForms_ = openForms_.size();
     receive(cancel, [&](quint8 kind, const QByteArray &payload) {
-        OutputForm::Id form;
         if (kind == Piece) {
-            if (!pieceForm(payload, openForms_, &form))
+            const size_t form = pieceForm(payload, openForms_);
+            if (form == openForms_.size())
                 fail(QStringLiteral("the reader crashed"), true);
-            texts[size_t(std::find(openForms_.begin(), openForms_.end(), form) - openForms_.begin())] +=
-                payload.mid(1);
+            texts[form] += payload.mid(1);
         } else if (kind == PageDone) {
             if (page >= end)
                 fail(QStringLiteral("the reader crashed"), true);

@@ -48,8 +48,9 @@ bool active();
 
 // Receives the text in UTF-8 pieces as the helper reads it.
 using PieceSink = std::function<void(const QByteArray &utf8)>;
-// The same for a document read in several forms, each piece with its form.
-using FormPieceSink = std::function<void(OutputForm::Id form, const QByteArray &utf8)>;
+// The same for a document read in several forms, each piece with where its
+// form stands in the forms asked for.
+using FormPieceSink = std::function<void(size_t form, const QByteArray &utf8)>;
 
 // The text of path, extracted by this thread's helper, which may share the
 // pages of a long PDF among threads of its own; each piece goes to sink as
@@ -66,8 +67,10 @@ int extract(const QString &path, int threads, const PieceSink &sink, const std::
 int extract(const QString &path, int threads, const Forms &forms, const FormPieceSink &sink,
             const std::atomic<bool> *cancel = nullptr, QString *note = nullptr);
 
-// The same, the pieces joined.
+// The same, the pieces joined: in the process's form, or one text for each
+// of forms, in their order.
 QString extract(const QString &path, int threads = 1, QString *note = nullptr);
+std::vector<QString> extractTexts(const QString &path, int threads, const Forms &forms, QString *note = nullptr);
 
 // A PDF open in this thread's helper, for its pages to be read in ranges,
 // some by this helper, some by other threads' helpers.

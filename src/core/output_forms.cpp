@@ -1,5 +1,6 @@
 #include "output_forms.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <QDir>
@@ -93,6 +94,11 @@ quint8 formMask(const Forms &forms)
     for (const OutputForm::Id form : forms)
         mask |= quint8(1u << int(form));
     return mask;
+}
+
+size_t formIndex(const Forms &forms, OutputForm::Id form)
+{
+    return size_t(std::find(forms.begin(), forms.end(), form) - forms.begin());
 }
 
 std::optional<Forms> formsOfMask(quint8 mask)

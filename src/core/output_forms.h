@@ -41,6 +41,8 @@ using Forms = std::vector<OutputForm::Id>;
 // them; and back, or nothing for a byte naming no form or an unknown one.
 quint8 formMask(const Forms &forms);
 std::optional<Forms> formsOfMask(quint8 mask);
+// Where form stands in forms; forms.size() when it is not there.
+size_t formIndex(const Forms &forms, OutputForm::Id form);
 
 // How the writers treat what a page repeats and the lines of a paragraph,
 // for the whole process as the form is: a helper is started with them.
