@@ -3,7 +3,7 @@
 #include "fuzz_input.h"
 
 #include "read_epub.h"
-#include "helper_TextLimit.h"
+#include "text_limit.h"
 #include "text_writer.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "formats.h"
 #include "helper_DOCXtoText.h"
 #include "helper_PDFtoText.h"
-#include "helper_PageReader.h"
+#include "page_reader.h"
 #include "install_formats.h"
 #include "output_forms.h"
 #include "readers.h"

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "formats.h"
-#include "helper_TextLimit.h"
+#include "text_limit.h"
 #include "output_forms.h"
 
 namespace fuzzinput {

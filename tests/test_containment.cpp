@@ -15,8 +15,8 @@
 #include "conversion.h"
 #include "conversionengine.h"
 #include "fixtures.h"
-#include "helper_ExtractionProcess.h"
-#include "helper_OCRSettings.h"
+#include "extraction_process.h"
+#include "ocr_settings.h"
 #include "workthread.h"
 
 namespace {

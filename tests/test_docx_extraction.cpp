@@ -3,8 +3,8 @@
 #include "ExtractionError.h"
 #include "fixtures.h"
 #include "helper_DOCXtoText.h"
-#include "helper_DocxNumbering.h"
-#include "helper_SymbolFonts.h"
+#include "numbering.h"
+#include "symbol_fonts.h"
 
 namespace {
 

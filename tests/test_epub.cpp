@@ -7,7 +7,7 @@
 #include "ExtractionError.h"
 #include "conversion.h"
 #include "fixtures.h"
-#include "helper_PageReader.h"
+#include "page_reader.h"
 #include "read_epub.h"
 #include "recording_sink.h"
 

@@ -8,7 +8,7 @@
 #include "conversion.h"
 #include "fixtures.h"
 #include "helper_DOCXtoText.h"
-#include "helper_TextLimit.h"
+#include "text_limit.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "fixtures.h"
-#include "helper_ExtractionProcess.h"
+#include "extraction_process.h"
 #include "helper_FileIOGUI.h"
 #include "mainwindow.h"
 

@@ -7,7 +7,7 @@
 #include "fixtures.h"
 #include "helper_DOCXtoText.h"
 #include "helper_PDFtoText.h"
-#include "helper_PdfTextRules.h"
+#include "pdf_text_rules.h"
 #include "markdown_html.h"
 #include "markdown_writer.h"
 #include "recording_sink.h"

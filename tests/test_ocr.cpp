@@ -3,8 +3,8 @@
 #include "cliprocess.h"
 #include "conversion.h"
 #include "fixtures.h"
-#include "helper_OCR.h"
-#include "helper_OCRSettings.h"
+#include "pdf_ocr.h"
+#include "ocr_settings.h"
 #include "helper_PDFtoText.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "conversionengine.h"
 #include "cliprocess.h"
 #include "fixtures.h"
-#include "helper_ExtractionProcess.h"
+#include "extraction_process.h"
 #include "helper_PDFtoText.h"
-#include "helper_TextLimit.h"
+#include "text_limit.h"
 #include "output_forms.h"
 #include "workthread.h"
 

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "helper_PdfTextRules.h"
+#include "pdf_text_rules.h"
 
 using PdfTextRules::Word;
 

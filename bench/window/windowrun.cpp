@@ -24,7 +24,7 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "helper_ExtractionProcess.h"
+#include "extraction_process.h"
 #include "helper_PDFtoText.h"
 #include "helper_SetupMain.h"
 #include "mainwindow.h"

@@ -25,9 +25,9 @@
 #include "ExtractionError.h"
 #include "conversion.h"
 #include "conversionengine.h"
-#include "helper_ExtractionProcess.h"
+#include "extraction_process.h"
 #include "helper_FileIO.h"
-#include "helper_OCRSettings.h"
+#include "ocr_settings.h"
 #ifdef QUODEX_PDF_IN_PROCESS
 #include "helper_DOCXtoText.h"
 #include "install_formats.h"

@@ -6,7 +6,7 @@
 
 #include "ExtractionError.h"
 #include "helper_FileIO.h"
-#include "helper_InputFile.h"
+#include "input_file.h"
 
 namespace {
 

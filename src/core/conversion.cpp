@@ -8,12 +8,12 @@
 
 #include "ExtractionError.h"
 #include "content_detection.h"
-#include "helper_ExtractionProcess.h"
+#include "extraction_process.h"
 #include "helper_FileIO.h"
-#include "helper_InputFile.h"
-#include "helper_OutputFile.h"
-#include "helper_PageReader.h"
-#include "helper_TextLimit.h"
+#include "input_file.h"
+#include "output_file.h"
+#include "page_reader.h"
+#include "text_limit.h"
 #include "output_forms.h"
 #include "readers.h"
 

@@ -16,9 +16,9 @@
 
 #include "ExtractionError.h"
 #include "content_detection.h"
-#include "helper_ExtractionProcess.h"
-#include "helper_InputFile.h"
-#include "helper_PageReader.h"
+#include "extraction_process.h"
+#include "input_file.h"
+#include "page_reader.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 // library (src/formats/<format>/) in the programs that read documents in
 // their own process, so that the engine knows no format's library. The
 // paged formats' readers install themselves as PageReaders
-// (helper_PageReader.h).
+// (page_reader.h).
 namespace Readers {
 
 // Reads a document into sink, in reading order, as it goes. Throws

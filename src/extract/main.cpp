@@ -1,7 +1,7 @@
 // quodex-extract: the helper process that the window and quodex-convert hand
 // each document to, so that a document crashing or stalling the PDF or DOCX
 // library fails alone. It reads requests on standard input and answers on
-// standard output until its input closes (helper_ExtractionProtocol.h); it is
+// standard output until its input closes (extraction_protocol.h); it is
 // not meant to be run by hand. Started with --zygote it forks such helpers
 // ready-made instead (zygote.h).
 
@@ -19,14 +19,14 @@
 #include "ExtractionError.h"
 #include "conversion.h"
 #include "conversionengine.h"
-#include "helper_ExtractionProcess.h"
-#include "helper_ExtractionProtocol.h"
-#include "helper_InputFile.h"
-#include "helper_OCRSettings.h"
+#include "extraction_process.h"
+#include "extraction_protocol.h"
+#include "input_file.h"
+#include "ocr_settings.h"
 #include "helper_DOCXtoText.h"
 #include "install_formats.h"
 #include "helper_PDFtoText.h"
-#include "helper_PageReader.h"
+#include "page_reader.h"
 #include "zygote.h"
 
 #ifdef Q_OS_UNIX

@@ -20,7 +20,7 @@
 #include <QtEndian>
 
 #include "helper_PDFtoText.h"
-#include "helper_ZygoteProtocol.h"
+#include "zygote_protocol.h"
 
 namespace {
 

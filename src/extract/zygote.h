@@ -2,7 +2,7 @@
 
 // The helper zygote: quodex-extract --zygote loads the libraries and warms
 // Poppler once, then forks a ready helper for each request of the program
-// that started it (helper_ZygoteProtocol.h, helper_HelperLaunch.h).
+// that started it (zygote_protocol.h, extract_launch.h).
 namespace Zygote {
 
 // When argv asks for a zygote, serves its requests until the program goes,

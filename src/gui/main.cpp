@@ -1,6 +1,6 @@
 #include <QtGlobal>
 
-#include "helper_ExtractionProcess.h"
+#include "extraction_process.h"
 #include "helper_DOCXtoText.h"
 #include "install_formats.h"
 #include "helper_PDFtoText.h"

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "formats.h"
-#include "helper_ExtractionProcess.h"
+#include "extraction_process.h"
 #include "helper_FileIO.h"
 
 #ifdef Q_OS_WIN

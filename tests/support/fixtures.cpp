@@ -12,8 +12,8 @@
 
 #include <zip.h>
 
-#include "helper_ExtractionProcess.h"
-#include "helper_OCR.h"
+#include "extraction_process.h"
+#include "pdf_ocr.h"
 #include "helper_DOCXtoText.h"
 #include "install_formats.h"
 #include "helper_PDFtoText.h"

@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "ExtractionError.h"
-#include "helper_DocxNumbering.h"
+#include "numbering.h"
 #include "zip_package.h"
 
 namespace docx {

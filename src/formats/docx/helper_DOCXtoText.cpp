@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "docx_parts.h"
-#include "helper_PageReader.h"
-#include "helper_TextLimit.h"
+#include "page_reader.h"
+#include "text_limit.h"
 #include "locked_package.h"
 #include "readers.h"
 #include "relationships.h"

@@ -16,8 +16,8 @@
 
 #include "document_sink.h"
 #include "docx_parts.h"
-#include "helper_DocxNumbering.h"
-#include "helper_SymbolFonts.h"
+#include "numbering.h"
+#include "symbol_fonts.h"
 #include "relationships.h"
 #include "zip_package.h"
 

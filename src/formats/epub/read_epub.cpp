@@ -4,7 +4,7 @@
 
 #include "ExtractionError.h"
 #include "epub_book.h"
-#include "helper_PageReader.h"
+#include "page_reader.h"
 #include "html_reader.h"
 #include "readers.h"
 #include "zip_package.h"

@@ -4,7 +4,7 @@
 
 #include "ExtractionError.h"
 #include "helper_FileIO.h"
-#include "helper_PageReader.h"
+#include "page_reader.h"
 #include "html_reader.h"
 #include "readers.h"
 

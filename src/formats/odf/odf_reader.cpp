@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "ExtractionError.h"
-#include "helper_PageReader.h"
+#include "page_reader.h"
 #include "odf_body.h"
 #include "odf_math.h"
 #include "readers.h"

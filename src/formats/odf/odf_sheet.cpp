@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "ExtractionError.h"
-#include "helper_PageReader.h"
+#include "page_reader.h"
 
 namespace odf {
 

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "helper_PageReader.h"
+#include "page_reader.h"
 
 namespace odf {
 

@@ -13,9 +13,9 @@
 #include <poppler-qt5.h>
 
 #include "ExtractionError.h"
-#include "helper_OCR.h"
-#include "helper_InputFile.h"
-#include "helper_PdfTextRules.h"
+#include "pdf_ocr.h"
+#include "input_file.h"
+#include "pdf_text_rules.h"
 #include "pdf_styled_words.h"
 
 namespace {

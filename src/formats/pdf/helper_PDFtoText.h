@@ -4,10 +4,10 @@
 
 #include <QString>
 
-#include "helper_PageReader.h"
+#include "page_reader.h"
 
 // The PDF reader, over Poppler-Qt5. Built as a library of its own
-// (quodex_pdf): see helper_PageReader.h for who links it.
+// (quodex_pdf): see page_reader.h for who links it.
 
 // Makes PdfReader::open read with PdfPages. Call once, before any thread reads.
 void installPdfReader();

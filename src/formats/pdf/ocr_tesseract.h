@@ -4,7 +4,7 @@
 // Tesseract (and the 35 libraries it brings: curl, TLS, LDAP, archives) can
 // be loaded only once a page needs reading: a helper that never meets a
 // scan starts without them. On Unix this is the module quodex-ocr, opened
-// with dlopen (helper_OCR.cpp); elsewhere it is linked in.
+// with dlopen (pdf_ocr.cpp); elsewhere it is linked in.
 extern "C" {
 
 // A Tesseract for languages ("deu+eng") with its data in dataFolder; null

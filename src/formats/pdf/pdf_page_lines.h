@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include "helper_PdfTextRules.h"
+#include "pdf_text_rules.h"
 
 namespace PdfTextRules {
 

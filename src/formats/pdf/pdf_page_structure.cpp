@@ -1,9 +1,9 @@
-#include "helper_PdfTextRules.h"
+#include "pdf_text_rules.h"
 
 // The structured events of a PDF page: headings, list items, tables, notes'
 // marks, running headers and footers left out, paragraphs joined across a
 // page break, bold and italic. The plain text's rules are in
-// helper_PdfTextRules.cpp; both start from pdf_page_lines.h.
+// pdf_text_rules.cpp; both start from pdf_page_lines.h.
 
 #include <algorithm>
 #include <limits>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVector>
 
-#include "helper_PdfTextRules.h"
+#include "pdf_text_rules.h"
 
 // A PDF's words with the type they are set in, for the forms that keep
 // emphasis (Markdown). Poppler-Qt5 gives a word's text and box but not its

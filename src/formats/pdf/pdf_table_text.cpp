@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-#include "helper_PdfTextRules.h"
+#include "pdf_text_rules.h"
 
 namespace PdfTables::parts {
 

@@ -4,7 +4,7 @@
 #include <QVector>
 
 #include "document_sink.h"
-#include "helper_PdfTextRules.h"
+#include "pdf_text_rules.h"
 
 // Tables on one PDF page, found from its words alone (Poppler gives no
 // ruling lines): text set in columns that every row leaves gaps between, over

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "ExtractionError.h"
-#include "helper_PageReader.h"
+#include "page_reader.h"
 #include "locked_package.h"
 #include "readers.h"
 #include "relationships.h"

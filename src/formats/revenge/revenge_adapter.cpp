@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "helper_PageReader.h"
+#include "page_reader.h"
 
 namespace revenge {
 

@@ -3,7 +3,7 @@
 
 #include "revenge_adapter.h"
 
-#include "helper_PageReader.h"
+#include "page_reader.h"
 
 namespace revenge {
 

@@ -16,7 +16,7 @@
 #include <libwps/libwps.h>
 
 #include "ExtractionError.h"
-#include "helper_PageReader.h"
+#include "page_reader.h"
 #include "readers.h"
 #include "revenge_adapter.h"
 

@@ -11,7 +11,7 @@
 #include <QIODevice>
 #include <QString>
 
-#include "helper_SymbolFonts.h"
+#include "symbol_fonts.h"
 #include "rtf_codepages.h"
 #include "rtf_output.h"
 #include "rtf_tokenizer.h"

@@ -3,8 +3,8 @@
 #include <QFile>
 
 #include "ExtractionError.h"
-#include "helper_PageReader.h"
-#include "helper_TextLimit.h"
+#include "page_reader.h"
+#include "text_limit.h"
 #include "readers.h"
 #include "rtf_parser.h"
 #include "text_writer.h"

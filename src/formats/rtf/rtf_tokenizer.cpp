@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "helper_PageReader.h"
+#include "page_reader.h"
 
 namespace rtf {
 

@@ -5,7 +5,7 @@
 
 #include "ExtractionError.h"
 #include "event_buffer.h"
-#include "helper_PageReader.h"
+#include "page_reader.h"
 #include "safe_xml.h"
 
 using package::Package;

@@ -1,7 +1,7 @@
 #include "xlsx_reader.h"
 
 #include "ExtractionError.h"
-#include "helper_PageReader.h"
+#include "page_reader.h"
 #include "locked_package.h"
 #include "readers.h"
 #include "relationships.h"

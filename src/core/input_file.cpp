@@ -1,4 +1,4 @@
-#include "helper_InputFile.h"
+#include "input_file.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "helper_PdfTextRules.h"
+#include "pdf_text_rules.h"
 
 #include <algorithm>
 #include <limits>

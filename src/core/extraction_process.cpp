@@ -1,4 +1,4 @@
-#include "helper_ExtractionProcess.h"
+#include "extraction_process.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,9 +16,9 @@
 #include <QtEndian>
 
 #include "ExtractionError.h"
-#include "helper_ExtractionProtocol.h"
-#include "helper_HelperLaunch.h"
-#include "helper_TextLimit.h"
+#include "extraction_protocol.h"
+#include "extract_launch.h"
+#include "text_limit.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>

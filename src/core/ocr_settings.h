@@ -9,7 +9,7 @@
 // What the OCR of scanned pages is asked to do, and the rules about its
 // language data, in Qt Core only: the converter checks its options with
 // them without loading Tesseract, which only the PDF reader links
-// (helper_OCR). The settings are the process's; the helper process gets
+// (pdf_ocr). The settings are the process's; the helper process gets
 // them as its command-line arguments (helperArguments).
 namespace Ocr {
 

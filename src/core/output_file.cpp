@@ -1,4 +1,4 @@
-#include "helper_OutputFile.h"
+#include "output_file.h"
 
 #include <cerrno>
 #include <cstring>

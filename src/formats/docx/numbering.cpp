@@ -1,6 +1,6 @@
-#include "helper_DocxNumbering.h"
+#include "numbering.h"
 
-#include "helper_SymbolFonts.h"
+#include "symbol_fonts.h"
 
 #include <limits>
 

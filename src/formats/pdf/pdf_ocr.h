@@ -6,7 +6,7 @@
 #include <QVector>
 #include <QtGlobal>
 
-#include "helper_OCRSettings.h"
+#include "ocr_settings.h"
 
 namespace Poppler {
 class Page;
@@ -15,7 +15,7 @@ class Page;
 // OCR of scanned pages with Tesseract, for the PDF reader: a page whose
 // text layer has no words but that draws something is rendered at 300 dpi
 // in grey and read by this thread's Tesseract (one per thread, since one
-// instance is not to be shared). Ocr::settings() says when (helper_OCRSettings.h).
+// instance is not to be shared). Ocr::settings() says when (ocr_settings.h).
 
 // The pages of one document OCR read or could not read, shared by the
 // copies of a PdfPages that read its pages on several threads.

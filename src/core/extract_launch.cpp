@@ -1,4 +1,4 @@
-#include "helper_HelperLaunch.h"
+#include "extract_launch.h"
 
 #include <QtGlobal>
 
@@ -26,7 +26,7 @@ extern char **environ;
 
 #include <QElapsedTimer>
 
-#include "helper_ZygoteProtocol.h"
+#include "zygote_protocol.h"
 #endif
 
 qint64 HelperLaunch::spawn(const QString &program, const QStringList &arguments, int input, int output)

@@ -1,4 +1,4 @@
-#include "helper_OCRSettings.h"
+#include "ocr_settings.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "helper_OCR.h"
+#include "pdf_ocr.h"
 
 #include <memory>
 #include <mutex>
@@ -11,7 +11,7 @@
 #include <QLocale>
 #include <poppler-qt5.h>
 
-#include "helper_OCRSettings.h"
+#include "ocr_settings.h"
 #include "ocr_tesseract.h"
 
 #ifdef QUODEX_OCR_MODULE

@@ -1,4 +1,4 @@
-#include "helper_PageReader.h"
+#include "page_reader.h"
 
 #include <atomic>
 #include <climits>

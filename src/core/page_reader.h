@@ -6,9 +6,9 @@
 
 #include <QString>
 
-#include "helper_InputFile.h"
-#include "helper_OCRSettings.h"
-#include "helper_TextLimit.h"
+#include "input_file.h"
+#include "ocr_settings.h"
+#include "text_limit.h"
 #include "output_forms.h"
 
 // A document read page by page: what the engine needs of a PDF to share its

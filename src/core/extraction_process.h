@@ -8,8 +8,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
-#include "helper_InputFile.h"
-#include "helper_OCRSettings.h"
+#include "input_file.h"
+#include "ocr_settings.h"
 #include "output_forms.h"
 
 // Text extraction in a helper process of our own (quodex-extract), so that a
@@ -113,7 +113,7 @@ void warmUp(int count);
 
 // Starts the helper zygote now, on Linux and when called on the main thread:
 // one helper that loads Qt and Poppler once and then forks every helper the
-// threads want, each ready within a few milliseconds (helper_HelperLaunch.h).
+// threads want, each ready within a few milliseconds (extract_launch.h).
 // For a program that will want more than one helper (several threads, runs
 // after runs, helpers replaced after a crash); the fork costs a lone
 // document more than a helper of its own (warmUp). False when no zygote

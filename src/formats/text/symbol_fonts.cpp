@@ -1,4 +1,4 @@
-#include "helper_SymbolFonts.h"
+#include "symbol_fonts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 // How a helper process (quodex-extract) comes to exist: spawned afresh, or
 // forked from the helper zygote, which has loaded the libraries and warmed
-// Poppler once for all the helpers after it (helper_ZygoteProtocol.h).
+// Poppler once for all the helpers after it (zygote_protocol.h).
 // Either way the helper reads input on its standard input and writes output
 // on its standard output, its standard error goes to /dev/null, and its
 // environment has OMP_THREAD_LIMIT=1. POSIX systems only.
