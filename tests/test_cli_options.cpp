@@ -135,10 +135,11 @@ private slots:
             << QStringList{"--output-dir", "out", "letter.docx", "./letter.docx"} << QByteArray() << 1
             << QByteArray("letter.docx\tout/letter.txt\tCreated\n./letter.docx\t-\tFailed\tthe same document as letter.docx\n")
             << QByteArray("1 created, 1 failed\n") << QStringList{"out/letter.txt"};
-        QTest::newRow("beside the documents two of one stem are both written, as ever")
-            << QStringList{"tree/c.docx", "tree/c.pdf"} << QByteArray() << 0
-            << QByteArray("tree/c.docx\ttree/txt/c.txt\tCreated\ntree/c.pdf\ttree/txt/c.txt\tCreated\n")
-            << QByteArray("2 created, 0 failed\n") << QStringList{"tree/txt/c.txt"};
+        QTest::newRow("beside the documents the later of two of one stem fails")
+            << QStringList{"tree/c.docx", "tree/c.pdf"} << QByteArray() << 1
+            << QByteArray("tree/c.docx\ttree/txt/c.txt\tCreated\n"
+                          "tree/c.pdf\t-\tFailed\ttxt/c.txt is written from c.docx in this run\n")
+            << QByteArray("1 created, 1 failed\n") << QStringList{"tree/txt/c.txt"};
         QTest::newRow("a single shard of one is the whole run")
             << QStringList{"--shard", "1/1", "tree/sub"} << QByteArray() << 0
             << QByteArray("tree/sub/b.pdf\ttree/sub/txt/b.txt\tCreated\n"
@@ -397,6 +398,95 @@ private slots:
         // Without --update everything is converted, as ever.
         QCOMPARE(runCli(QStringList{"-j2"} + place + QStringList{"letter.docx", "tree/sub/b.pdf", "tree/a2.docx"}, dir).err,
                  QByteArray("3 created, 0 failed\n"));
+    }
+
+    // Two documents of one run that would write one file (tree/c.docx and
+    // tree/c.pdf both give txt/c.txt): the first in the run's order keeps
+    // it and the later fails, naming it, whatever -j and the forms; with
+    // --keep-extension each keeps a file of its own. "files" holds
+    // "PATH=TEXT" for the text each written file must start with.
+    void oneFileForTwoDocuments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArrayList>("lines"); // each must be in the output
+        QTest::addColumn<QStringList>("files");
+
+        const QByteArray pdfFails = "tree/c.pdf\t-\tFailed\ttxt/c.txt is written from c.docx in this run\n";
+        for (const char *jobs : {"-j1", "-j4"}) {
+            QTest::newRow(qPrintable(QStringLiteral("text %1").arg(jobs)))
+                << QStringList{jobs, "tree"} << QByteArrayList{"tree/c.docx\ttree/txt/c.txt\tCreated\n", pdfFails}
+                << QStringList{"tree/txt/c.txt=c as docx"};
+            QTest::newRow(qPrintable(QStringLiteral("both forms %1").arg(jobs)))
+                << QStringList{jobs, "--to", "text,markdown", "tree"}
+                << QByteArrayList{pdfFails, "tree/c.pdf\t-\tFailed\tmd/c.md is written from c.docx in this run\n"}
+                << QStringList{"tree/txt/c.txt=c as docx", "tree/md/c.md=c as docx"};
+            QTest::newRow(qPrintable(QStringLiteral("keep the extension %1").arg(jobs)))
+                << QStringList{jobs, "--keep-extension", "--to", "text,markdown", "tree"}
+                << QByteArrayList{"tree/c.docx\ttree/txt/c.docx.txt\tCreated\n", "tree/c.pdf\ttree/txt/c.pdf.txt\tCreated\n",
+                                  "tree/c.pdf\ttree/md/c.pdf.md\tCreated\n"}
+                << QStringList{"tree/txt/c.docx.txt=c as docx", "tree/txt/c.pdf.txt=c as pdf", "tree/md/c.docx.md=c as docx"};
+        }
+        QTest::newRow("markdown, the order given decides")
+            << QStringList{"-j4", "--to", "markdown", "tree/c.pdf", "tree/sub/b.pdf", "tree/c.docx"}
+            << QByteArrayList{"tree/c.pdf\ttree/md/c.md\tCreated\n",
+                              "tree/c.docx\t-\tFailed\tmd/c.md is written from c.pdf in this run\n"}
+            << QStringList{"tree/md/c.md=c as pdf"};
+        QTest::newRow("names that differ in the extension's case")
+            << QStringList{"-j4", "case"}
+            << QByteArrayList{"case/d.PDF\tcase/txt/d.txt\tCreated\n",
+                              "case/d.pdf\t-\tFailed\ttxt/d.txt is written from d.PDF in this run\n"}
+            << QStringList{"case/txt/d.txt=upper"};
+        QTest::newRow("a list names them in the other order")
+            << QStringList{"-j4", "--files-from", "-", "--json"}
+            << QByteArrayList{"\"input\":\"tree/c.pdf\",\"output\":\"tree/txt/c.txt\",\"status\":\"created\"",
+                              "\"input\":\"tree/c.docx\",\"output\":null,\"status\":\"failed\","
+                              "\"reason\":\"txt/c.txt is written from c.pdf in this run\""}
+            << QStringList{"tree/txt/c.txt=c as pdf"};
+    }
+    void oneFileForTwoDocuments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArrayList, lines);
+        QFETCH(QStringList, files);
+        QVERIFY(QDir().mkpath(path(QStringLiteral("case"))));
+        QVERIFY(Fixtures::writePdf(path(QStringLiteral("case/d.PDF")), {"upper"}));
+        QVERIFY(Fixtures::writePdf(path(QStringLiteral("case/d.pdf")), {"lower"}));
+        const QByteArray input = arguments.contains(QStringLiteral("--files-from")) ? "tree/c.pdf\ntree/c.docx\n" : "";
+        const Outcome run = runCli(arguments, dir, input);
+        for (const QByteArray &line : lines)
+            QVERIFY2(run.out.contains(line), (line + "\nnot in\n" + run.out).constData());
+        // Never two Created lines for one output file.
+        QSet<QByteArray> created;
+        for (const QByteArray &line : run.out.split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() >= 3 && fields[2] == "Created") {
+                QVERIFY2(!created.contains(fields[1]), line.constData());
+                created.insert(fields[1]);
+            }
+        }
+        for (const QString &file : files) {
+            const QString name = file.section(QLatin1Char('='), 0, 0);
+            const QByteArray text = Fixtures::readFile(path(name));
+            QVERIFY2(text.startsWith(file.section(QLatin1Char('='), 1).toUtf8()), qPrintable(name + ": " + text));
+        }
+    }
+
+    // Across runs a document may replace its own earlier output, and
+    // --update keeps its rule: the later document of the pair fails again,
+    // not overwriting the first one's file, until the first one is gone.
+    void oneFileForTwoDocumentsAcrossRuns()
+    {
+        const QStringList arguments{"--update", "-j2", "tree/c.docx", "tree/c.pdf"};
+        const Outcome first = runCli(arguments, dir);
+        QCOMPARE(first.err, QByteArray("1 created, 1 failed, 0 up to date\n"));
+        const Outcome second = runCli(arguments, dir);
+        QCOMPARE(second.out, QByteArray("tree/c.docx\ttree/txt/c.txt\tSkipped\n"
+                                        "tree/c.pdf\t-\tFailed\ttxt/c.txt is written from c.docx in this run\n"));
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("tree/txt/c.txt"))), QByteArray("c as docx\n"));
+        QVERIFY(QFile::remove(path(QStringLiteral("tree/c.docx"))));
+        const Outcome third = runCli({QStringLiteral("--update"), QStringLiteral("tree")}, dir);
+        QVERIFY2(third.out.contains("tree/c.pdf\ttree/txt/c.txt\tCreated\n"), third.out.constData());
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("tree/txt/c.txt"))), QByteArray("c as pdf\n\f\n"));
     }
 
     // A document older than its text file but not the one it was made from

@@ -190,6 +190,7 @@ private slots:
 
     void convertsThreeFilesWithProgress();
     void outputMenuChoosesTheForms();
+    void oneFileForTwoDocumentsOfOneStem();
     void startWithNoFilesWarns();
     void dropLeavesOutputCounterEmptyMenuSetsZero();
     void openDirScansAndFollowsFolder();
@@ -337,7 +338,8 @@ void TestMainWindow::menusInOrder()
     for (QAction *a : w->menubar->actions())
         bar << a->text();
     QCOMPARE(bar, (QStringList{"File", "Output", "Help"}));
-    QCOMPARE(texts(w->outputMenu()), (QStringList{"Plain Text (txt)", "Markdown (md)"}));
+    QCOMPARE(texts(w->outputMenu()),
+             (QStringList{"Plain Text (txt)", "Markdown (md)", "---", "Keep Extensions in Names (a.pdf.txt)"}));
     QCOMPARE(texts(w->menuFile),
              (QStringList{"Open File(s)...", "Open Dir...", "---", "Close File(s)", "---", "Quit"}));
     QCOMPARE(texts(w->menuHelp), (QStringList{"Help", "---", "About..."}));
@@ -408,7 +410,7 @@ void TestMainWindow::convertsThreeFilesWithProgress()
 void TestMainWindow::outputMenuChoosesTheForms()
 {
     const QList<QAction *> entries = w->outputMenu()->actions();
-    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.size(), 4); // the forms, a line, the choice of names
     QAction *text = entries.at(0);
     QAction *markdown = entries.at(1);
     QVERIFY(text->isCheckable() && text->isChecked());
@@ -448,6 +450,43 @@ void TestMainWindow::outputMenuChoosesTheForms()
     QCOMPARE(t->rowCount(), 2);
     QCOMPARE(tableRow(t, 0), (QStringList{"a.pdf", "a.md", "Created"}));
     QVERIFY(!QFileInfo::exists(dir->filePath("docs/txt/a.txt")));
+}
+
+// a.docx and a.pdf both want txt/a.txt: the first in the list writes it,
+// the later fails with a reason that names it; with the Output menu's
+// choice of names that keep the extension, each gets a file.
+void TestMainWindow::oneFileForTwoDocumentsOfOneStem()
+{
+    const QString docx = makeDocx("docs/a.docx", {"From the DOCX"});
+    const QString pdf = makePdf("docs/a.pdf", "From the PDF");
+    openThroughMenu({docx, pdf});
+    QAction *keep = w->keepExtensionAction();
+    QVERIFY(keep->isCheckable() && !keep->isChecked());
+    QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
+    WAIT_FOR_END_NOTICE(1);
+    QTableWidget *t = w->tableWidgetResults;
+    QCOMPARE(t->rowCount(), 2);
+    QCOMPARE(tableRow(t, 0), (QStringList{"a.docx", "a.txt", "Created"}));
+    QCOMPARE(tableRow(t, 1), (QStringList{"a.pdf", "-", "Failed"}));
+    QVERIFY2(t->item(1, 2)->toolTip().contains("txt/a.txt is written from a.docx in this run"),
+             qPrintable(t->item(1, 2)->toolTip()));
+    QCOMPARE(boxes->boxes.last().informativeText, QString("2 files: 1 created, 1 failed."));
+    QCOMPARE(readFile(dir->filePath("docs/txt/a.txt")), QString("From the DOCX\n"));
+
+    keep->trigger();
+    QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
+    WAIT_FOR_END_NOTICE(2);
+    QCOMPARE(tableRow(t, 0), (QStringList{"a.docx", "a.docx.txt", "Created"}));
+    QCOMPARE(tableRow(t, 1), (QStringList{"a.pdf", "a.pdf.txt", "Created"}));
+    QCOMPARE(readFile(dir->filePath("docs/txt/a.docx.txt")), QString("From the DOCX\n"));
+    QVERIFY(readFile(dir->filePath("docs/txt/a.pdf.txt")).startsWith(QLatin1String("From the PDF")));
+    // Open Dir leaves out what the window wrote under either name.
+    w->closeFiles();
+    QStringList scanned = scanFolder(dir->filePath("docs"), {".txt", ".docx", ".pdf"});
+    for (QString &file : scanned)
+        file = QFileInfo(file).fileName();
+    scanned.sort();
+    QCOMPARE(scanned, (QStringList{"a.docx", "a.pdf"}));
 }
 
 void TestMainWindow::startWithNoFilesWarns()

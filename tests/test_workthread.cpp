@@ -328,20 +328,59 @@ private slots:
         QCOMPARE(entries(txt), QStringList({"a.txt"}));
     }
 
-    void laterDocumentOfTheSameStemWins()
+    // a.pdf and a.docx both want txt/a.txt: the first in the list writes it
+    // and the later fails unread, naming it, with one thread or several and
+    // in both forms; names that keep the extension give each its file.
+    void firstDocumentOfTheSameStemKeepsTheFile_data()
     {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("keepExtension");
+        for (const int threads : {1, 4}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 threads").arg(threads))) << threads << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 threads, extension kept").arg(threads))) << threads << true;
+        }
+    }
+    void firstDocumentOfTheSameStemKeepsTheFile()
+    {
+        QFETCH(int, threads);
+        QFETCH(bool, keepExtension);
         const QString pdf = path(QStringLiteral("a.pdf"));
         const QString docx = path(QStringLiteral("a.docx"));
+        const QString other = path(QStringLiteral("b.docx"));
         QVERIFY(Fixtures::writePdf(pdf, {"From the PDF"}));
         QVERIFY(Fixtures::writeDocx(docx, {"From the DOCX"}));
-        WorkThread worker({pdf, docx});
+        QVERIFY(Fixtures::writeDocx(other, {"Another"}));
+        WorkThread worker({pdf, docx, other});
+        worker.setThreads(threads);
+        worker.setForms({OutputForm::Id::Text, OutputForm::Id::Markdown});
+        worker.setKeepExtension(keepExtension);
         Recorder recorder;
         recorder.attach(worker, this);
+        QStringList reasons;
+        connect(&worker, &WorkThread::resultDetails, this,
+                [&reasons](const QString &, const QString &, const QString &reason) { reasons << reason; });
         runToEnd(worker);
+        if (keepExtension) {
+            QCOMPARE(recorder.events,
+                     QStringList({"processed " + pdf, "results a.pdf|a.pdf.txt|Created", "processed " + pdf,
+                                  "results a.pdf|a.pdf.md|Created", "processed " + docx, "results a.docx|a.docx.txt|Created",
+                                  "processed " + docx, "results a.docx|a.docx.md|Created", "processed " + other,
+                                  "results b.docx|b.docx.txt|Created", "processed " + other, "results b.docx|b.docx.md|Created"}));
+            QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/a.pdf.txt"))), QByteArray("From the PDF\n\f\n"));
+            QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/a.docx.txt"))), QByteArray("From the DOCX\n"));
+            QCOMPARE(entries(path(QStringLiteral("txt"))), QStringList({"a.docx.txt", "a.pdf.txt", "b.docx.txt"}));
+            return;
+        }
         QCOMPARE(recorder.events,
-                 QStringList({"processed " + pdf, "results a.pdf|a.txt|Created", "processed " + docx,
-                              "results a.docx|a.txt|Created"}));
-        QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/a.txt"))), QByteArray("From the DOCX\n"));
+                 QStringList({"processed " + pdf, "results a.pdf|a.txt|Created", "processed " + pdf,
+                              "results a.pdf|a.md|Created", "processed " + docx, "results a.docx|-|Failed",
+                              "processed " + docx, "results a.docx|-|Failed", "processed " + other,
+                              "results b.docx|b.txt|Created", "processed " + other, "results b.docx|b.md|Created"}));
+        QCOMPARE(reasons.mid(2, 2), QStringList({"txt/a.txt is written from a.pdf in this run",
+                                                 "md/a.md is written from a.pdf in this run"}));
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/a.txt"))), QByteArray("From the PDF\n\f\n"));
+        QVERIFY(Fixtures::readFile(path(QStringLiteral("md/a.md"))).startsWith("From the PDF"));
+        QCOMPARE(entries(path(QStringLiteral("txt"))), QStringList({"a.txt", "b.txt"}));
     }
 };
 

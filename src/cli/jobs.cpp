@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include "helper_FileIO.h"
+#include "output_claims.h"
 #include "text_encoding.h"
 
 namespace {
@@ -30,13 +31,15 @@ Job makeJob(const QString &path, const QStringList &folders, const std::optional
     Job job;
     job.name = QFile::encodeName(path);
     job.path = path;
-    const QString stem = pathStem(path);
+    const QString stem = outputStem(path, keepExtension());
     for (const OutputForm::Id id : forms) {
         const OutputForm &form = outputForm(id);
         job.wheres.push_back(outputDir ? OutputLocation{*outputDir, folders, stem + form.extension}
                                        : outputLocationFor(path, form));
     }
-    job.shardKey = (QStringList(folders) << stem).join(QLatin1Char('/')).toUtf8();
+    // Without the extension even where names keep it: a.docx and a.pdf
+    // always fall into one share, so their clash is decided in one run.
+    job.shardKey = (QStringList(folders) << pathStem(path)).join(QLatin1Char('/')).toUtf8();
     return job;
 }
 
@@ -90,7 +93,28 @@ std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::
         }
     }
 
-    if (outputDir) {
+    if (!outputDir) {
+        // No silent overwrite among this run's own files: of two documents
+        // that write one file, the first in the run's order keeps it.
+        QStringList paths;
+        std::vector<FormOutputs> outputs;
+        for (const Job &job : jobs) {
+            paths << job.path;
+            FormOutputs mine;
+            if (job.failure.isEmpty()) {
+                for (size_t f = 0; f < forms.size() && f < job.wheres.size(); ++f)
+                    mine.push_back({forms[f], job.wheres[f]});
+            }
+            outputs.push_back(std::move(mine));
+        }
+        const std::vector<int> earlier = earlierWriters(paths, outputs);
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (earlier[i] < 0)
+                continue;
+            jobs[i].writtenBy = jobs[size_t(earlier[i])].path;
+            jobs[i].failure = jobs[i].failureOf(0);
+        }
+    } else {
         // No silent overwrite among this run's own files.
         QHash<QString, QString> byOutput;
         QHash<QString, QString> byDocument;
@@ -110,6 +134,13 @@ std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::
         }
     }
     return jobs;
+}
+
+QString Job::failureOf(size_t form) const
+{
+    if (!writtenBy.isEmpty() && form < wheres.size())
+        return writtenByEarlierReason(wheres[form], writtenBy);
+    return failure;
 }
 
 int shardOf(const QByteArray &key, int n)

@@ -21,6 +21,9 @@ struct Job {
     QByteArray name; // the path's own bytes, as the output shows it
     QString path;
     QString failure; // set when the run knows it fails without reading it
+    // An earlier document of the run that writes the same files (a.docx
+    // before a.pdf): then failure is set, and each form's reason names it.
+    QString writtenBy;
     // Where its text goes, one location for each form of the run, in their
     // order: the same folder and stem, each with its form's extension.
     std::vector<OutputLocation> wheres;
@@ -29,6 +32,9 @@ struct Job {
     // file have the same key, so they always fall into the same share.
     QByteArray shardKey;
     FileStamp stamp; // the document's, taken before it is read
+
+    // Why the form at index fails unread; empty when it does not.
+    QString failureOf(size_t form) const;
 };
 
 // Files as given, folders searched and their documents in natural order.

@@ -28,6 +28,7 @@
 #include "extraction_process.h"
 #include "helper_FileIO.h"
 #include "ocr_settings.h"
+#include "output_claims.h"
 #ifdef QUODEX_PDF_IN_PROCESS
 #include "helper_DOCXtoText.h"
 #include "install_formats.h"
@@ -203,6 +204,7 @@ int main(int argc, char *argv[])
     Ocr::setSettings(ocr);
     setCurrentOutputForm(options.forms.front()); // for --stdout
     setWriterOptions(options.writing);
+    setKeepExtension(options.keepExtension);
     if (options.timeLimitSeconds)
         Containment::setTimeLimitSeconds(*options.timeLimitSeconds);
     // Without its helper a stalled document would stall the run and a
@@ -319,10 +321,12 @@ int main(int argc, char *argv[])
         std::vector<ConversionResult> results;
         std::optional<double> seconds = 0;
         if (!job.failure.isEmpty()) {
-            ConversionResult failure;
-            failure.input = job.path;
-            failure.reason = job.failure;
-            results.assign(forms.size(), failure);
+            for (size_t f = 0; f < forms.size(); ++f) {
+                ConversionResult failure;
+                failure.input = job.path;
+                failure.reason = job.failureOf(f);
+                results.push_back(failure);
+            }
         } else if (std::find(upToDate[i].begin(), upToDate[i].end(), false) != upToDate[i].end()) {
             QElapsedTimer waited;
             waited.start();

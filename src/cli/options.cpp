@@ -134,6 +134,8 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
                 return o;
             }
             o.ocrMode = text(value);
+        } else if (arg == "--keep-extension") {
+            o.keepExtension = true;
         } else if (arg == "--reflow") {
             o.writing.reflow = true;
         } else if (const std::optional<bool> got = valueOf("--headers-footers", nullptr, "keep or drop", &value)) {

@@ -26,6 +26,7 @@ struct CliOptions {
     bool nullSeparated = false;
     bool json = false;
     bool update = false;
+    bool keepExtension = false; // txt/a.pdf.txt, not txt/a.txt
     std::optional<QByteArray> outputDir;
     std::optional<Shard> shard;
     std::optional<QString> ocrMode;      // "auto", "off" or "always"

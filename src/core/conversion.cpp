@@ -11,6 +11,7 @@
 #include "extraction_process.h"
 #include "helper_FileIO.h"
 #include "input_file.h"
+#include "output_claims.h"
 #include "output_file.h"
 #include "page_reader.h"
 #include "text_limit.h"
@@ -182,9 +183,19 @@ QString OutputLocation::path() const
     return pathJoin(folder(), fileName);
 }
 
+QString outputStem(const QString &sourceFile, bool keepExtension)
+{
+    return keepExtension ? pathFileName(sourceFile) : pathStem(sourceFile);
+}
+
+OutputLocation outputLocationFor(const QString &sourceFile, const OutputForm &form, bool keepExtension)
+{
+    return {pathFolder(sourceFile), {form.folder}, outputStem(sourceFile, keepExtension) + form.extension};
+}
+
 OutputLocation outputLocationFor(const QString &sourceFile, const OutputForm &form)
 {
-    return {pathFolder(sourceFile), {form.folder}, pathStem(sourceFile) + form.extension};
+    return outputLocationFor(sourceFile, form, keepExtension());
 }
 
 QString outputPathFor(const QString &sourceFile)

@@ -56,8 +56,14 @@ Forms formsOf(const FormOutputs &outputs);
 using FormPieces = std::function<void(OutputForm::Id form, const QString &piece)>;
 
 // The default location of a form's output: folder/txt/stem.txt for
-// folder/stem.extension in plain text.
+// folder/stem.extension in plain text (folder/txt/stem.extension.txt where
+// names keep the extension, keepExtension()).
 OutputLocation outputLocationFor(const QString &sourceFile, const OutputForm &form = outputForm(currentOutputForm()));
+// The same with the choice of names given.
+OutputLocation outputLocationFor(const QString &sourceFile, const OutputForm &form, bool keepExtension);
+// The name an output file starts with: the document's stem, or its whole
+// name where names keep the extension.
+QString outputStem(const QString &sourceFile, bool keepExtension);
 
 // The text of a document of a known format (formatFor). Throws
 // ExtractionError, also for a path of no known format. *note, when given, gets ConversionResult::note's text.

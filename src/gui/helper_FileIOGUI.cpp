@@ -20,8 +20,12 @@ QSet<QString> outputsOfDocumentsIn(const QString &folder, const OutputForm &form
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         const QString document = dir.filePath(name);
-        if (formatFor(document))
-            outputs.insert(comparable(outputLocationFor(document, form).path()));
+        // Either name it may have written: txt/a.txt, or txt/a.pdf.txt
+        // where names keep the extension.
+        if (formatFor(document)) {
+            outputs.insert(comparable(outputLocationFor(document, form, false).path()));
+            outputs.insert(comparable(outputLocationFor(document, form, true).path()));
+        }
     }
     return outputs;
 }

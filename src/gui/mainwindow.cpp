@@ -180,6 +180,11 @@ void MainWindow::makeOutputMenu()
                 action->setChecked(true);
         });
     }
+    menuOutput->addSeparator();
+    // Off: a.docx and a.pdf in one folder both want txt/a.txt, and the
+    // later one in the list fails; on, each keeps a file of its own.
+    actionKeepExtension = menuOutput->addAction(QStringLiteral("Keep Extensions in Names (a.pdf.txt)"));
+    actionKeepExtension->setCheckable(true);
 }
 
 std::vector<OutputForm::Id> MainWindow::chosenOutputForms() const
@@ -276,6 +281,7 @@ void MainWindow::startProcessing()
     WorkThread *worker = workThread.get();
     const std::vector<OutputForm::Id> forms = chosenOutputForms();
     worker->setForms(forms);
+    worker->setKeepExtension(actionKeepExtension->isChecked());
     connect(worker, &QThread::started, this, &MainWindow::threadStarted);
     connect(worker, &QThread::finished, this, &MainWindow::threadFinished);
     connect(worker, &WorkThread::processed, this, &MainWindow::fileProcessed);

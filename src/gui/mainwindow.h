@@ -56,6 +56,8 @@ public:
     // The forms the Output menu has checked, in its order: at least one.
     std::vector<OutputForm::Id> chosenOutputForms() const;
     QMenu *outputMenu() const { return menuOutput; }
+    // The Output menu's check item for names that keep the extension.
+    QAction *keepExtensionAction() const { return actionKeepExtension; }
 
     // The help document helpHelp opens; empty (the default) for help.pdf in
     // the resource folder. For tests.
@@ -103,6 +105,7 @@ private:
     QString tarFilesCwd;
     std::unique_ptr<WorkThread> workThread;
     QMenu *menuOutput = nullptr;
+    QAction *actionKeepExtension = nullptr;
     std::vector<std::pair<OutputForm::Id, QAction *>> outputActions;
     int numberOfFiles = 0;
     int progressSteps = 0;

@@ -37,6 +37,9 @@ public:
     // The forms each document is written in, all from one reading of it, a
     // row each; text unless set before start().
     void setForms(const std::vector<OutputForm::Id> &forms) { forms_ = forms; }
+    // Output names that keep the document's extension (txt/a.pdf.txt);
+    // off unless set before start().
+    void setKeepExtension(bool keep) { keepExtension_ = keep; }
 
     // Documents of the run extracted ahead and not yet written (0 when the
     // run is not going); safe from any thread.
@@ -65,6 +68,7 @@ private:
     std::atomic<bool> stopRequested{false};
     int threads_;
     std::vector<OutputForm::Id> forms_{OutputForm::Id::Text};
+    bool keepExtension_ = false;
     // The run's engine while run() goes, for readyAhead().
     mutable QMutex engineMutex;
     ConversionEngine *engine = nullptr;
