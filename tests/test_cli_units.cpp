@@ -158,14 +158,48 @@ private slots:
         QCOMPARE(decodeRecord("not a record\n" + text.mid(text.indexOf('\n') + 1)).size(), size_t(0));
     }
 
-    // The README shows the help text: it must be the help text.
-    void readmeShowsTheHelpText()
+    // The command-line page shows the help text: it must be the help text;
+    // and every option the README and the docs pages name is one of it.
+    void docsShowTheHelpText()
     {
-        const QByteArray readme = Fixtures::readFile(QStringLiteral(QUODEX_SOURCE_DIR "/README.md"));
-        const int start = readme.indexOf("```\nUsage: quodex-convert ");
-        QVERIFY2(start >= 0, "no usage block in the README");
-        const int end = readme.indexOf("```\n", start + 4);
-        QCOMPARE(readme.mid(start + 4, end - start - 4), QByteArray(kUsageText));
+        const QByteArray page = Fixtures::readFile(QStringLiteral(QUODEX_SOURCE_DIR "/docs/command-line.md"));
+        const int start = page.indexOf("```\nUsage: quodex-convert ");
+        QVERIFY2(start >= 0, "no usage block in docs/command-line.md (scripts/sync-usage writes it)");
+        const int end = page.indexOf("```\n", start + 4);
+        QCOMPARE(page.mid(start + 4, end - start - 4), QByteArray(kUsageText));
+
+        QSet<QString> known;
+        for (const UsageOption &entry : usageOptions(kUsageText)) {
+            for (const QString &name : entry.names)
+                known.insert(name);
+        }
+        QStringList pages{QStringLiteral(QUODEX_SOURCE_DIR "/README.md")};
+        const QDir docs(QStringLiteral(QUODEX_SOURCE_DIR "/docs"));
+        for (const QString &name : docs.entryList({QStringLiteral("*.md")}, QDir::Files))
+            pages << docs.filePath(name);
+        // An option of quodex-convert as the pages write it: a span in
+        // backticks that starts with it ("`--update`", "`--to markdown`"), or
+        // any on a line after "quodex-convert" (other programs' options, as
+        // GNU parallel's, come before it).
+        const QRegularExpression span(QStringLiteral("`(--[a-z][a-z0-9-]*)"));
+        const QRegularExpression option(QStringLiteral("(?:^|\\s)(--[a-z][a-z0-9-]*)"));
+        for (const QString &file : pages) {
+            const QString text = QString::fromUtf8(Fixtures::readFile(file));
+            QVERIFY2(!text.isEmpty(), qPrintable(file));
+            QStringList named;
+            for (auto it = span.globalMatch(text); it.hasNext();)
+                named << it.next().captured(1);
+            for (const QString &line : text.split(QLatin1Char('\n'))) {
+                const int at = line.lastIndexOf(QLatin1String("quodex-convert"));
+                if (at < 0 || line.startsWith(QLatin1String("Usage:")))
+                    continue;
+                for (auto it = option.globalMatch(line.mid(at)); it.hasNext();)
+                    named << it.next().captured(1);
+            }
+            for (const QString &name : qAsConst(named))
+                QVERIFY2(known.contains(name), qPrintable(QStringLiteral("%1 names %2, which --help does not have")
+                                                              .arg(QFileInfo(file).fileName(), name)));
+        }
     }
 
     // The help names every format the converter reads: its name, its
@@ -201,7 +235,7 @@ private slots:
         for (const UsageOption &o : options)
             names += o.names;
         QCOMPARE(names, (QStringList{"-j", "--jobs", "--to", "--headers-footers", "--reflow", "--stdout", "--time-limit", "--files-from", "-0", "--null", "--json",
-                                     "--update", "--output-dir", "--ocr", "--ocr-lang", "--shard", "-h", "--help", "--version",
+                                     "--update", "--output-dir", "--keep-extension", "--ocr", "--ocr-lang", "--shard", "-h", "--help", "--version",
                                      "--"}));
         QCOMPARE(options.at(0).argument, QStringLiteral("N"));
         QCOMPARE(options.at(10).names, QStringList{"--output-dir"});
