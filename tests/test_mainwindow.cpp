@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QScreen>
 #include <QWheelEvent>
 #include <QSemaphore>
@@ -191,6 +192,11 @@ private slots:
     void convertsThreeFilesWithProgress();
     void outputMenuChoosesTheForms();
     void oneFileForTwoDocumentsOfOneStem();
+    void menusOpenWithTheirMnemonics_data();
+    void menusOpenWithTheirMnemonics();
+    void filesGivenToTheProgram();
+    void emptyListSaysWhatItTakes();
+    void desktopFileOffersEveryFormat();
     void startWithNoFilesWarns();
     void dropLeavesOutputCounterEmptyMenuSetsZero();
     void openDirScansAndFollowsFolder();
@@ -337,7 +343,7 @@ void TestMainWindow::menusInOrder()
     QStringList bar;
     for (QAction *a : w->menubar->actions())
         bar << a->text();
-    QCOMPARE(bar, (QStringList{"File", "Output", "Help"}));
+    QCOMPARE(bar, (QStringList{"&File", "&Output", "&Help"}));
     QCOMPARE(texts(w->outputMenu()),
              (QStringList{"Plain Text (txt)", "Markdown (md)", "---", "Keep Extensions in Names (a.pdf.txt)"}));
     QCOMPARE(texts(w->menuFile),
@@ -487,6 +493,95 @@ void TestMainWindow::oneFileForTwoDocumentsOfOneStem()
         file = QFileInfo(file).fileName();
     scanned.sort();
     QCOMPARE(scanned, (QStringList{"a.docx", "a.pdf"}));
+}
+
+void TestMainWindow::menusOpenWithTheirMnemonics_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("Alt+F") << int(Qt::Key_F) << "menuFile";
+    QTest::newRow("Alt+O") << int(Qt::Key_O) << "output";
+    QTest::newRow("Alt+H") << int(Qt::Key_H) << "menuHelp";
+}
+
+// Alt and a menu's underlined letter open it, as on any desktop.
+void TestMainWindow::menusOpenWithTheirMnemonics()
+{
+    QFETCH(int, key);
+    QFETCH(QString, menu);
+    QMenu *expected = menu == "output" ? w->outputMenu() : menu == "menuFile" ? w->menuFile : w->menuHelp;
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w.get(), Qt::Key(key), Qt::AltModifier);
+    QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget *>(expected));
+    expected->close();
+}
+
+// quodex FILE...: the files and folders given go into the list as a drop's
+// would, a folder scanned, relative names against the current folder.
+void TestMainWindow::filesGivenToTheProgram()
+{
+    const QString a = makePdf("docs/a.pdf", "Alpha");
+    const QString b = makeDocx("docs/sub/b.docx", {"Bravo"});
+    const QString c = makeDocx("other/c.docx", {"Charlie"});
+    QCOMPARE(pathsFromArguments({"quodex", "docs/a.pdf", "--", "file://" + c, "", "./docs/sub"}, dir->path()),
+             (QStringList{a, c, QDir::cleanPath(dir->filePath("docs/sub"))}));
+    w->openPaths(pathsFromArguments({"quodex", "other/c.docx", dir->filePath("docs")}, dir->path()));
+    QCOMPARE(w->listWidgetFileview->getFileNames(), (QStringList{a, b, c}));
+    QCOMPARE(w->labelUserFilesCount->text(), QString("3"));
+}
+
+void TestMainWindow::emptyListSaysWhatItTakes()
+{
+    QCOMPARE(ListWidgetDragDrop::placeholderText(), QString("Drop documents or folders here"));
+    // Drawn only while the list is empty: the empty list shows more than
+    // its background, a full one no hint.
+    const auto inked = [this] {
+        const QImage image = w->listWidgetFileview->viewport()->grab().toImage();
+        const QRgb background = image.pixel(1, 1);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) != background;
+        return n;
+    };
+    QVERIFY(inked() > 50);
+    w->listWidgetFileview->addFiles({"/nowhere/x.pdf"});
+    const int withItem = inked();
+    w->listWidgetFileview->removeAllFiles();
+    QVERIFY(inked() != withItem);
+}
+
+// The .desktop file offers Quodex for every format it reads, as the system's
+// MIME database names the extension's type.
+void TestMainWindow::desktopFileOffersEveryFormat()
+{
+    const QString desktop = readFile(QStringLiteral(QUODEX_SOURCE_DIR "/packaging/quodex.desktop"));
+    QVERIFY(desktop.contains("\nExec=quodex %F\n"));
+    QString line;
+    for (const QString &l : desktop.split('\n'))
+        if (l.startsWith("MimeType="))
+            line = l.mid(9);
+    const QSet<QString> offered = QSet<QString>::fromList(line.split(';', Qt::SkipEmptyParts));
+    QVERIFY(!offered.isEmpty());
+    const QMimeDatabase db;
+    int known = 0;
+    QStringList missing;
+    for (const QString &extension : documentExtensions()) {
+        const QMimeType type = db.mimeTypeForFile("x" + extension, QMimeDatabase::MatchExtension);
+        if (type.isDefault() || type.name() == "text/plain")
+            continue; // the system knows no type of its own for it
+        if (extension == ".rb" && type.name() == "application/x-ruby")
+            continue; // Rocket e-books share it with Ruby scripts: not offered for those
+        ++known;
+        bool listed = offered.contains(type.name());
+        for (const QString &alias : type.aliases())
+            listed = listed || offered.contains(alias);
+        if (!listed)
+            missing << extension + " is " + type.name();
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+    QVERIFY(known > 10);
 }
 
 void TestMainWindow::startWithNoFilesWarns()

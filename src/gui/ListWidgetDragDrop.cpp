@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QUrl>
 
 ListWidgetDragDrop::ListWidgetDragDrop(QWidget *parent) : QListWidget(parent)
@@ -48,6 +49,35 @@ void ListWidgetDragDrop::addFiles(const QStringList &items)
     fileNames = FileIO::natural_sort(FileIO::getUniqueEntries(fileNames + items));
     rebuildItems();
     emit signalFileListChanged();
+}
+
+void ListWidgetDragDrop::addPaths(const QStringList &paths)
+{
+    QStringList files;
+    files.reserve(paths.size());
+    for (const QString &path : paths) {
+        if (folderScan && !path.isEmpty() && QFileInfo(path).isDir())
+            files.append(folderScan(path));
+        else if (!path.isEmpty())
+            files.append(path);
+    }
+    addFiles(files);
+}
+
+QString ListWidgetDragDrop::placeholderText()
+{
+    return QStringLiteral("Drop documents or folders here");
+}
+
+void ListWidgetDragDrop::paintEvent(QPaintEvent *event)
+{
+    QListWidget::paintEvent(event);
+    if (count() > 0)
+        return;
+    // The empty list tells a newcomer what it takes.
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, placeholderText());
 }
 
 void ListWidgetDragDrop::removeFiles()
@@ -185,14 +215,9 @@ void ListWidgetDragDrop::dropEvent(QDropEvent *event)
     QStringList paths;
     const QList<QUrl> urls = event->mimeData()->urls();
     paths.reserve(urls.size());
-    for (const QUrl &url : urls) {
-        const QString path = url.toLocalFile();
-        if (folderScan && !path.isEmpty() && QFileInfo(path).isDir())
-            paths.append(folderScan(path));
-        else
-            paths.append(path);
-    }
-    addFiles(paths);
+    for (const QUrl &url : urls)
+        paths.append(url.toLocalFile());
+    addPaths(paths);
     // a copy, whatever was proposed, so that the source keeps its files
     acceptUrlsAsCopy(event);
 }

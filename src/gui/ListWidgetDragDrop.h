@@ -22,6 +22,11 @@ public:
     ~ListWidgetDragDrop() override;
 
     void addFiles(const QStringList &items);
+    // Paths as a drop gives them: each folder scanned (setFolderScan), any
+    // other path listed as it is.
+    void addPaths(const QStringList &paths);
+    // What the empty list says.
+    static QString placeholderText();
     void removeFiles();
     void removeAllFiles();
     QStringList getFileNames() const;
@@ -63,6 +68,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void rebuildItems();

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QtGlobal>
 
 #include "extraction_process.h"
@@ -19,6 +20,8 @@ int main(int argc, char *argv[])
     const SetupMainOptions options = quodexMainOptions();
 
     auto setup = setupMain<MainWindow>(argc, argv, options);
+    // quodex FILE...: Qt has taken its own options out by now.
+    setup.window->openPaths(pathsFromArguments(QCoreApplication::arguments(), QDir::currentPath()));
     // The helper zygote loads while the documents are chosen, on the main
     // thread so that it lasts as long as the window.
     Containment::startZygote();

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QUrl>
 
 #include <utility>
 
@@ -146,6 +147,27 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow() { stopAndWait(); }
 
+QStringList pathsFromArguments(const QStringList &arguments, const QString &folder)
+{
+    QStringList paths;
+    const QDir base(folder);
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument.isEmpty() || argument == QLatin1String("--"))
+            continue;
+        const QUrl url(argument);
+        const QString path = argument.startsWith(QLatin1String("file://")) && url.isLocalFile() ? url.toLocalFile() : argument;
+        paths << QDir::cleanPath(base.absoluteFilePath(path));
+    }
+    return paths;
+}
+
+void MainWindow::openPaths(const QStringList &paths)
+{
+    if (!paths.isEmpty())
+        listWidgetFileview->addPaths(paths);
+}
+
 void MainWindow::setConnections()
 {
     actionOpen_File->setShortcut(QKeySequence::Open);
@@ -167,7 +189,7 @@ void MainWindow::setConnections()
 
 void MainWindow::makeOutputMenu()
 {
-    menuOutput = new QMenu(QStringLiteral("Output"), menubar);
+    menuOutput = new QMenu(QStringLiteral("&Output"), menubar);
     menubar->insertMenu(menuHelp->menuAction(), menuOutput);
     for (const OutputForm &form : outputForms()) {
         QAction *action = menuOutput->addAction(form.name);

@@ -40,6 +40,11 @@ QString runSummary(int files, int created, int failed);
 // code); empty when it opened.
 QString helpOpenFailure(const QString &program, int executeResult);
 
+// The paths of the window's command line (quodex FILE..., as a file manager's
+// "Open with" starts it): each made absolute against folder, a file:// address
+// as its local path; the program's own name and "--" left out.
+QStringList pathsFromArguments(const QStringList &arguments, const QString &folder);
+
 class MainWindow : public QMainWindow, public Ui_MainWindow {
     Q_OBJECT
 public:
@@ -65,6 +70,8 @@ public:
 
 public slots:
     void openFiles(const QString &labelType);
+    // Files and folders given to the program: into the list, as a drop.
+    void openPaths(const QStringList &paths);
     void openDir(const QString &labelType);
     void closeFiles();
     void initializeDisplay();
