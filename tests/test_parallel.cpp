@@ -10,6 +10,7 @@
 #include "cliprocess.h"
 #include "fixtures.h"
 #include "extraction_process.h"
+#include "output_claims.h"
 #include "helper_PDFtoText.h"
 #include "text_limit.h"
 #include "output_forms.h"
@@ -507,10 +508,19 @@ private slots:
         const QStringList files = makeMixedDocuments(path(QStringLiteral("docs")), 36);
         const QStringList reference = makeMixedDocuments(path(QStringLiteral("reference")), 36);
         QVERIFY(!files.isEmpty());
+        // One by one, but for the later of two documents of one stem
+        // (sameN.pdf after sameN.docx), which the run fails unread.
+        std::vector<FormOutputs> wanted;
+        for (const QString &file : reference)
+            wanted.push_back({{OutputForm::Id::Text, outputLocationFor(file, outputForm(OutputForm::Id::Text))}});
+        const std::vector<int> earlier = earlierWriters(reference, wanted);
         QStringList expected;
         for (int i = 0; i < reference.size(); ++i) {
+            ConversionResult result;
+            if (earlier[size_t(i)] < 0)
+                result = convertDocument(reference.at(i));
             expected << QStringLiteral("processed ") + files.at(i)
-                     << QStringLiteral("results ") + rowOf(files.at(i), convertDocument(reference.at(i))).join(QLatin1Char('|'));
+                     << QStringLiteral("results ") + rowOf(files.at(i), result).join(QLatin1Char('|'));
         }
 
         contain(contained);
