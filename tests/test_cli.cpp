@@ -157,8 +157,8 @@ private slots:
                                                      << QByteArray()
                                                      << QByteArray("quodex-convert: --stdout takes exactly one");
         QTest::newRow("--to an unknown form") << QStringList{"--to", "text,html", "letter.docx"} << 2 << QByteArray()
-                                              << QByteArray("quodex-convert: --to needs text, markdown or text,markdown, "
-                                                            "not \"text,html\"");
+                                              << QByteArray("quodex-convert: --to needs text, markdown, elements or chunks, or "
+                                                            "several joined by commas, not \"text,html\"");
         QTest::newRow("--headers-footers neither") << QStringList{"--headers-footers", "hide", "letter.docx"} << 2
                                                    << QByteArray()
                                                    << QByteArray("quodex-convert: --headers-footers needs keep or drop, "
