@@ -141,14 +141,14 @@ void Chunker::itemParts(const Element &e, std::vector<Item> &into) const
         for (int r = 1; r < e.rows.size(); ++r)
             whole += QLatin1Char('\n') + rowLine(e.rows.at(r).toArray());
         if (characters(whole) <= room) {
-            into.push_back({e.id, whole, e.page, false});
+            into.push_back({e.id, whole, e.page, false, true});
             return;
         }
         // Its rows after its header row, as many as fit in each part.
         QString part;
         const auto put = [&](const QString &line) {
             if (!part.isEmpty() && characters(part) + 1 + characters(line) > room) {
-                into.push_back({e.id, part, e.page, false});
+                into.push_back({e.id, part, e.page, false, true});
                 part.clear();
             }
             if (part.isEmpty())
@@ -165,26 +165,26 @@ void Chunker::itemParts(const Element &e, std::vector<Item> &into) const
             }
             // A row over the limit, between its cells.
             if (!part.isEmpty())
-                into.push_back({e.id, part, e.page, false});
+                into.push_back({e.id, part, e.page, false, true});
             part.clear();
             QString cells;
             for (const QJsonValue &c : row) {
                 const QString cell = c.toString();
                 if (!cells.isEmpty() && characters(cells) + kCellSeparator.size() + characters(cell) > room) {
-                    into.push_back({e.id, cells, e.page, false});
+                    into.push_back({e.id, cells, e.page, false, true});
                     cells.clear();
                 }
                 if (cells.isEmpty() && characters(cell) > room) {
-                    into.push_back({e.id, cell, e.page, true}); // a cell cannot be cut
+                    into.push_back({e.id, cell, e.page, true, true}); // a cell cannot be cut
                     continue;
                 }
                 cells += (cells.isEmpty() ? QString() : kCellSeparator) + cell;
             }
             if (!cells.isEmpty())
-                into.push_back({e.id, cells, e.page, false});
+                into.push_back({e.id, cells, e.page, false, true});
         }
         if (!part.isEmpty())
-            into.push_back({e.id, part, e.page, false});
+            into.push_back({e.id, part, e.page, false, true});
         return;
     }
     QString text = e.text.trimmed();
@@ -263,7 +263,7 @@ void Chunker::putItem(Chunk &chunk, const Item &item, const QStringList &path)
     if (!chunk.items.empty() && chunkSize(chunk, item.text) > limit_) {
         // The next chunk of the section repeats this one's last sentences.
         QString overlap;
-        if (overlap_ > 0) {
+        if (overlap_ > 0 && !chunk.items.back().table && !item.table) {
             const QStringList last = sentences(chunk.items.back().text);
             for (int i = last.size() - 1; i >= 0; --i) {
                 const QString more = last.at(i) + overlap;

@@ -38,6 +38,7 @@ private:
         QString text;
         int page = 0;
         bool over = false; // a word or cell over the limit
+        bool table = false; // a table's rows: their header row begins them, not an overlap
     };
     struct Section {
         QString id;     // its heading's; empty before the first heading

@@ -117,10 +117,9 @@ void ElementsWriter::beginBlock(const Doc::Block &block)
         Table &t = tables_.back();
         if (!t.cell.isEmpty() && !t.cell.endsWith(QLatin1Char(' ')))
             t.cell += QLatin1Char(' ');
+        // A list's labels stay out of a cell, as in the Markdown form.
         inBlock_ = true;
         block_ = block;
-        if (!block.label.trimmed().isEmpty())
-            t.cell += block.label.trimmed() + QLatin1Char(' ');
         return;
     }
     inBlock_ = true;

@@ -64,9 +64,16 @@ def elements_words(elements):
     return words
 
 
+EMPHASIS = re.compile(r"(?<!\\)(?:\*+|\[|\])")
+
+
 def markdown_words(text):
+    """The words of the Markdown form: its marks (emphasis, a link's
+    brackets and target, a note's reference) join the words on either side
+    as the text has them."""
     text = NOTE_REF.sub(" ", text)
-    text = LINK_TARGET.sub("] ", text)
+    text = LINK_TARGET.sub("]", text)
+    text = EMPHASIS.sub("", text)
     text = text.replace("<br>", " ")
     return WORD.findall(text)
 
