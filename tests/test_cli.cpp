@@ -157,8 +157,20 @@ private slots:
                                                      << QByteArray()
                                                      << QByteArray("quodex-convert: --stdout takes exactly one");
         QTest::newRow("--to an unknown form") << QStringList{"--to", "text,html", "letter.docx"} << 2 << QByteArray()
-                                              << QByteArray("quodex-convert: --to needs text, markdown or text,markdown, "
-                                                            "not \"text,html\"");
+                                              << QByteArray("quodex-convert: --to needs text, markdown, elements or chunks, or "
+                                                            "several joined by commas, not \"text,html\"");
+        QTest::newRow("--chunk-size too small") << QStringList{"--to", "chunks", "--chunk-size", "10", "letter.docx"} << 2
+                                                << QByteArray()
+                                                << QByteArray("quodex-convert: --chunk-size needs a whole number from 50 "
+                                                              "to 16777216, not \"10\"");
+        QTest::newRow("--elements-text neither") << QStringList{"--elements-text", "html", "letter.docx"} << 2
+                                                 << QByteArray()
+                                                 << QByteArray("quodex-convert: --elements-text needs plain or markdown, "
+                                                               "not \"html\"");
+        QTest::newRow("--chunk-headings neither") << QStringList{"--chunk-headings", "yes", "letter.docx"} << 2
+                                                  << QByteArray()
+                                                  << QByteArray("quodex-convert: --chunk-headings needs on or off, "
+                                                                "not \"yes\"");
         QTest::newRow("--headers-footers neither") << QStringList{"--headers-footers", "hide", "letter.docx"} << 2
                                                    << QByteArray()
                                                    << QByteArray("quodex-convert: --headers-footers needs keep or drop, "

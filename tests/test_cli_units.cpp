@@ -234,13 +234,14 @@ private slots:
         QStringList names;
         for (const UsageOption &o : options)
             names += o.names;
-        QCOMPARE(names, (QStringList{"-j", "--jobs", "--to", "--headers-footers", "--reflow", "--stdout", "--time-limit", "--files-from", "-0", "--null", "--json",
-                                     "--update", "--output-dir", "--keep-extension", "--ocr", "--ocr-lang", "--shard", "-h", "--help", "--version",
-                                     "--"}));
+        QCOMPARE(names, (QStringList{"-j", "--jobs", "--to", "--elements-text", "--chunk-size", "--chunk-overlap",
+                                     "--chunk-headings", "--headers-footers", "--reflow", "--stdout", "--time-limit",
+                                     "--files-from", "-0", "--null", "--json", "--update", "--output-dir", "--keep-extension", "--ocr",
+                                     "--ocr-lang", "--shard", "-h", "--help", "--version", "--"}));
         QCOMPARE(options.at(0).argument, QStringLiteral("N"));
-        QCOMPARE(options.at(10).names, QStringList{"--output-dir"});
-        QCOMPARE(options.at(10).argument, QStringLiteral("DIR"));
-        QVERIFY(options.at(10).description.endsWith(QLatin1String("of two documents that would write the same file the later one fails")));
+        QCOMPARE(options.at(14).names, QStringList{"--output-dir"});
+        QCOMPARE(options.at(14).argument, QStringLiteral("DIR"));
+        QVERIFY(options.at(14).description.endsWith(QLatin1String("of two documents that would write the same file the later one fails")));
 
         const QByteArray man = Fixtures::readFile(QStringLiteral(QUODEX_MAN_DIR "/quodex-convert.1"));
         QCOMPARE(man, manPage(kUsageText, QStringLiteral("convert documents into UTF-8 text and Markdown files"),

@@ -197,6 +197,7 @@ private slots:
     void filesGivenToTheProgram();
     void emptyListSaysWhatItTakes();
     void desktopFileOffersEveryFormat();
+    void outputMenuWritesElementsAndChunks();
     void startWithNoFilesWarns();
     void dropLeavesOutputCounterEmptyMenuSetsZero();
     void openDirScansAndFollowsFolder();
@@ -344,8 +345,8 @@ void TestMainWindow::menusInOrder()
     for (QAction *a : w->menubar->actions())
         bar << a->text();
     QCOMPARE(bar, (QStringList{"&File", "&Output", "&Help"}));
-    QCOMPARE(texts(w->outputMenu()),
-             (QStringList{"Plain Text (txt)", "Markdown (md)", "---", "Keep Extensions in Names (a.pdf.txt)"}));
+    QCOMPARE(texts(w->outputMenu()), (QStringList{"Plain Text (txt)", "Markdown (md)", "Elements (jsonl)", "Chunks (jsonl)",
+                                                  "---", "Keep Extensions in Names (a.pdf.txt)"}));
     QCOMPARE(texts(w->menuFile),
              (QStringList{"Open File(s)...", "Open Dir...", "---", "Close File(s)", "---", "Quit"}));
     QCOMPARE(texts(w->menuHelp), (QStringList{"Help", "---", "About..."}));
@@ -416,7 +417,7 @@ void TestMainWindow::convertsThreeFilesWithProgress()
 void TestMainWindow::outputMenuChoosesTheForms()
 {
     const QList<QAction *> entries = w->outputMenu()->actions();
-    QCOMPARE(entries.size(), 4); // the forms, a line, the choice of names
+    QCOMPARE(entries.size(), 6); // the forms, a line, the choice of names
     QAction *text = entries.at(0);
     QAction *markdown = entries.at(1);
     QVERIFY(text->isCheckable() && text->isChecked());
@@ -582,6 +583,43 @@ void TestMainWindow::desktopFileOffersEveryFormat()
     }
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
     QVERIFY(known > 10);
+}
+
+// Elements and chunks from the menu: each in its own folder, from one
+// reading of each document, the table a row for each file.
+void TestMainWindow::outputMenuWritesElementsAndChunks()
+{
+    const QList<QAction *> entries = w->outputMenu()->actions();
+    QCOMPARE(entries.size(), 6);
+    QAction *text = entries.at(0);
+    QAction *elements = entries.at(2);
+    QAction *chunks = entries.at(3);
+    QVERIFY(elements->isCheckable() && !elements->isChecked() && chunks->isCheckable() && !chunks->isChecked());
+    const QString b = makeDocx("docs/b.docx", {"Bravo", "", "Charlie"});
+    const QString a = makePdf("docs/a.pdf", "Alpha page");
+    openThroughMenu({a, b});
+    elements->trigger();
+    chunks->trigger();
+    text->trigger(); // the two new forms alone
+    QVERIFY(!text->isChecked());
+    QTest::mouseClick(w->pushButtonStart, Qt::LeftButton);
+    WAIT_FOR_END_NOTICE(1);
+    QTableWidget *t = w->tableWidgetResults;
+    QCOMPARE(t->rowCount(), 4);
+    QCOMPARE(tableRow(t, 0), (QStringList{"a.pdf", "a.jsonl", "Created"}));
+    QCOMPARE(tableRow(t, 1), (QStringList{"a.pdf", "a.jsonl", "Created"}));
+    QCOMPARE(tableRow(t, 3), (QStringList{"b.docx", "b.jsonl", "Created"}));
+    QVERIFY(!QFileInfo::exists(dir->filePath("docs/txt/b.txt")));
+    const QStringList lines = readFile(dir->filePath("docs/jsonl/b.jsonl")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines.at(0).startsWith(QLatin1String("{\"type\":\"document\",")), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).contains(QLatin1String("\"type\":\"paragraph\"")) && lines.at(1).contains(QLatin1String("\"text\":\"Bravo\"")),
+             qPrintable(lines.at(1)));
+    QCOMPARE(readFile(dir->filePath("docs/chunks/b.jsonl")),
+             QString("{\"id\":\"c1\",\"text\":\"Bravo\\n\\nCharlie\",\"path\":[],\"pages\":[],"
+                     "\"elements\":[\"e1\",\"e2\"],\"characters\":14}\n"));
+    const QString pdfElements = readFile(dir->filePath("docs/jsonl/a.jsonl"));
+    QVERIFY2(pdfElements.contains(QLatin1String("\"page\":1,\"text\":\"Alpha page\"")), qPrintable(pdfElements));
 }
 
 void TestMainWindow::startWithNoFilesWarns()

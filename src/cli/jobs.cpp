@@ -34,8 +34,19 @@ Job makeJob(const QString &path, const QStringList &folders, const std::optional
     const QString stem = outputStem(path, keepExtension());
     for (const OutputForm::Id id : forms) {
         const OutputForm &form = outputForm(id);
-        job.wheres.push_back(outputDir ? OutputLocation{*outputDir, folders, stem + form.extension}
-                                       : outputLocationFor(path, form));
+        // Under DIR every form's file shares the document's folder: a form
+        // whose extension an earlier form of the table has too (chunks',
+        // after the elements') names itself in its file's name.
+        QString name = stem + form.extension;
+        for (const OutputForm &other : outputForms()) {
+            if (other.id == form.id)
+                break;
+            if (other.extension == form.extension) {
+                name = stem + QLatin1Char('.') + form.key + form.extension;
+                break;
+            }
+        }
+        job.wheres.push_back(outputDir ? OutputLocation{*outputDir, folders, name} : outputLocationFor(path, form));
     }
     // Without the extension even where names keep it: a.docx and a.pdf
     // always fall into one share, so their clash is decided in one run.

@@ -146,14 +146,50 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
                 return o;
             }
             o.writing.furniture = value == "drop" ? WriterOptions::Furniture::Drop : WriterOptions::Furniture::Keep;
-        } else if (const std::optional<bool> got = valueOf("--to", nullptr, "text, markdown or text,markdown", &value)) {
+        } else if (const std::optional<bool> got = valueOf("--elements-text", nullptr, "plain or markdown", &value)) {
+            if (!*got)
+                return o;
+            if (value != "plain" && value != "markdown") {
+                o.error = QStringLiteral("--elements-text needs plain or markdown, not \"%1\"").arg(text(value));
+                return o;
+            }
+            o.writing.elementsMarkdown = value == "markdown";
+        } else if (const std::optional<bool> got = valueOf("--chunk-size", nullptr, "a number", &value)) {
+            if (!*got)
+                return o;
+            const std::optional<int> n = positive(value);
+            if (!n || *n < kMinChunkSize || *n > kMaxChunkSize) {
+                o.error = QStringLiteral("--chunk-size needs a whole number from %1 to %2, not \"%3\"")
+                              .arg(kMinChunkSize).arg(kMaxChunkSize).arg(text(value));
+                return o;
+            }
+            o.writing.chunkSize = *n;
+        } else if (const std::optional<bool> got = valueOf("--chunk-overlap", nullptr, "a number", &value)) {
+            if (!*got)
+                return o;
+            const std::optional<int> n = value == "0" ? std::optional<int>(0) : positive(value);
+            if (!n || *n > kMaxChunkSize) {
+                o.error = QStringLiteral("--chunk-overlap needs a whole number from 0 up, not \"%1\"").arg(text(value));
+                return o;
+            }
+            o.writing.chunkOverlap = *n;
+        } else if (const std::optional<bool> got = valueOf("--chunk-headings", nullptr, "on or off", &value)) {
+            if (!*got)
+                return o;
+            if (value != "on" && value != "off") {
+                o.error = QStringLiteral("--chunk-headings needs on or off, not \"%1\"").arg(text(value));
+                return o;
+            }
+            o.writing.chunkHeadings = value == "on";
+        } else if (const std::optional<bool> got = valueOf("--to", nullptr, "text, markdown, elements or chunks", &value)) {
             if (!*got)
                 return o;
             o.forms.clear();
             for (const QByteArray &key : value.split(',')) {
                 const OutputForm *form = outputFormOfKey(text(key));
                 if (!form) {
-                    o.error = QStringLiteral("--to needs text, markdown or text,markdown, not \"%1\"").arg(text(value));
+                    o.error = QStringLiteral("--to needs text, markdown, elements or chunks, or several joined by commas, not \"%1\"")
+                                  .arg(text(value));
                     return o;
                 }
                 if (std::find(o.forms.begin(), o.forms.end(), form->id) == o.forms.end())

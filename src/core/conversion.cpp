@@ -8,6 +8,7 @@
 
 #include "ExtractionError.h"
 #include "content_detection.h"
+#include "element_join.h"
 #include "extraction_process.h"
 #include "helper_FileIO.h"
 #include "input_file.h"
@@ -69,14 +70,25 @@ void streamAs(const Format &format, const QString &path, const Forms &forms, con
     const Readers::Flowing read = Readers::flowing(format.id);
     if (!read)
         throw ExtractionError(QStringLiteral("no reader of %1 documents in this program").arg(format.name));
-    // Each form held to the text limit on its own.
+    // Each form held to the text limit on its own; the elements and chunks
+    // completed by their join as the writer's lines come.
     std::vector<std::unique_ptr<DocumentWriter>> writers;
-    for (const OutputForm::Id form : forms)
-        writers.push_back(Writers::make(form, format.layout,
-                                        TextLimit::guard([&sink, form](const QString &piece) { sink(form, piece); })));
+    std::vector<std::unique_ptr<FormJoin>> joins;
+    for (const OutputForm::Id form : forms) {
+        Writers::Pieces out = TextLimit::guard([&sink, form](const QString &piece) { sink(form, piece); });
+        if (FormJoin::needed(form)) {
+            joins.push_back(FormJoin::make(form, std::move(out)));
+            FormJoin *join = joins.back().get();
+            join->add(elementsDocumentLine(path, format.key, -1, QString()));
+            out = [join](const QString &piece) { join->add(piece); };
+        }
+        writers.push_back(Writers::make(form, format.layout, std::move(out)));
+    }
     WriterTee tee(std::move(writers));
     read(path, tee);
     tee.finish();
+    for (const std::unique_ptr<FormJoin> &join : joins)
+        join->finish();
 }
 
 } // namespace
@@ -111,7 +123,9 @@ std::vector<QString> extractDocumentTexts(const QString &path, const Forms &form
     const Format &format = Detection::readAs(path);
     if (format.paged()) {
         const std::unique_ptr<PageReader> pages = PdfReader::open(path);
-        std::vector<PdfTextJoin> joined(forms.size());
+        std::vector<PdfTextJoin> joined;
+        for (const OutputForm::Id form : forms)
+            joined.emplace_back(0, form);
         for (int i = 0, n = pages->count(); i < n; ++i) {
             const std::vector<QString> pieces = pages->pageTexts(i, forms);
             for (size_t f = 0; f < forms.size(); ++f)

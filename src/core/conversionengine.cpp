@@ -140,11 +140,13 @@ struct SharedPdf {
                 std::rethrow_exception(streamError);
             if (flushed < pageCount)
                 throw ExtractionError(QStringLiteral("the PDF was not read to its end"));
+            for (PdfTextStream *stream : streams)
+                stream->finish();
             return std::vector<QString>(forms.size());
         }
         std::vector<PdfTextJoin> joined;
         for (size_t f = 0; f < forms.size(); ++f)
-            joined.emplace_back(f == 0 ? bytes.load() : 0);
+            joined.emplace_back(f == 0 ? bytes.load() : 0, forms[f]);
         for (int p = 0; p < pageCount; ++p) {
             if (errors[size_t(p)])
                 std::rethrow_exception(errors[size_t(p)]);
@@ -214,7 +216,7 @@ struct ConversionEngine::State {
             for (const OutputForm::Id form : forms)
                 streams.push_back(std::make_unique<PdfTextStream>([form, pieces = o.pieces](const QString &piece) {
                     pieces(form, piece);
-                }));
+                }, form));
         }
         docs.reserve(size_t(paths.size()));
         QHash<QString, int> outputs;
@@ -422,7 +424,8 @@ struct ConversionEngine::State {
             for (size_t f = 0; f < remote->outputs.size(); ++f) {
                 const std::vector<std::unique_ptr<StreamedText>> *to = &remote->outputs;
                 remote->streams.push_back(
-                    std::make_unique<PdfTextStream>([to, f](const QString &piece) { addToOutput(*to, f, piece.toUtf8()); }));
+                    std::make_unique<PdfTextStream>([to, f](const QString &piece) { addToOutput(*to, f, piece.toUtf8()); },
+                                                    docForms[f]));
                 into.push_back(remote->streams.back().get());
             }
             pdf = std::make_shared<SharedPdf>(i, nullptr, open.pages, threads, docForms, std::move(into));
@@ -854,13 +857,15 @@ int streamDocumentText(const QString &path, int threads, const Forms &forms, con
         const std::unique_ptr<PageReader> pages = PdfReader::open(path);
         std::vector<PdfTextStream> streams;
         for (const OutputForm::Id form : forms)
-            streams.emplace_back([&sink, form](const QString &piece) { sink(form, piece); });
+            streams.emplace_back([&sink, form](const QString &piece) { sink(form, piece); }, form);
         for (int i = 0, n = pages->count(); i < n; ++i) {
             const std::vector<QString> pieces = pages->pageTexts(i, forms);
             for (size_t f = 0; f < forms.size(); ++f)
                 streams[f].add(pieces[f]);
             ReaderProgress::tick();
         }
+        for (PdfTextStream &stream : streams)
+            stream.finish();
         if (note)
             *note = pages->note();
         return pages->count();

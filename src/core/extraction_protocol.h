@@ -18,7 +18,9 @@
 //           first helper opened fails instead of mixing two documents.
 //   Read:   i32 first page, i32 end page (past the last one to read), of
 //           the PDF last opened; each page's own piece of text (see
-//           PageReader::pageTexts) in Piece frames and then a PageDone frame,
+//           PageReader::pageTexts) in Piece frames and then a PageDone frame
+//           (of the elements and chunks forms, the page's element lines,
+//           which the reading side completes in page order: FormJoin),
 //           then an OcrTally frame, then Done (i32 pages read), or Failed
 //           for the page after the last PageDone.
 //   Close:  the PDF last opened is let go of; no answer.

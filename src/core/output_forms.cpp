@@ -17,6 +17,10 @@ const std::vector<OutputForm> &outputForms()
          QStringLiteral("txt")},
         {OutputForm::Id::Markdown, QStringLiteral("markdown"), QStringLiteral("Markdown (md)"), QStringLiteral(".md"),
          QStringLiteral("md")},
+        {OutputForm::Id::Elements, QStringLiteral("elements"), QStringLiteral("Elements (jsonl)"),
+         QStringLiteral(".jsonl"), QStringLiteral("jsonl")},
+        {OutputForm::Id::Chunks, QStringLiteral("chunks"), QStringLiteral("Chunks (jsonl)"), QStringLiteral(".jsonl"),
+         QStringLiteral("chunks")},
     };
     return table;
 }
@@ -25,6 +29,21 @@ namespace {
 std::atomic<int> currentForm{int(OutputForm::Id::Text)};
 std::atomic<int> currentFurniture{int(WriterOptions::Furniture::FormDefault)};
 std::atomic<bool> currentReflow{false};
+std::atomic<bool> currentElementsMarkdown{false};
+std::atomic<int> currentChunkSize{2000};
+std::atomic<int> currentChunkOverlap{0};
+std::atomic<bool> currentChunkHeadings{true};
+
+// A whole number in [low, high], digits only.
+std::optional<int> number(const QString &text, int low, int high)
+{
+    if (text.isEmpty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return std::nullopt;
+    const int n = text.toInt();
+    if (n < low || n > high)
+        return std::nullopt;
+    return n;
+}
 } // namespace
 
 WriterOptions writerOptions()
@@ -32,6 +51,10 @@ WriterOptions writerOptions()
     WriterOptions o;
     o.furniture = WriterOptions::Furniture(currentFurniture.load(std::memory_order_relaxed));
     o.reflow = currentReflow.load(std::memory_order_relaxed);
+    o.elementsMarkdown = currentElementsMarkdown.load(std::memory_order_relaxed);
+    o.chunkSize = currentChunkSize.load(std::memory_order_relaxed);
+    o.chunkOverlap = currentChunkOverlap.load(std::memory_order_relaxed);
+    o.chunkHeadings = currentChunkHeadings.load(std::memory_order_relaxed);
     return o;
 }
 
@@ -39,6 +62,10 @@ void setWriterOptions(const WriterOptions &options)
 {
     currentFurniture.store(int(options.furniture), std::memory_order_relaxed);
     currentReflow.store(options.reflow, std::memory_order_relaxed);
+    currentElementsMarkdown.store(options.elementsMarkdown, std::memory_order_relaxed);
+    currentChunkSize.store(options.chunkSize, std::memory_order_relaxed);
+    currentChunkOverlap.store(options.chunkOverlap, std::memory_order_relaxed);
+    currentChunkHeadings.store(options.chunkHeadings, std::memory_order_relaxed);
 }
 
 QStringList writerOptionArguments(const WriterOptions &options)
@@ -49,6 +76,15 @@ QStringList writerOptionArguments(const WriterOptions &options)
     if (options.furniture != WriterOptions::Furniture::FormDefault)
         arguments << QStringLiteral("--headers-footers")
                   << (options.furniture == WriterOptions::Furniture::Drop ? QStringLiteral("drop") : QStringLiteral("keep"));
+    const WriterOptions defaults;
+    if (options.elementsMarkdown)
+        arguments << QStringLiteral("--elements-text") << QStringLiteral("markdown");
+    if (options.chunkSize != defaults.chunkSize)
+        arguments << QStringLiteral("--chunk-size") << QString::number(options.chunkSize);
+    if (options.chunkOverlap != defaults.chunkOverlap)
+        arguments << QStringLiteral("--chunk-overlap") << QString::number(options.chunkOverlap);
+    if (!options.chunkHeadings)
+        arguments << QStringLiteral("--chunk-headings") << QStringLiteral("off");
     return arguments;
 }
 
@@ -66,6 +102,44 @@ std::optional<WriterOptions> takeWriterOptionArguments(QStringList &arguments)
         options.furniture = value == QLatin1String("drop") ? WriterOptions::Furniture::Drop : WriterOptions::Furniture::Keep;
         arguments.erase(arguments.begin() + at, arguments.begin() + at + 2);
     }
+    // Each NAME VALUE pair taken out once it is read as valid.
+    const auto take = [&arguments](const QString &name, QString *value) -> std::optional<bool> {
+        const int i = arguments.indexOf(name);
+        if (i < 0)
+            return false;
+        if (i + 1 >= arguments.size())
+            return std::nullopt;
+        *value = arguments.at(i + 1);
+        arguments.erase(arguments.begin() + i, arguments.begin() + i + 2);
+        return true;
+    };
+    QString value;
+    std::optional<bool> got = take(QStringLiteral("--elements-text"), &value);
+    if (!got || (*got && value != QLatin1String("markdown") && value != QLatin1String("plain")))
+        return std::nullopt;
+    options.elementsMarkdown = *got && value == QLatin1String("markdown");
+    got = take(QStringLiteral("--chunk-size"), &value);
+    if (!got)
+        return std::nullopt;
+    if (*got) {
+        const std::optional<int> n = number(value, kMinChunkSize, kMaxChunkSize);
+        if (!n)
+            return std::nullopt;
+        options.chunkSize = *n;
+    }
+    got = take(QStringLiteral("--chunk-overlap"), &value);
+    if (!got)
+        return std::nullopt;
+    if (*got) {
+        const std::optional<int> n = number(value, 0, kMaxChunkSize);
+        if (!n)
+            return std::nullopt;
+        options.chunkOverlap = *n;
+    }
+    got = take(QStringLiteral("--chunk-headings"), &value);
+    if (!got || (*got && value != QLatin1String("on") && value != QLatin1String("off")))
+        return std::nullopt;
+    options.chunkHeadings = !*got || value == QLatin1String("on");
     return options;
 }
 

@@ -18,7 +18,7 @@
 // its own, so that a document's outputs in several forms never meet, and
 // --update keeps its record of each form in that folder.
 struct OutputForm {
-    enum class Id { Text, Markdown };
+    enum class Id { Text, Markdown, Elements, Chunks };
 
     Id id;
     QString key;       // "text": the converter's name for it
@@ -53,16 +53,33 @@ struct WriterOptions {
     Furniture furniture = Furniture::FormDefault;
     // The lines of a paragraph on one line (Markdown's always are).
     bool reflow = false;
+    // The elements' and chunks' text with its runs' emphasis in Markdown
+    // (--elements-text markdown) rather than plain.
+    bool elementsMarkdown = false;
+    // The chunks form: a chunk's most characters, how many of the last
+    // ones' whole sentences the next chunk repeats, and whether its text
+    // begins with its headings.
+    int chunkSize = 2000;
+    int chunkOverlap = 0;
+    bool chunkHeadings = true;
 
     bool dropsFurniture(OutputForm::Id form) const
     {
         return furniture == Furniture::Drop || (furniture == Furniture::FormDefault && form != OutputForm::Id::Text);
     }
-    bool operator==(const WriterOptions &o) const { return furniture == o.furniture && reflow == o.reflow; }
+    bool operator==(const WriterOptions &o) const
+    {
+        return furniture == o.furniture && reflow == o.reflow && elementsMarkdown == o.elementsMarkdown
+            && chunkSize == o.chunkSize && chunkOverlap == o.chunkOverlap && chunkHeadings == o.chunkHeadings;
+    }
     bool operator!=(const WriterOptions &o) const { return !(*this == o); }
 };
 WriterOptions writerOptions();
 void setWriterOptions(const WriterOptions &options);
+// The chunks' limits accepted: a chunk of at least this many characters.
+constexpr int kMinChunkSize = 50;
+constexpr int kMaxChunkSize = 1 << 24;
+
 // A helper's arguments for them ("--reflow", "--headers-footers drop"; none
 // for the defaults), and the options arguments name, taken out of them;
 // empty when they are not valid.

@@ -9,6 +9,7 @@
 #include "input_file.h"
 #include "ocr_settings.h"
 #include "text_limit.h"
+#include "element_join.h"
 #include "output_forms.h"
 
 // A document read page by page: what the engine needs of a PDF to share its
@@ -81,26 +82,32 @@ QString readAll(const PageReader &pages);
 } // namespace PdfReader
 
 // Joins the pieces of PageReader::pageText in page order into the document's
-// text, holding each document to the text limit as the pieces come in.
+// text, holding each document to the text limit as the pieces come in; the
+// pages of the elements and chunks forms through their join (FormJoin).
 class PdfTextJoin {
 public:
-    explicit PdfTextJoin(qint64 reserveChars = 0);
+    explicit PdfTextJoin(qint64 reserveChars = 0, OutputForm::Id form = OutputForm::Id::Text);
     void add(const QString &piece); // throws ExtractionError past the limit
     // Blank pages alone give no text at all rather than a row of page breaks.
-    QString text() { return anyText_ ? std::move(text_) : QString(); }
+    QString text();
 
 private:
     TextLimit budget_;
     QString text_;
     bool anyText_ = false;
+    // The join's output, at an address that moves with nothing.
+    std::unique_ptr<QString> joined_;
+    std::unique_ptr<FormJoin> join_;
 };
 
 // PdfTextJoin's text handed on piece by piece as the pages come in order,
-// for a reader that must not hold the whole text: the same bytes in the end.
+// for a reader that must not hold the whole text: the same bytes in the end,
+// once finish() has handed on what a join holds.
 class PdfTextStream {
 public:
-    explicit PdfTextStream(std::function<void(const QString &)> sink) : sink_(std::move(sink)) {}
+    explicit PdfTextStream(std::function<void(const QString &)> sink, OutputForm::Id form = OutputForm::Id::Text);
     void add(const QString &piece); // throws ExtractionError past the limit
+    void finish();
 
 private:
     std::function<void(const QString &)> sink_;
@@ -108,4 +115,5 @@ private:
     // Blank pages before any text: given only once text follows them.
     QString heldBlanks_;
     bool anyText_ = false;
+    std::unique_ptr<FormJoin> join_;
 };

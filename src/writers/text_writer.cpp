@@ -1,5 +1,6 @@
 #include "text_writer.h"
 
+#include "elements_writer.h"
 #include "markdown_writer.h"
 #include "output_forms.h"
 
@@ -133,4 +134,10 @@ void installWriters()
     Writers::install(OutputForm::Id::Markdown, [](Format::Layout layout, Writers::Pieces pieces) {
         return std::unique_ptr<DocumentWriter>(new MarkdownWriter(layout, std::move(pieces)));
     });
+    // The chunks are cut from the same elements (core's FormJoin).
+    for (const OutputForm::Id form : {OutputForm::Id::Elements, OutputForm::Id::Chunks}) {
+        Writers::install(form, [](Format::Layout layout, Writers::Pieces pieces) {
+            return std::unique_ptr<DocumentWriter>(new ElementsWriter(layout, std::move(pieces)));
+        });
+    }
 }

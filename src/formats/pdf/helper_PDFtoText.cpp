@@ -13,6 +13,7 @@
 #include <poppler-qt5.h>
 
 #include "ExtractionError.h"
+#include "element_join.h"
 #include "pdf_ocr.h"
 #include "input_file.h"
 #include "pdf_text_rules.h"
@@ -139,6 +140,11 @@ struct PdfPages::Open {
     // one's top).
     int behind = -1;
     QVector<PdfTextRules::Word> wordsBehind;
+    // The page before that one, for a page given in two forms with its
+    // structure (Markdown and elements): its second reading needs what the
+    // first one did.
+    int behindBefore = -1;
+    QVector<PdfTextRules::Word> wordsBehindBefore;
 
     // What pages index - 1 and index + 1 have at their edges; the pages
     // further back are let go of.
@@ -206,6 +212,8 @@ struct PdfPages::Open {
                 return nullptr;
             if (behind == index - 1)
                 return &wordsBehind;
+            if (behindBefore == index - 1)
+                return &wordsBehindBefore;
             if (!beforeRead) {
                 beforeRead = true;
                 before = takeWords(index - 1);
@@ -241,13 +249,17 @@ struct PdfPages::Open {
                     flow.carriedEmphasis = std::move(join.carriedEmphasis);
                 }
             }
-            carriedLines.erase(carriedLines.begin(), carriedLines.upper_bound(index));
+            carriedLines.erase(carriedLines.begin(), carriedLines.lower_bound(index));
         }
         QString fromWords = PdfTextRules::pageOutput(words, form, headingsOf(index), beside, flow, neighbours);
         // A page whose words all went elsewhere (its running header left
         // out, its rows joined to the table the page before ends with).
         *onlyFurniture = fromWords.isEmpty()
             && std::any_of(words.cbegin(), words.cend(), [](const PdfTextRules::Word &w) { return !w.text.trimmed().isEmpty(); });
+        if (behind != index) {
+            behindBefore = behind;
+            wordsBehindBefore = std::move(wordsBehind);
+        }
         behind = index;
         wordsBehind = std::move(words);
         return fromWords;
@@ -305,10 +317,16 @@ std::vector<QString> PdfPages::pageTexts(int index, const Forms &forms) const
     QVector<PdfTextRules::Word> words = open_->takeWords(index);
     std::vector<QString> fromWords;
     bool onlyFurniture = false;
+    // The elements and chunks forms are one writer's lines, joined apart.
+    size_t elementsAt = forms.size();
     for (size_t f = 0; f < forms.size(); ++f) {
         if (forms[f] == OutputForm::Id::Text) {
             fromWords.push_back(PdfTextRules::pageOutput(words, forms[f]));
+        } else if (FormJoin::needed(forms[f]) && elementsAt < f) {
+            fromWords.push_back(fromWords[elementsAt]);
         } else {
+            if (FormJoin::needed(forms[f]))
+                elementsAt = f;
             bool furnitureAlone = false;
             QVector<PdfTextRules::Word> own = f + 1 == forms.size() ? std::move(words) : words;
             fromWords.push_back(open_->structuredPage(index, forms[f], std::move(own), &furnitureAlone));
@@ -325,6 +343,19 @@ std::vector<QString> PdfPages::pageTexts(int index, const Forms &forms) const
     pieces.reserve(forms.size());
     for (size_t f = 0; f < forms.size(); ++f) {
         QString words = byOcr ? read : fromWords[f];
+        if (FormJoin::needed(forms[f])) {
+            // Its page begins with where it is; the document's first, with
+            // what the document is.
+            if (byOcr)
+                words = PdfTextRules::plainTextOutput(words, forms[f]);
+            QString piece;
+            if (index == 0)
+                piece = elementsDocumentLine(open_->path, QStringLiteral("pdf"), open_->pageCount,
+                                             open_->doc->info(QStringLiteral("Title")));
+            piece += QStringLiteral("{\"type\":\"page\",\"page\":%1}\n").arg(index + 1);
+            pieces.push_back(piece + words);
+            continue;
+        }
         if (forms[f] != OutputForm::Id::Text) {
             // What OCR read comes as plain text; a page's piece ends its last
             // block, and a page without text gives nothing.
