@@ -135,6 +135,13 @@ private slots:
         QTest::newRow("html, utf-16") << utf16le(QStringLiteral("  <html><body>Hi")) << ContentKind::Html;
         QTest::newRow("text, utf-16") << utf16le(QStringLiteral("Just words")) << ContentKind::Text;
         QTest::newRow("a longer name is no html tag") << QByteArray("<htmlish>") << ContentKind::Text;
+        QTest::newRow("fictionbook") << QByteArray("<?xml version=\"1.0\"?>\n<FictionBook xmlns=\"x\">")
+                                     << ContentKind::FictionBook;
+        QTest::newRow("fictionbook, windows-1251, a prefix, a doctype")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?><!DOCTYPE x [<!ENTITY a \"b\">]>"
+                          "<fb:FictionBook>\xcf\xf0")
+            << ContentKind::FictionBook;
+        QTest::newRow("a longer name is no fictionbook") << QByteArray("<FictionBooks>") << ContentKind::Text;
         QTest::newRow("text") << QByteArray("Plain words\nand lines, caf\xC3\xA9\n") << ContentKind::Text;
         QTest::newRow("text cut inside a character") << QByteArray("caf\xC3") << ContentKind::Text;
         QTest::newRow("latin-1 is no utf-8") << QByteArray("caf\xE9 au lait") << ContentKind::Unknown;

@@ -94,6 +94,20 @@ private slots:
         QTest::newRow("a paragraph, not a heading")
             << QList<QByteArray>{xhtmlDocument("<p>A Book</p><h1>A Book</h1>")} << "A Book\nA Book\nA Book";
     }
+    // Notes in an endnotes chapter, each chapter numbering its own from 1:
+    // each note once, after the book, under a mark of its own.
+    void notesAcrossChapters()
+    {
+        const QString file = path(QStringLiteral("notes.epub"));
+        QVERIFY(Fixtures::writeEpub(
+            file, {xhtmlDocument("<h1>A Book</h1><p>One<a epub:type=\"noteref\" href=\"ch3.xhtml#n1\">1</a>.</p>"),
+                   xhtmlDocument("<p>Two<a epub:type=\"noteref\" href=\"#n1\">1</a>.</p>"
+                                 "<aside epub:type=\"footnote\" id=\"n1\"><p>Chapter two's.</p></aside>"),
+                   xhtmlDocument("<h2>Notes</h2><aside epub:type=\"endnote\" id=\"n1\"><p>The book's.</p></aside>")}));
+        QCOMPARE(extractDocumentText(file),
+                 QStringLiteral("A Book\nOne1.\nTwo2.\nNotes\n\n2 Chapter two's.\n1 The book's."));
+    }
+
     void titleOnce()
     {
         QFETCH(QList<QByteArray>, chapters);

@@ -56,7 +56,7 @@ private slots:
                                                     ".fodt", ".ods", ".fods", ".odp", ".fodp",
                                                     ".doc", ".dot", ".xls", ".xlt", ".ppt", ".pot", ".pps", ".wpd", ".wp", ".wp5", ".wp6", ".wps", ".wks",
                                                     ".mw", ".mwii", ".mcw", ".wn", ".cwk", ".pages", ".key", ".numbers",
-                                                    ".abw", ".zabw", ".fb2", ".pdb", ".lrf", ".tcr", ".rb"}));
+                                                    ".abw", ".zabw", ".fb2", ".pdb", ".lrf", ".tcr"}));
     }
 
     // Where each output form writes, and which paths are named as its

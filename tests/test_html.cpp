@@ -120,6 +120,24 @@ private slots:
         QTest::newRow("text after the end of the page")
             << QByteArray("<html><body><p>in</p></body></html>after")
             << QStringList{"block", "text:in", "/block", "block", "text:after", "/block"};
+        QTest::newRow("notes: DPUB-ARIA's references and endnotes, their back links left out")
+            << QByteArray("<p>Claim<a href=\"#fn1\" role=\"doc-noteref\"><sup>1</sup></a> and"
+                          " <a href=\"#fn2\" class=\"footnote-ref\">[2]</a>.</p>"
+                          "<section role=\"doc-endnotes\"><hr/><ol>"
+                          "<li id=\"fn1\" role=\"doc-endnote\"><p>First.<a href=\"#fnref1\" role=\"doc-backlink\">\u21a9</a></p></li>"
+                          "<li id=\"fn2\"><p>Second <em>one</em>.<a href=\"#fnref2\" class=\"footnote-back\">\u21a9</a></p></li>"
+                          "</ol></section>")
+            << QStringList{"block", "text:Claim", "ref:1", "text: and ", "ref:2", "text:.", "/block",
+                           "notes", "note:1", "block", "ref:1", "text: First.", "/block", "/note",
+                           "note:2", "block", "ref:2", "text: Second ", "text:_one", "text:.", "/block", "/note",
+                           "/notes"};
+        QTest::newRow("notes: EPUB's asides, a sign for a mark, an unreferenced one")
+            << QByteArray("<p>See<a epub:type=\"noteref\" href=\"#n1\">*</a>.</p>"
+                          "<aside epub:type=\"footnote\" id=\"n1\"><p>Starred.</p></aside>"
+                          "<aside epub:type=\"rearnote\"><p>Alone.</p></aside><aside><p>A sidebar.</p></aside>")
+            << QStringList{"block", "text:See", "ref:1", "text:.", "/block", "block", "text:A sidebar.", "/block",
+                           "notes", "note:1", "block", "ref:1", "text: Starred.", "/block", "/note",
+                           "note:2", "block", "ref:2", "text: Alone.", "/block", "/note", "/notes"};
         QTest::newRow("a ruby's readings are not read")
             << QByteArray("<p><ruby>\u6f22<rp>(</rp><rt>kan</rt><rp>)</rp></ruby>!</p>")
             << QStringList{"block", "text:\u6f22!", "/block"};

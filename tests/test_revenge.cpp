@@ -1,4 +1,4 @@
-// The Document Liberation Project's formats: AbiWord and FictionBook
+// The Document Liberation Project's formats: AbiWord
 // documents written here, read to events and to text; which reader a file
 // goes to by its content; damaged and cut-short files; and the adapter's own
 // rules (sheets, slides, what is left out, its bounds) driven through the
@@ -52,13 +52,6 @@ const QByteArray kTable =
     "<cell props=\"left-attach:0; right-attach:2; top-attach:1; bot-attach:2\"><p>wide</p></cell>"
     "</table>\n<p>After.</p>\n";
 
-const QByteArray kBook =
-    "<title><p>Chapter One</p></title>\n<section>\n<title><p>Part A</p></title>\n"
-    "<p>Plain <strong>bold</strong> and <emphasis>italic</emphasis>"
-    "<a l:href=\"#n1\" type=\"note\">1</a> text.</p>\n"
-    "<table><tr><th>A1</th><th>B1</th></tr><tr><td colspan=\"2\">wide</td></tr></table>\n"
-    "</section>\n";
-const QByteArray kBookNotes = "<section id=\"n1\"><title><p>1</p></title><p>The note.</p></section>\n";
 
 // data in gzip's format, as AbiWord writes .zabw.
 QByteArray gzipped(const QByteArray &data)
@@ -122,7 +115,7 @@ private slots:
         installFormats();
     }
 
-    // AbiWord's and FictionBook's structure as events.
+    // AbiWord's structure as events.
     void documentsAsEvents_data()
     {
         QTest::addColumn<int>("format");
@@ -158,14 +151,6 @@ private slots:
                            "cell 1 1", "block", "text:B1", "/block", "/cell", "/row",
                            "row", "cell 2 1", "block", "text:wide", "/block", "/cell", "/row", "/table",
                            "block", "text:After.", "/block"};
-        QTest::newRow("FictionBook: titles, spans, a table, a note")
-            << int(Format::Id::FictionBook) << "f.fb2" << Fixtures::fictionBook(kBook, kBookNotes)
-            << QStringList{"heading 1", "text:*Chapter One", "/block", "heading 2", "text:*Part A", "/block",
-                           "block", "text:Plain ", "text:*bold", "text: and ", "text:/italic", "ref:1", "text: text.", "/block",
-                           "table", "row", "cell 1 1", "block", "text:*A1", "/block", "/cell",
-                           "cell 1 1", "block", "text:*B1", "/block", "/cell", "/row",
-                           "row", "cell 2 1", "block", "text:wide", "/block", "/cell", "cell 1 1", "/cell", "/row", "/table",
-                           "notes", "note:1", "block", "ref:1", "text: ", "text:The note.", "/block", "/note", "/notes"};
         QTest::newRow("AbiWord gzipped (.zabw)")
             << int(Format::Id::AbiWord) << "z.zabw" << gzipped(Fixtures::abiWordDocument(kBullets))
             << QStringList{"item 0 \u2022\t", "text:one", "/block", "item 0 \u2022\t", "text:two", "/block"};
@@ -209,10 +194,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("format");
         const QByteArray abw = Fixtures::abiWordDocument("<p>Text.</p>");
-        const QByteArray fb2 = Fixtures::fictionBook("<section><p>Text.</p></section>");
         QTest::newRow("AbiWord as .doc") << "abw.doc" << abw << int(Format::Id::AbiWord);
         QTest::newRow("AbiWord as .abw") << "abw.abw" << abw << int(Format::Id::AbiWord);
-        QTest::newRow("FictionBook as .doc") << "fb2.doc" << fb2 << int(Format::Id::FictionBook);
         QTest::newRow("AbiWord as .fb2") << "abw.fb2" << abw << int(Format::Id::AbiWord);
         QTest::newRow("gzipped AbiWord as .doc") << "zabw.doc" << gzipped(abw) << int(Format::Id::AbiWord);
         QTest::newRow("PalmDoc as .wpd") << "palm.wpd" << Fixtures::palmDoc({"Text."}) << int(Format::Id::EBook);
@@ -239,11 +222,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("reason");
         const QByteArray abw = Fixtures::abiWordDocument(kAbiWord + kTable);
-        const QByteArray fb2 = Fixtures::fictionBook(kBook, kBookNotes);
         QTest::newRow("AbiWord cut short") << "cut.abw" << abw.left(abw.size() * 2 / 3)
                                            << "the AbiWord reader could not read the document";
-        QTest::newRow("FictionBook cut short") << "cut.fb2" << fb2.left(fb2.size() * 2 / 3)
-                                               << "the e-book reader could not read the document";
         QTest::newRow("binary named .abw") << "junk.abw" << QByteArray("\x00\x01\x02junk", 7) << "not an AbiWord document";
         QTest::newRow("text named .abw") << "text.abw" << QByteArray("just some words\n")
                                          << "a text file, not an AbiWord document";

@@ -242,6 +242,26 @@ private slots:
         QTest::newRow("older files' \\pntext")
             << QByteArray("{\\pntext\\f0 2.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}\\pard Two\\par")
             << QStringList{"item 0 2. #", "text:Two", "/block"};
+        QTest::newRow("Word 95's \\pn: levels, and numbers where no \\pntext gives them")
+            << QByteArray("\\pard\\fi-360\\li360{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}One\\par Two\\par"
+                          "\\pard\\fi-360\\li720{\\*\\pn\\pnlvl2\\pnlcltr{\\pntxta )}}Sub\\par"
+                          "\\pard{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb \\'b7}}Dot\\par"
+                          "\\pard After\\par\\pard{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}Again\\par")
+            << QStringList{"item 0 1. #", "text:One", "/block", "item 0 2. #", "text:Two", "/block",
+                           "item 1 a) #", "text:Sub", "/block", "item 0 \u2022 ", "text:Dot", "/block"}
+                   + blockOf({"text:After"}) + QStringList{"item 0 1. #", "text:Again", "/block"};
+        QTest::newRow("pandoc's lists: a hanging label before a tab, the depth by the indent")
+            << QByteArray("{\\pard \\li360 \\fi-360 \\bullet \\tx360\\tab apple\\par}"
+                          "{\\pard \\li720 \\fi-360 \\endash \\tx360\\tab cavendish\\par}"
+                          "{\\pard \\li1080 \\fi-360 1.\\tx360\\tab green\\par}"
+                          "{\\pard \\li360 \\fi0 more of apple\\par}"
+                          "{\\pard \\li360 \\fi-360 b)\\tab cherry\\par}"
+                          "{\\pard \\li0 \\fi0 After.\\par}"
+                          "{\\pard \\li360 \\fi-360 Dear Sir,\\tab hanging\\par}")
+            << QStringList{"item 0 \u2022 ", "text:apple", "/block", "item 1 \u2013 ", "text:cavendish", "/block",
+                           "item 2 1. #", "text:green", "/block"}
+                   + blockOf({"text:more of apple"}) + QStringList{"item 0 b) #", "text:cherry", "/block"}
+                   + blockOf({"text:After."}) + blockOf({"text:Dear Sir,", "tab", "text:hanging"});
         QTest::newRow("a blank label labels nothing")
             << QByteArray("\\pard\\s1{\\listtext\\pard\\plain \\tab}Title\\par")
             << QStringList{"heading 1", "text:Title", "/block"};

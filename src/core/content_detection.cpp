@@ -76,6 +76,34 @@ bool looksLikeHtml(const QByteArray &head, int at)
     return !prolog && (nameAt(head, at, "<head") || nameAt(head, at, "<body"));
 }
 
+// XML whose root element is FictionBook, in any namespace or none.
+bool looksLikeFictionBook(const QByteArray &head, int at)
+{
+    at = skipSpaceAndComments(head, at);
+    if (nameAt(head, at, "<?xml")) {
+        const int end = head.indexOf("?>", at);
+        if (end < 0)
+            return false;
+        at = skipSpaceAndComments(head, end + 2);
+    }
+    if (startsWithAt(head, at, "<!doctype")) { // its reader refuses it, saying so
+        const int close = head.indexOf('>', at);
+        const int subset = head.indexOf('[', at);
+        const int end = subset >= 0 && subset < close ? head.indexOf("]>", subset) : close;
+        if (end < 0)
+            return false;
+        at = skipSpaceAndComments(head, end + (end == close ? 1 : 2));
+    }
+    if (at >= head.size() || head.at(at) != '<')
+        return false;
+    int end = at + 1;
+    while (end < head.size() && !isSpace(head.at(end)) && head.at(end) != '>' && head.at(end) != '/')
+        ++end;
+    const QByteArray name = head.mid(at + 1, end - at - 1);
+    const int colon = name.lastIndexOf(':');
+    return name.mid(colon + 1) == "FictionBook" && end < head.size();
+}
+
 // Valid UTF-8 without NULs; a sequence cut short by the head's end counts.
 bool looksLikeUtf8Text(const QByteArray &head, int at)
 {
@@ -125,6 +153,8 @@ ContentKind markupOrText(const QByteArray &head, int at, bool utf8)
         return ContentKind::Rtf;
     if (looksLikeHtml(head, start))
         return ContentKind::Html;
+    if (looksLikeFictionBook(head, start))
+        return ContentKind::FictionBook;
     if (head.left(1024).contains("%PDF-")) // what a PDF reader skips to
         return ContentKind::Pdf;
     return !utf8 || looksLikeUtf8Text(head, at) ? ContentKind::Text : ContentKind::Unknown;
@@ -237,6 +267,8 @@ const Format &decide(const QString &path, bool inspect)
         if (word || named->id == Format::Id::Html)
             return format(Format::Id::Html);
         throw ExtractionError(QStringLiteral("an HTML page, ") + notA(*named));
+    case ContentKind::FictionBook:
+        return format(Format::Id::FictionBook);
     case ContentKind::Zip:
     case ContentKind::Compound: {
         const InnerInspector look = inspect ? inspector.load() : nullptr;

@@ -18,6 +18,7 @@ enum class ContentKind {
     Compound,// an OLE2 compound file: Office 97-2003, or an encrypted package
     Rtf,
     Html,
+    FictionBook, // XML whose root is a FictionBook element, with or without its namespace
     Text,    // UTF-8 without NULs, none of the above
     Unknown, // binary of no kind above
 };

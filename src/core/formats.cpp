@@ -57,10 +57,10 @@ const std::vector<Format> &formats()
          {QStringLiteral(".abw"), QStringLiteral(".zabw")}, Format::Layout::Flowing},
         {Format::Id::FictionBook, QStringLiteral("fb2"), QStringLiteral("FictionBook"), QStringLiteral("FictionBook Books"),
          {QStringLiteral(".fb2")}, Format::Layout::Flowing},
-        // Palm's (PalmDoc, eReader, Plucker, TealDoc, zTXT), Sony's BBeB,
-        // Psion's TCR and the Rocket eBook
+        // Palm's (PalmDoc, eReader, Plucker, TealDoc, zTXT), Sony's BBeB and
+        // Psion's TCR (libe-book has no reader of the Rocket eBook's .rb)
         {Format::Id::EBook, QStringLiteral("ebook"), QStringLiteral("e-book"), QStringLiteral("Palm and other e-books"),
-         {QStringLiteral(".pdb"), QStringLiteral(".lrf"), QStringLiteral(".tcr"), QStringLiteral(".rb")}, Format::Layout::Flowing},
+         {QStringLiteral(".pdb"), QStringLiteral(".lrf"), QStringLiteral(".tcr")}, Format::Layout::Flowing},
     };
     return table;
 }

@@ -10,6 +10,7 @@
 #include "libreoffice.h"
 #include "odf_reader.h"
 #include "package_kind.h"
+#include "fb2_reader.h"
 #include "revenge_reader.h"
 #include "text_writer.h"
 
@@ -25,6 +26,7 @@ void installFormats()
     installXlsxReader();
     installRtfReader();
     installOdfReader();
+    installFb2Reader();
     installRevengeReaders();
     installLibreOfficeReader();
 }

@@ -139,14 +139,19 @@ void read_epub(const QString &path, DocumentSink &sink)
         sink.endBlock();
     }
     TitleOnce chapters(sink, book.title);
+    // Notes may stand in another chapter than their references (a book's
+    // endnotes chapter): all come after the last chapter.
+    markup::Notes notes;
     for (const epub::Chapter &chapter : book.chapters) {
         const std::unique_ptr<package::PartDevice> part = zip->open(chapter.path);
         if (!part)
             throw ExtractionError(QStringLiteral("the book's chapter %1 is missing").arg(chapter.path));
-        markup::readHtml(*part, chapters, chapter.xhtml);
+        notes.document = chapter.path.mid(chapter.path.lastIndexOf(QLatin1Char('/')) + 1);
+        markup::readHtml(*part, chapters, chapter.xhtml, &notes);
         part->finish();
         ReaderProgress::tick();
     }
+    notes.give(chapters);
 }
 
 void installEpubReader()

@@ -41,7 +41,7 @@ struct Parse {
     QByteArray pending;
     int pendingAt = 0;
 
-    explicit Parse(DocumentSink &sink) : walker(sink) {}
+    Parse(DocumentSink &sink, Notes *notes) : walker(sink, notes) {}
 };
 
 // The parse of this thread: libxml2 hands its SAX callbacks its own context
@@ -117,7 +117,7 @@ struct ContextFree {
 
 } // namespace
 
-void readHtml(QIODevice &in, DocumentSink &sink, bool xhtml)
+void readHtml(QIODevice &in, DocumentSink &sink, bool xhtml, Notes *notes)
 {
     static const bool initialised = (xmlInitParser(), true);
     Q_UNUSED(initialised);
@@ -151,7 +151,7 @@ void readHtml(QIODevice &in, DocumentSink &sink, bool xhtml)
     sax.serror = quietStructured;
     sax.initialized = XML_SAX2_MAGIC; // for serror; the HTML parser calls startElement all the same
 
-    Parse parse(sink);
+    Parse parse(sink, notes);
     parse.in = &in;
     parse.decoder = decoder.get();
     parse.pending = decoder->toUnicode(head).toUtf8();

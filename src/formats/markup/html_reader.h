@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "document_sink.h"
+#include "html_walker.h"
 
 // Reads an HTML or XHTML document from a device into document events, as it
 // comes: its charset found (html_charset.h), its bytes decoded to UTF-8 and
@@ -13,7 +14,8 @@
 namespace markup {
 
 // xhtml: the document is XML (its declaration names its encoding, UTF-8
-// without one).
-void readHtml(QIODevice &in, DocumentSink &sink, bool xhtml);
+// without one). notes: a book's, shared by its chapters and given by its
+// reader at the book's end; null: the page's own notes, given at its end.
+void readHtml(QIODevice &in, DocumentSink &sink, bool xhtml, Notes *notes = nullptr);
 
 } // namespace markup

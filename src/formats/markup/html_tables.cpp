@@ -13,11 +13,11 @@ constexpr int kMostPendingEmpties = 1000;
 void HtmlWalker::beginRow(TableState &t)
 {
     for (int i = 0; i < qMin(t.pendingRows, kMostPendingEmpties); ++i) {
-        sink_.beginRow();
-        sink_.endRow();
+        to_->beginRow();
+        to_->endRow();
     }
     t.pendingRows = 0;
-    sink_.beginRow();
+    to_->beginRow();
     t.rowEmitted = true;
 }
 
@@ -26,7 +26,7 @@ void HtmlWalker::endRow(TableState &t)
     if (t.cellOpen)
         endCell(t);
     if (t.rowEmitted)
-        sink_.endRow();
+        to_->endRow();
     else if (t.pendingRows < kMostPendingEmpties)
         ++t.pendingRows;
     t.rowOpen = false;
@@ -37,7 +37,7 @@ void HtmlWalker::endRow(TableState &t)
 void HtmlWalker::endCell(TableState &t)
 {
     if (t.cellEmitted)
-        sink_.endCell();
+        to_->endCell();
     else if (int(t.pendingCells.size()) < kMostPendingEmpties)
         t.pendingCells.emplace_back(t.columnSpan, t.rowSpan);
     t.cellOpen = false;
@@ -59,7 +59,7 @@ void HtmlWalker::ensureIn(int level)
     }
     if (!t.emitted) {
         ensureIn(level - 1);
-        sink_.beginTable();
+        to_->beginTable();
         t.emitted = true;
     }
     if (!t.cellOpen) {
@@ -68,7 +68,7 @@ void HtmlWalker::ensureIn(int level)
             t.syntheticRow = !t.rowOpen;
             beginRow(t);
         }
-        sink_.beginCell(1, 1);
+        to_->beginCell(1, 1);
         t.cellOpen = t.cellEmitted = t.syntheticCell = true;
         return;
     }
@@ -76,11 +76,11 @@ void HtmlWalker::ensureIn(int level)
         beginRow(t);
     if (!t.cellEmitted) {
         for (const auto &spans : t.pendingCells) {
-            sink_.beginCell(spans.first, spans.second);
-            sink_.endCell();
+            to_->beginCell(spans.first, spans.second);
+            to_->endCell();
         }
         t.pendingCells.clear();
-        sink_.beginCell(t.columnSpan, t.rowSpan);
+        to_->beginCell(t.columnSpan, t.rowSpan);
         t.cellEmitted = true;
     }
 }

@@ -86,7 +86,105 @@ const QByteArray *attribute(const std::vector<std::pair<QByteArray, QByteArray>>
     return nullptr;
 }
 
+// Whether a space-separated attribute value (role, epub:type, class) holds token.
+bool hasToken(const QByteArray *value, const char *token)
+{
+    if (!value)
+        return false;
+    for (const QByteArray &t : value->simplified().split(' ')) {
+        if (t == token)
+            return true;
+    }
+    return false;
+}
+
+// The note a link points at, as Notes knows it: "../text/ch3.xhtml#fn1" gives
+// ch3.xhtml#fn1, "#fn1" the same in the document being read; empty for a
+// link to no element.
+QString targetOf(const QByteArray *href, const QString &document)
+{
+    if (!href)
+        return QString();
+    const int hash = href->indexOf('#');
+    if (hash < 0 || hash + 1 == href->size())
+        return QString();
+    const QString file = QString::fromUtf8(href->left(hash));
+    const QString name = file.isEmpty() ? document : file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
+    return name + QLatin1Char('#') + QString::fromUtf8(href->mid(hash + 1));
+}
+
+bool isNoteReference(const std::vector<std::pair<QByteArray, QByteArray>> &attributes)
+{
+    const QByteArray *role = attribute(attributes, "role");
+    return hasToken(role, "doc-noteref") || hasToken(attribute(attributes, "epub:type"), "noteref")
+           || hasToken(attribute(attributes, "class"), "footnote-ref");
+}
+
+bool isBackLink(const std::vector<std::pair<QByteArray, QByteArray>> &attributes)
+{
+    return hasToken(attribute(attributes, "role"), "doc-backlink")
+           || hasToken(attribute(attributes, "epub:type"), "backlink")
+           || hasToken(attribute(attributes, "class"), "footnote-back");
+}
+
 } // namespace
+
+QString Notes::markFor(const QString &referenceText)
+{
+    QString mark = referenceText.simplified();
+    while (!mark.isEmpty() && QStringLiteral("[]()").contains(mark.at(0)))
+        mark.remove(0, 1);
+    while (!mark.isEmpty() && QStringLiteral("[]()").contains(mark.at(mark.size() - 1)))
+        mark.chop(1);
+    // A mark of letters or digits stays; a sign ("*", a dagger) that every
+    // note of a book shows is no mark of one: numbers then.
+    bool word = true;
+    for (const QChar c : mark)
+        word = word && c.isLetterOrNumber();
+    if (!word || mark.size() > 16 || used.contains(mark))
+        mark.clear();
+    while (mark.isEmpty()) {
+        const QString n = QString::number(next++);
+        if (!used.contains(n))
+            mark = n;
+    }
+    used.insert(mark);
+    return mark;
+}
+
+void Notes::give(DocumentSink &sink)
+{
+    if (recorded.empty())
+        return;
+    sink.beginNotes();
+    recorded.replay(sink);
+    sink.endNotes();
+    recorded.clear();
+}
+
+bool HtmlWalker::startsNote(const std::vector<std::pair<QByteArray, QByteArray>> &attributes)
+{
+    if (noteFrame_ >= 0 || inNoteRef_)
+        return false;
+    const QByteArray *id = attribute(attributes, "id");
+    const QString key = id ? notes_->document + QLatin1Char('#') + QString::fromUtf8(*id) : QString();
+    const auto known = key.isEmpty() ? notes_->marks.constEnd() : notes_->marks.constFind(key);
+    const QByteArray *role = attribute(attributes, "role");
+    const QByteArray *type = attribute(attributes, "epub:type");
+    const bool declared = hasToken(role, "doc-footnote") || hasToken(role, "doc-endnote")
+                          || hasToken(type, "footnote") || hasToken(type, "endnote") || hasToken(type, "rearnote");
+    if (known == notes_->marks.constEnd() && !declared)
+        return false;
+    closeBlock();
+    noteMark_ = known != notes_->marks.constEnd() ? *known : notes_->markFor(QString());
+    if (!key.isEmpty())
+        notes_->marks.insert(key, noteMark_);
+    to_ = &notes_->recorded;
+    to_->beginNote(noteMark_);
+    noteMarkPending_ = true;
+    noteFrame_ = int(frames_.size());
+    return true;
+}
 
 HtmlWalker::Kind HtmlWalker::kindOf(const QByteArray &name, int *level)
 {
@@ -156,12 +254,36 @@ void HtmlWalker::start(const QByteArray &name, const std::vector<std::pair<QByte
     }
     int level = 0;
     f.kind = kindOf(name, &level);
+    if (startsNote(attributes)) {
+        // A note's blocks are its own, whatever element holds it (an aside,
+        // a list's item): paragraphs unless they say otherwise.
+        f.kind = Kind::Block;
+        f.block = Doc::Block();
+        f.lists = 0;
+        f.list = f.item = -1;
+        f.pre = false;
+    } else if (f.kind == Kind::Link && noteFrame_ < 0 && !inNoteRef_ && isNoteReference(attributes)) {
+        // Its text is the note's mark, given where the reference ends.
+        const QString target = targetOf(attribute(attributes, "href"), notes_->document);
+        if (!target.isEmpty()) {
+            f.kind = Kind::NoteRef;
+            inNoteRef_ = true;
+            noteRefTarget_ = target;
+            noteRefText_.clear();
+            frames_.push_back(std::move(f));
+            return;
+        }
+    } else if (f.kind == Kind::Link && noteFrame_ >= 0 && isBackLink(attributes)) {
+        f.kind = Kind::Skip; // the note's way back to its reference
+    }
     switch (f.kind) {
     case Kind::Inline:
         break;
     case Kind::Skip:
     case Kind::Annotation:
         f.skip = true;
+        break;
+    case Kind::NoteRef:
         break;
     case Kind::Bold:
         f.style.bold = true;
@@ -327,6 +449,23 @@ void HtmlWalker::end(const QByteArray &name)
             if (!tables_.empty() && tables_.back().cellOpen)
                 endCell(tables_.back());
             break;
+        case Kind::NoteRef: {
+            inNoteRef_ = false;
+            auto mark = notes_->marks.find(noteRefTarget_);
+            if (mark == notes_->marks.end())
+                mark = notes_->marks.insert(noteRefTarget_, notes_->markFor(noteRefText_));
+            ensureBlock();
+            if (pendingSpace_) { // "text [1]" keeps its space before the mark
+                if (run_.isEmpty())
+                    runStyle_ = top().style;
+                run_ += QLatin1Char(' ');
+                pendingSpace_ = false;
+            }
+            flushRun();
+            atLineStart_ = false;
+            to_->noteReference(*mark);
+            break;
+        }
         case Kind::Table:
             closeBlock();
             if (!tables_.empty()) {
@@ -334,12 +473,20 @@ void HtmlWalker::end(const QByteArray &name)
                 if (t.rowOpen)
                     endRow(t);
                 if (t.emitted)
-                    sink_.endTable();
+                    to_->endTable();
                 tables_.pop_back();
             }
             break;
         default:
             break;
+        }
+        if (int(frames_.size()) == noteFrame_) {
+            if (noteMarkPending_)
+                ensureBlock(); // a note without text still shows its mark
+            closeBlock();
+            to_->endNote();
+            to_ = &sink_;
+            noteFrame_ = -1;
         }
     }
 }
@@ -349,6 +496,8 @@ void HtmlWalker::finish()
     while (frames_.size() > 1)
         end(frames_.back().name);
     closeBlock();
+    if (!sharedNotes_)
+        notes_->give(sink_);
 }
 
 void HtmlWalker::ensureBlock()
@@ -362,11 +511,19 @@ void HtmlWalker::ensureBlock()
         block.label = item.label; // the item's first block shows it
         item.label.clear();
     }
-    sink_.beginBlock(block);
+    to_->beginBlock(block);
     blockOpen_ = true;
     atLineStart_ = true;
     pendingSpace_ = false;
     pendingBreaks_ = 0;
+    if (noteMarkPending_) {
+        // A note reads "1 The note." in text; Markdown gives its mark its own way.
+        noteMarkPending_ = false;
+        to_->noteReference(noteMark_);
+        run_ = QStringLiteral(" ");
+        runStyle_ = top().style;
+        atLineStart_ = false;
+    }
 }
 
 void HtmlWalker::closeBlock()
@@ -374,7 +531,7 @@ void HtmlWalker::closeBlock()
     if (!blockOpen_)
         return;
     flushRun();
-    sink_.endBlock();
+    to_->endBlock();
     blockOpen_ = false;
     pendingSpace_ = false;
     pendingBreaks_ = 0; // a block's last breaks show nothing
@@ -382,11 +539,11 @@ void HtmlWalker::closeBlock()
         TableState &t = tables_.back();
         if (t.syntheticCell) {
             t.syntheticCell = false;
-            sink_.endCell();
+            to_->endCell();
             t.cellOpen = t.cellEmitted = false;
             if (t.syntheticRow) {
                 t.syntheticRow = false;
-                sink_.endRow();
+                to_->endRow();
                 t.rowEmitted = false;
             }
         }
@@ -397,7 +554,7 @@ void HtmlWalker::flushRun()
 {
     if (run_.isEmpty())
         return;
-    sink_.text(run_, runStyle_);
+    to_->text(run_, runStyle_);
     run_.clear();
 }
 
@@ -407,7 +564,7 @@ void HtmlWalker::emitBreaks()
         return;
     flushRun();
     for (; pendingBreaks_ > 0; --pendingBreaks_)
-        sink_.lineBreak();
+        to_->lineBreak();
 }
 
 void HtmlWalker::give(QChar c)
@@ -435,6 +592,11 @@ void HtmlWalker::characters(const QString &text)
 {
     if (top().skip)
         return;
+    if (inNoteRef_) {
+        if (noteRefText_.size() < 64)
+            noteRefText_ += text;
+        return;
+    }
     if (top().pre) {
         for (const QChar c : text) {
             const bool first = preStart_;
@@ -453,7 +615,7 @@ void HtmlWalker::characters(const QString &text)
             } else if (c == QLatin1Char('\t')) {
                 emitBreaks();
                 flushRun();
-                sink_.tab();
+                to_->tab();
             } else {
                 give(browserChar(c));
             }

@@ -3,9 +3,12 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 #include "document_sink.h"
+#include "event_recording.h"
 
 // HTML's elements as document events, from the parser's start tags, end
 // tags and text in document order: blocks as a browser lays them out (text
@@ -17,9 +20,33 @@
 // table; text goes out as it comes.
 namespace markup {
 
+// A document's notes (EPUB 3's epub:type="footnote", "endnote",
+// "rearnote"; DPUB-ARIA's role="doc-footnote", "doc-endnote"; an element a
+// noteref link points at), kept from where they stand until the document
+// ends: a book's chapters share one, as a note may be in another chapter.
+struct Notes {
+    // The document being read, by its file's name: a note is known by that
+    // and its id, as each of a book's chapters may number its own from 1.
+    QString document;
+    QHash<QString, QString> marks; // a note's document#id: its mark, from its first reference
+    QSet<QString> used;
+    int next = 1;
+    EventRecording recorded;
+    // A mark for a reference's text ("[1]" gives 1), or a number of its own.
+    QString markFor(const QString &referenceText);
+    // The notes, after the document's body.
+    void give(DocumentSink &sink);
+};
+
 class HtmlWalker {
 public:
-    explicit HtmlWalker(DocumentSink &sink) : sink_(sink) { frames_.push_back(Frame()); }
+    // notes: shared with the other documents of a book; null: the page's own,
+    // given at its end.
+    explicit HtmlWalker(DocumentSink &sink, Notes *notes = nullptr)
+        : sink_(sink), to_(&sink), notes_(notes ? notes : &ownNotes_), sharedNotes_(notes != nullptr)
+    {
+        frames_.push_back(Frame());
+    }
 
     // attributes: name, value pairs, a value null for an attribute without one.
     void start(const QByteArray &name, const std::vector<std::pair<QByteArray, QByteArray>> &attributes);
@@ -31,7 +58,7 @@ public:
 private:
     enum class Kind {
         Inline, Skip, Block, Heading, List, Item, Quote, Pre, Table, Row, Cell, Break, Bold, Italic, Link,
-        Annotation,
+        Annotation, NoteRef,
     };
     struct Frame {
         QByteArray name;
@@ -79,6 +106,17 @@ private:
     void endCell(TableState &t);
 
     DocumentSink &sink_;
+    DocumentSink *to_;  // the sink, or the notes' recording inside a note
+    Notes ownNotes_;
+    Notes *notes_;
+    bool sharedNotes_;
+    int noteFrame_ = -1;      // the open note's frame
+    QString noteMark_;        // its mark, given at its first block
+    bool noteMarkPending_ = false;
+    QString noteRefTarget_;   // an open reference's note id, and its text
+    QString noteRefText_;
+    bool inNoteRef_ = false;
+    bool startsNote(const std::vector<std::pair<QByteArray, QByteArray>> &attributes);
     std::vector<Frame> frames_;
     std::vector<TableState> tables_;
     int excess_ = 0; // open elements past kMostFrames

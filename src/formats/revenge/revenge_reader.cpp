@@ -77,7 +77,6 @@ bool isRevenge(Format::Id format)
     case Format::Id::Keynote:
     case Format::Id::Numbers:
     case Format::Id::AbiWord:
-    case Format::Id::FictionBook:
     case Format::Id::EBook:
         return true;
     default:
@@ -172,8 +171,9 @@ Probe probeEbook(librevenge::RVNGInputStream &in)
     case Doc::TYPE_XHTML:
     case Doc::TYPE_OPENEBOOK:
     case Doc::TYPE_HTMLHELP:
+    // and FictionBook books (formats/fb2/), as the XML they are.
+    case Doc::TYPE_FICTIONBOOK2:
         return Probe();
-    case Doc::TYPE_FICTIONBOOK2: p.format = Format::Id::FictionBook; break;
     default: p.format = Format::Id::EBook; break;
     }
     p.as = Interface::Text;
@@ -286,9 +286,10 @@ void read_revenge(Format::Id format, const QString &path, DocumentSink &sink)
 
 const Format *recognizeRevenge(const QString &path, const Format &named, ContentKind kind)
 {
-    // Word's names hold older word processors' files too; another format's
-    // name is left to its own reader.
-    if (named.id != Format::Id::Doc && !isRevenge(named.id))
+    // Word's names hold older word processors' files too, and so do
+    // FictionBook's (an XML file of another kind); another format's name is
+    // left to its own reader.
+    if (named.id != Format::Id::Doc && named.id != Format::Id::FictionBook && !isRevenge(named.id))
         return nullptr;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -323,7 +324,6 @@ void installRevengeReaders()
     Readers::install(Format::Id::Keynote, readAs<Format::Id::Keynote>);
     Readers::install(Format::Id::Numbers, readAs<Format::Id::Numbers>);
     Readers::install(Format::Id::AbiWord, readAs<Format::Id::AbiWord>);
-    Readers::install(Format::Id::FictionBook, readAs<Format::Id::FictionBook>);
     Readers::install(Format::Id::EBook, readAs<Format::Id::EBook>);
     Detection::installRecognizer(recognizeRevenge);
 }

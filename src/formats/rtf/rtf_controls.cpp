@@ -155,6 +155,10 @@ void Parser::word(const Token &t)
         s.outline = -1;
         s.style = 0;
         s.ilvl = 0;
+        s.listed = false;
+        s.li = s.fi = 0;
+        pn_ = Numbering();
+        pnCounted_ = false;
         break;
     case Word::InTable: s.intbl = true; break;
     case Word::TableLevel: s.itap = qBound(0, t.param, kMostTableDepth); break;
@@ -171,6 +175,53 @@ void Parser::word(const Token &t)
             s.outline = t.param;
         break;
     case Word::ListLevel: s.ilvl = qBound(0, t.param, 8); break;
+    case Word::ListOverride:
+        if (body)
+            s.listed = t.param > 0;
+        break;
+    case Word::LeftIndent:
+        if (body)
+            s.li = qBound(-(1 << 20), t.param, 1 << 20);
+        break;
+    case Word::FirstIndent:
+        if (body)
+            s.fi = qBound(-(1 << 20), t.param, 1 << 20);
+        break;
+    case Word::Numbering:
+        if (!body)
+            return skipGroup();
+        s.dest = Dest::Numbering;
+        pn_ = Numbering();
+        pn_.on = true;
+        pnCounted_ = false;
+        break;
+    case Word::NumberingBullet:
+        if (s.dest == Dest::Numbering)
+            pn_.bullet = true;
+        break;
+    case Word::NumberingBody:
+        if (s.dest == Dest::Numbering)
+            pn_.level = -1;
+        break;
+    case Word::NumberingLevel:
+        if (s.dest == Dest::Numbering)
+            pn_.level = qBound(0, t.param - 1, 8);
+        break;
+    case Word::NumberingStart:
+        if (s.dest == Dest::Numbering)
+            pn_.start = qBound(0, t.param, 1 << 20);
+        break;
+    case Word::NumberingFormat:
+        if (s.dest == Dest::Numbering)
+            pn_.format = info.format;
+        break;
+    case Word::NumberingBefore:
+    case Word::NumberingAfter:
+        if (s.dest != Dest::Numbering)
+            return skipGroup();
+        s.dest = Dest::NumberingText;
+        pnTextAfter_ = info.word == Word::NumberingAfter;
+        break;
     case Word::Character: putChar(info.character); break;
     case Word::Tab:
         if (s.dest == Dest::ListText)
@@ -182,6 +233,10 @@ void Parser::word(const Token &t)
     case Word::Sect:
         if (body && emitting())
             out_.endParagraph(paragraph());
+        if (body) {
+            pnFresh_ = pnFresh_ || !pn_.on; // a paragraph without numbering ends Word 95's list
+            pnCounted_ = false;
+        }
         break;
     case Word::Line:
     case Word::Page:

@@ -1,8 +1,24 @@
 #include "rtf_output.h"
 
+#include <QRegularExpression>
+
 namespace rtf {
 
 namespace {
+
+// What a hanging paragraph's words before its first tab must be to be its
+// label: a bullet, or a number or letter before a stop or parenthesis.
+bool isLabel(const QString &words)
+{
+    const QString t = words.trimmed();
+    if (t.isEmpty() || t.size() > 10)
+        return false;
+    if (t.size() == 1)
+        return !t.at(0).isLetterOrNumber();
+    static const QRegularExpression numbered(QStringLiteral(
+        "^\\(?([0-9]{1,4}|[a-zA-Z]|[ivxlcdm]{1,8}|[IVXLCDM]{1,8})[.)]$|^[0-9]{1,3}(\\.[0-9]{1,3})+\\.?$"));
+    return numbered.match(t).hasMatch();
+}
 
 bool isBlank(const QString &s)
 {
@@ -61,12 +77,62 @@ void Output::toDepth(int depth, bool openCell)
     }
 }
 
+bool Output::holdsLabel(const Paragraph &p) const
+{
+    return label_.isEmpty() && p.numbering.isEmpty() && p.firstIndent < 0 && p.heading == 0 && p.depth == 0;
+}
+
 void Output::content(const Paragraph &p)
 {
-    if (block_)
+    if (block_ || holding_)
         return;
+    if (holdsLabel(p)) {
+        holding_ = true;
+        held_.clear();
+        heldParagraph_ = p;
+        return;
+    }
+    open(p);
+}
+
+void Output::release()
+{
+    if (!holding_)
+        return;
+    holding_ = false;
+    const QString held = held_;
+    held_.clear();
+    open(heldParagraph_);
+    if (!held.isEmpty())
+        text(held, heldStyle_, heldParagraph_);
+}
+
+// A list item's depth: its list level where the paragraph names its list
+// (\ls, \pnlvlN); else by its indent among the open lists' indents. -1 for
+// an unlabelled paragraph that continues no item.
+int Output::listDepth(const Paragraph &p, bool labelled)
+{
+    if (p.listed)
+        return p.listLevel;
+    if (p.numberingDepth >= 0)
+        return p.numberingDepth;
+    while (!listIndents_.empty() && listIndents_.back() > p.indent)
+        listIndents_.pop_back();
+    if (labelled && (listIndents_.empty() || listIndents_.back() < p.indent))
+        listIndents_.push_back(p.indent);
+    if (!labelled && (listIndents_.empty() || listIndents_.back() != p.indent || p.indent <= 0)) {
+        listIndents_.clear();
+        return -1;
+    }
+    return int(listIndents_.size()) - 1;
+}
+
+void Output::open(const Paragraph &p)
+{
     toDepth(p.depth);
     Doc::Block b;
+    if (label_.isEmpty() && !p.numbering.isEmpty())
+        label_ = p.numbering;
     // A blank label (an outline's unnumbered level) labels nothing.
     const bool labelled = !label_.isEmpty() && !isBlank(label_);
     if (p.heading > 0) {
@@ -76,7 +142,7 @@ void Output::content(const Paragraph &p)
             b.label = label_; // a numbered heading reads with its number
     } else if (labelled) {
         b.kind = Doc::BlockKind::ListItem;
-        b.depth = p.listLevel;
+        b.depth = qMax(0, listDepth(p, true));
         b.label = label_;
         // A number, or letters before a stop or a parenthesis ("a)", "iv."):
         // a lone letter is a bullet drawn from a font ("o", Wingdings' "§").
@@ -87,6 +153,10 @@ void Output::content(const Paragraph &p)
             stop = stop || c == QLatin1Char('.') || c == QLatin1Char(')');
         }
         b.ordered = digit || (letter && stop);
+    } else if (p.depth == 0 && !note_) {
+        // An item's further paragraph (pandoc's: the item's indent, unhung)
+        // keeps its list open for the items after it; any other ends them.
+        listDepth(p, false);
     }
     sink_.beginBlock(b);
     block_ = true;
@@ -127,6 +197,14 @@ void Output::text(const QString &text, const Doc::Style &style, const Paragraph 
     if (text.isEmpty())
         return;
     content(p);
+    if (holding_) {
+        if (held_.isEmpty())
+            heldStyle_ = style;
+        held_ += text;
+        if (held_.size() > 10 || !sameStyle(style, heldStyle_))
+            release();
+        return;
+    }
     int from = 0;
     if (afterMark_) {
         afterMark_ = false;
@@ -150,6 +228,17 @@ void Output::text(const QString &text, const Doc::Style &style, const Paragraph 
 void Output::tab(const Paragraph &p)
 {
     content(p);
+    if (holding_) {
+        if (isLabel(held_)) {
+            // The label and the tab after it: the item's label, as \listtext gives it.
+            holding_ = false;
+            label_ = held_.trimmed() + QLatin1Char(' ');
+            held_.clear();
+            open(heldParagraph_);
+            return;
+        }
+        release();
+    }
     flushText();
     afterMark_ = false;
     if (!trimLeading_)
@@ -159,6 +248,7 @@ void Output::tab(const Paragraph &p)
 void Output::lineBreak(const Paragraph &p)
 {
     content(p);
+    release();
     flushText();
     afterMark_ = false;
     if (!trimLeading_)
@@ -168,6 +258,7 @@ void Output::lineBreak(const Paragraph &p)
 void Output::noteReference(const QString &mark, const Paragraph &p)
 {
     content(p);
+    release();
     flushText();
     trimLeading_ = false;
     afterMark_ = false;
@@ -176,6 +267,7 @@ void Output::noteReference(const QString &mark, const Paragraph &p)
 
 void Output::closeBlock()
 {
+    release();
     if (!block_)
         return;
     flushText();
@@ -186,8 +278,10 @@ void Output::closeBlock()
 
 void Output::endParagraph(const Paragraph &p)
 {
+    release();
     if (!block_)
         content(p); // an empty paragraph is an empty line
+    release();
     closeBlock();
     label_.clear();
 }

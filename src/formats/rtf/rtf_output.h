@@ -18,6 +18,11 @@ struct Paragraph {
     int depth = 0;    // of table nesting, 0 outside tables
     int heading = 0;  // its level, 0 for none
     int listLevel = 0;
+    bool listed = false; // a list's paragraph (\ls): an item's, or an item's next paragraph
+    int indent = 0;      // left and first-line indents, in twips
+    int firstIndent = 0;
+    int numberingDepth = -1; // Word 95's \pnlvlN, as a depth
+    QString numbering;       // Word 95's number for an item that gives no \pntext
 };
 
 class Output {
@@ -52,6 +57,13 @@ private:
     };
 
     void content(const Paragraph &p);
+    void open(const Paragraph &p);
+    // A paragraph that hangs its first line and gives no label of RTF's own
+    // (pandoc's "\bullet\tab", "1.\tab") has its first words held until its
+    // first tab shows whether they are a label.
+    bool holdsLabel(const Paragraph &p) const;
+    void release();
+    int listDepth(const Paragraph &p, bool labelled);
     void flushText();
     void closeBlock();
     void closeAll();
@@ -61,6 +73,11 @@ private:
 
     DocumentSink &sink_;
     QString label_;
+    bool holding_ = false;
+    QString held_;
+    Doc::Style heldStyle_;
+    Paragraph heldParagraph_;
+    std::vector<int> listIndents_; // the open lists' indents, outermost first
     std::vector<Level> tables_;
     bool block_ = false;
     QString pending_;

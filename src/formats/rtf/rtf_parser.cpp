@@ -1,5 +1,8 @@
 #include "rtf_parser.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QRegularExpression>
 
 #include "ExtractionError.h"
@@ -181,7 +184,30 @@ bool Parser::emitting()
     return true;
 }
 
-Paragraph Parser::paragraph() const
+QString Parser::numberingLabel(int depth)
+{
+    if (pn_.bullet) {
+        QString bullet = pn_.before + pn_.after;
+        // Symbol's bullet, read as the code page's middle dot
+        if (bullet.trimmed() == QStringLiteral("\u00B7") || bullet.trimmed().isEmpty())
+            bullet = QStringLiteral("\u2022");
+        return bullet.trimmed() + QLatin1Char(' ');
+    }
+    if (pnFresh_) {
+        std::fill(std::begin(pnCounts_), std::end(pnCounts_), 0);
+        pnLastDepth_ = -1;
+    }
+    pnFresh_ = false;
+    int &n = pnCounts_[depth];
+    n = n == 0 || depth > pnLastDepth_ ? pn_.start : n + 1;
+    for (int d = depth + 1; d < 10; ++d)
+        pnCounts_[d] = 0;
+    pnLastDepth_ = depth;
+    const QString after = pn_.before.isEmpty() && pn_.after.isEmpty() ? QStringLiteral(".") : pn_.after;
+    return (pn_.before + noteMark(pn_.format, n) + after).trimmed() + QLatin1Char(' ');
+}
+
+Paragraph Parser::paragraph()
 {
     const State &s = state();
     Paragraph p;
@@ -194,6 +220,17 @@ Paragraph Parser::paragraph() const
             p.heading = found->second;
     }
     p.listLevel = s.ilvl;
+    p.listed = s.listed;
+    p.indent = s.li;
+    p.firstIndent = s.fi;
+    if (pn_.on) {
+        p.numberingDepth = pn_.level;
+        if (!pnCounted_) {
+            pnLabel_ = numberingLabel(qMax(0, pn_.level));
+            pnCounted_ = true;
+        }
+        p.numbering = pnLabel_;
+    }
     return p;
 }
 
@@ -302,6 +339,8 @@ void Parser::put(const QString &text)
         }
         break;
     case Dest::ListText: append(label_, text, kMostLabel); break;
+    case Dest::NumberingText: append(pnTextAfter_ ? pn_.after : pn_.before, text, kMostLabel); break;
+    case Dest::Numbering: break;
     case Dest::FieldInstruction: append(instruction_, text, kMostInstruction); break;
     case Dest::FontTable:
         for (const QChar c : text) {

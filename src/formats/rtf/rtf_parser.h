@@ -55,7 +55,7 @@ public:
     const NoteCounts &notes() const { return counted_; }
 
 private:
-    enum class Dest { Body, Skip, FontTable, StyleSheet, StyleEntry, ListText, FieldInstruction };
+    enum class Dest { Body, Skip, FontTable, StyleSheet, StyleEntry, ListText, FieldInstruction, Numbering, NumberingText };
 
     struct State {
         Dest dest = Dest::Body;
@@ -75,6 +75,9 @@ private:
         int outline = -1;
         int style = 0;
         int ilvl = 0;
+        bool listed = false; // \ls: the paragraph is a list's, \ilvl its level
+        int li = 0;          // its left indent and its first line's, in twips
+        int fi = 0;
         QString link;      // of a field's result
         QString fieldLink; // of the field this group is
     };
@@ -96,7 +99,7 @@ private:
     void putChar(char32_t c);
     // Whether the text read now is this reading's; in a notes' reading, begins its note.
     bool emitting();
-    Paragraph paragraph() const;
+    Paragraph paragraph();
     void commitFont();
     void commitStyle();
     void endNoteGroup(const State &note);
@@ -145,6 +148,24 @@ private:
     int footnoteStart_ = 1;
     int endnoteStart_ = 1;
     NoteCounts counted_;
+    // Word 6 and 95's numbering of the paragraph being read (\pn), and the
+    // numbers given so far, a count a level.
+    struct Numbering {
+        bool on = false;
+        bool bullet = false;
+        int level = -1; // \pnlvlN's N - 1; -1 for a body's or bullets' numbering
+        int format = Arabic;
+        int start = 1;
+        QString before, after;
+    };
+    Numbering pn_;
+    bool pnTextAfter_ = false;
+    bool pnFresh_ = true;          // the next numbered paragraph starts a list
+    int pnLastDepth_ = -1;
+    int pnCounts_[10] = {};
+    mutable bool pnCounted_ = false;
+    mutable QString pnLabel_;
+    QString numberingLabel(int depth);
     bool markPending_ = false; // a \chftn in the body, its note not yet seen
     bool noteBegun_ = false;   // in a notes' reading: the current note given to Output
 };

@@ -18,7 +18,7 @@ QHash<QByteArray, WordInfo> makeTable()
           "datastore", "latentstyles", "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl",
           "mmathPr", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
           "filetbl", "revtbl", "pgdsctbl", "nonshppict", "sp", "annotation", "atnid", "atnauthor", "atndate",
-          "atnref", "bkmkstart", "bkmkend", "xe", "tc", "tcn", "txe", "pn", "pntxta", "pntxtb", "template",
+          "atnref", "bkmkstart", "bkmkend", "xe", "tc", "tcn", "txe", "template",
           "userprops", "docvar", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "background",
           "listpicture", "protusertbl", "leveltext", "levelnumbers", "falt", "panose", "fname",
           "shprslt", "do", "author", "operator", "title", "subject", "keywords", "comment", "doccomm",
@@ -79,6 +79,21 @@ QHash<QByteArray, WordInfo> makeTable()
     add("s", Word::Style);
     add("outlinelevel", Word::OutlineLevel);
     add("ilvl", Word::ListLevel);
+    add("ls", Word::ListOverride);
+    add("li", Word::LeftIndent);
+    add("lin", Word::LeftIndent);
+    add("fi", Word::FirstIndent);
+    add("pn", Word::Numbering);
+    add("pnlvlblt", Word::NumberingBullet);
+    add("pnlvlbody", Word::NumberingBody);
+    add("pnlvl", Word::NumberingLevel);
+    add("pnstart", Word::NumberingStart);
+    const char *pnFormats[] = {"pndec", "pnlcltr", "pnucltr", "pnlcrm", "pnucrm"};
+    const int pnFormatOf[] = {Arabic, LowerAlpha, UpperAlpha, LowerRoman, UpperRoman};
+    for (int i = 0; i < 5; ++i)
+        t.insert(pnFormats[i], WordInfo{Word::NumberingFormat, 0, pnFormatOf[i]});
+    add("pntxtb", Word::NumberingBefore);
+    add("pntxta", Word::NumberingAfter);
     const auto character = [&t](const char *name, char32_t c) { t.insert(name, WordInfo{Word::Character, c, 0}); };
     character("emdash", 0x2014);
     character("endash", 0x2013);

@@ -19,7 +19,10 @@ enum class Word {
     Font, AssocFont, Charset, FontCodePage, Bold, Italic, Plain, Deleted, UnicodeSkip, Unicode, Endnote, NoteMark,
     // Paragraphs
     Pard, Par, Sect, Line, Page, Tab, Cell, NestCell, Row, NestRow, InTable, TableLevel, Style,
-    OutlineLevel, ListLevel,
+    OutlineLevel, ListLevel, ListOverride, LeftIndent, FirstIndent,
+    // Word 6 and 95's paragraph numbering (\pn), read for the items that give no \pntext
+    Numbering, NumberingBullet, NumberingBody, NumberingLevel, NumberingStart, NumberingFormat, NumberingBefore,
+    NumberingAfter,
     // A character of its own (see character())
     Character,
 };
