@@ -6,6 +6,7 @@
 #include "readers.h"
 #include "relationships.h"
 #include "sheet_reader.h"
+#include "sheet_titles.h"
 #include "workbook.h"
 
 using package::Package;
@@ -24,11 +25,16 @@ void read_xlsx(const QString &path, DocumentSink &sink)
     int number = 0;
     for (const xlsx::Sheet &sheet : book.sheets) {
         sink.beginPage(++number);
-        sink.beginBlock(Doc::Block());
+        // The sheet's name heads it, a title over its table under it.
+        Doc::Block name;
+        name.kind = Doc::BlockKind::Heading;
+        name.level = 1;
+        sink.beginBlock(name);
         sink.text(sheet.name);
         sink.endBlock();
+        SheetTitles titled(sink);
         if (!sheet.part.isEmpty())
-            xlsx::readSheet(package, sheet.part, book, sink);
+            xlsx::readSheet(package, sheet.part, book, titled);
         sink.endPage(number);
         ReaderProgress::tick();
     }
