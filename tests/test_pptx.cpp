@@ -3,6 +3,8 @@
 // damaged or locked presentation is.
 #include <QtTest>
 
+#include "chart_fixture.h"
+
 #include "ExtractionError.h"
 #include "conversion.h"
 #include "fixtures.h"
@@ -159,6 +161,20 @@ private slots:
         const QString file = path(QStringLiteral("slides.pptx"));
         QVERIFY(Fixtures::writePptxXml(file, slides));
         QCOMPARE(extractDocumentText(file), text);
+    }
+
+    // A chart's frame: its title a heading under the slide's, its cached
+    // data a table, where the frame stands.
+    void chartFrame()
+    {
+        const QByteArray chart = frame("<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdCh\"/>", 500);
+        const QString file = path(QStringLiteral("chart.pptx"));
+        QVERIFY(Fixtures::writePptxXml(
+            file, {PptxSlide{pptxShape({"Below"}, 0, 900) + chart + pptxShape({"Results"}, 0, 5000, "title"), {},
+                             {Fixtures::DocxPart{"chart", "../charts/chart1.xml", ChartFixture::chartXml(), "rIdCh"}}}}));
+        const std::vector<QString> forms = extractDocumentTexts(file, {OutputForm::Id::Text, OutputForm::Id::Markdown});
+        QCOMPARE(forms.at(1).trimmed(), "# Results\n\n## Sales by region\n\n" + ChartFixture::chartMarkdown() + "\n\nBelow");
+        QCOMPARE(forms.at(0), "Results\nSales by region\n" + ChartFixture::chartText() + "Below\n\f");
     }
 
     // Bullets a placeholder inherits: its paragraph's own, its body's list

@@ -10,6 +10,7 @@
 #include "fixtures.h"
 #include "recording_sink.h"
 #include "xlsx_reader.h"
+#include "chart_fixture.h"
 
 namespace {
 
@@ -186,6 +187,32 @@ private slots:
         QCOMPARE(forms.at(1).trimmed(), markdown);
         // The text form keeps a line per row, the title's as before.
         QVERIFY(!forms.at(0).contains(QLatin1String("\n\n")));
+    }
+
+    // A chart drawn over a sheet: its title a heading and its cached data a
+    // table after the sheet's cells.
+    void chartOverSheet()
+    {
+        const QByteArray rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+        Fixtures::XlsxOptions options;
+        options.extraEntries = {
+            {QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"), rels + "drawing\" Target=\"../drawings/drawing1.xml\"/></Relationships>"},
+            {QStringLiteral("xl/drawings/drawing1.xml"),
+             "<?xml version=\"1.0\"?><xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+             "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+             "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><xdr:twoCellAnchor><xdr:graphicFrame>"
+             "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart r:id=\"rId1\"/>"
+             "</a:graphicData></a:graphic></xdr:graphicFrame></xdr:twoCellAnchor></xdr:wsDr>"},
+            {QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"), rels + "chart\" Target=\"../charts/chart1.xml\"/></Relationships>"},
+            {QStringLiteral("xl/charts/chart1.xml"), ChartFixture::chartXml()}};
+        const QString file = path(QStringLiteral("chart.xlsx"));
+        QVERIFY(Fixtures::writeXlsxXml(file, {Fixtures::XlsxSheet{QStringLiteral("S"), sheet("<row r=\"1\">" + number("A1", "7") + "</row>")}},
+                                       options));
+        const std::vector<QString> forms = extractDocumentTexts(file, {OutputForm::Id::Text, OutputForm::Id::Markdown});
+        QCOMPARE(forms.at(1).trimmed(), "# S\n\n| 7 |\n| --- |\n\n## Sales by region\n\n" + ChartFixture::chartMarkdown());
+        QCOMPARE(forms.at(0), "S\n7\nSales by region\n" + ChartFixture::chartText() + "\f");
     }
 
     // Damaged and hostile workbooks fail with their reason.

@@ -7,6 +7,7 @@ interface, python3-uno), each with its structure as JSON beside it:
 - presentations (ODP and PPTX, LibreOffice's own masters and layouts): a
   title slide (title, subtitle), then slides with a title and an outline
   of bullets nested up to three levels, some with speaker notes;
+- reports (DOCX, ODT): paragraphs with a chart after each;
 - workbooks (ODS, XLSX, XLS): sheets with a title over a table (merged
   across its columns, or a lone cell), and sheets without one; some with a
   chart of the table (its title, series and categories).
@@ -169,10 +170,44 @@ def workbook(desktop, r, base):
             chart = charts.getByName(f"chart{i}").EmbeddedObject
             chart.HasMainTitle = True
             chart.Title.String = chart_title
-            truth["charts"].append({"title": chart_title, "table": grid})
+            truth["charts"].append({"title": chart_title, "table": [[""] + header[1:]] + grid[1:]})
     store(doc, base, "ods", "calc8")
     store(doc, base, "xlsx", "Calc MS Excel 2007 XML")
     store(doc, base, "xls", "MS Excel 97")
+    doc.close(True)
+    return truth
+
+
+def report(desktop, r, base):
+    """A Writer document with a chart between its paragraphs: DOCX and ODT."""
+    doc = desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, (prop("Hidden", True),))
+    text = doc.Text
+    cursor = text.createTextCursor()
+    truth = {"headings": [], "lists": [], "tables": [], "charts": [], "paragraphs": []}
+    for k in range(r.randint(1, 2)):
+        para = phrase(r, 6, 12) + "."
+        text.insertString(cursor, para, False)
+        text.insertControlCharacter(cursor, 0, False)  # a paragraph break
+        truth["paragraphs"].append(para)
+        obj = doc.createInstance("com.sun.star.text.TextEmbeddedObject")
+        obj.CLSID = "12dcae26-281f-416f-a234-c3086127382e"
+        text.insertTextContent(cursor, obj, False)
+        text.insertControlCharacter(cursor, 0, False)
+        chart = obj.Model
+        series = [phrase(r, 1, 2) for _ in range(r.randint(1, 3))]
+        cats = [phrase(r, 1, 1) for _ in range(r.randint(2, 5))]
+        values = [[float(r.randint(1, 99)) for _ in series] for _ in cats]
+        data = chart.Data
+        data.setData(tuple(tuple(v) for v in values))
+        data.setRowDescriptions(tuple(cats))
+        data.setColumnDescriptions(tuple(series))
+        title = f"Chart {phrase(r, 2, 3)}"
+        chart.HasMainTitle = True
+        chart.Title.String = title
+        grid = [[""] + series] + [[c] + [str(int(v)) for v in row] for c, row in zip(cats, values)]
+        truth["charts"].append({"title": title, "table": grid})
+    store(doc, base, "docx", "MS Word 2007 XML")
+    store(doc, base, "odt", "writer8")
     doc.close(True)
     return truth
 
@@ -188,6 +223,10 @@ def main():
             base = os.path.join(out, f"deck{n:02d}")
             with open(os.path.join(out, "truth", os.path.basename(base) + ".json"), "w", encoding="utf-8") as f:
                 json.dump(presentation(desktop, r, base), f, ensure_ascii=False, indent=1)
+            r = random.Random(4000 + n)
+            base = os.path.join(out, f"report{n:02d}")
+            with open(os.path.join(out, "truth", os.path.basename(base) + ".json"), "w", encoding="utf-8") as f:
+                json.dump(report(desktop, r, base), f, ensure_ascii=False, indent=1)
             r = random.Random(2000 + n)
             base = os.path.join(out, f"book{n:02d}")
             with open(os.path.join(out, "truth", os.path.basename(base) + ".json"), "w", encoding="utf-8") as f:

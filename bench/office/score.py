@@ -91,9 +91,12 @@ def score_one(truth, md_path):
 
     for c in truth.get("charts", []):
         r["charts"] += 1
-        heads = [n for n in root.walk() if n.tag.startswith("h") and len(n.tag) == 2 and norm(n.text()) == norm(c["title"])]
+        # Its title as a heading or a paragraph of its own (a Word
+        # document's outline is the author's).
+        heads = [n for n in root.walk() if n.tag in ("h1", "h2", "h3", "h4", "h5", "h6", "p")
+                 and not inside(n, "table") and norm(n.text()) == norm(c["title"])]
         r["chart_title_hit"] += int(bool(heads))
-        n, hit, _ = table_hits(c["table"], md_tables, set())
+        n, hit, _ = table_hits(c["table"], md_tables, used)
         r["chart_cell_true"] += n
         r["chart_cell_hit"] += hit
     return r, miss

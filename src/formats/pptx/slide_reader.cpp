@@ -6,6 +6,7 @@
 #include "drawing_text.h"
 #include "safe_xml.h"
 #include "smartart.h"
+#include "chart_part.h"
 
 using namespace ooxml;
 using package::Package;
@@ -194,6 +195,13 @@ void SlideReader::readFrame(Item &item)
             return true;
         } else if (name == QLatin1String("relIds")) {
             readDiagram(xml_, item.events);
+        } else if (isChartElement(xml_.namespaceUri(), name)) {
+            // A chart: its title and its cached data, where the frame stands.
+            for (const QXmlStreamAttribute &a : xml_.attributes()) {
+                const Relationship *r = a.name() == QLatin1String("id") ? relationshipOf(relationships_, a.value()) : nullptr;
+                if (r && !r->external)
+                    readChart(package_, r->target, item.events);
+            }
         } else if (name == QLatin1String("Fallback")) {
             xml_.skipCurrentElement();
             return true;
