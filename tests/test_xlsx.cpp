@@ -143,8 +143,8 @@ private slots:
                                            "page 2", "heading 1", "text:Alpha", "/block", "grid", "/table", "/page 2"}));
     }
 
-    // A title over a sheet's table (merged across its columns, or a lone
-    // text over a row of two or more) is a heading under the sheet's name,
+    // A title over a sheet's table (a lone text over a row of two or more)
+    // is a heading under the sheet's name,
     // and the first row under it, empty rows skipped, the table's header.
     void sheetTitles_data()
     {
@@ -159,10 +159,6 @@ private slots:
             << headed;
         QTest::newRow("a lone text over the table")
             << sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>" + table) << headed;
-        QTest::newRow("merged over a one-column table")
-            << sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\">" + number("A2", "5") + "</row>")
-                   + "<mergeCells count=\"1\"><mergeCell ref=\"A1:C1\"/></mergeCells>"
-            << "# S\n\n## Sales 2024\n\n| 5 |\n| --- |";
         QTest::newRow("a one-column table: its header")
             << sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\">" + number("A2", "5") + "</row>")
             << "# S\n\n| Sales 2024 |\n| --- |\n| 5 |";
@@ -171,9 +167,8 @@ private slots:
             << "# S\n\n| 2024 |  |\n| --- | --- |\n| Region | Total |\n| 10 | 20 |";
         QTest::newRow("a header of two cells is no title") << sheet(table)
             << "# S\n\n| Region | Total |\n| --- | --- |\n| 10 | 20 |";
-        QTest::newRow("a title alone") << sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")
-                                               + "<mergeCells count=\"1\"><mergeCell ref=\"A1:D1\"/></mergeCells>"
-                                       << "# S\n\n## Sales 2024";
+        QTest::newRow("a text alone: a table of one cell") << sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")
+            << "# S\n\n| Sales 2024 |\n| --- |";
     }
     void sheetTitles()
     {

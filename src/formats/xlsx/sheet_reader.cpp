@@ -95,16 +95,6 @@ public:
         }
         return false;
     }
-    // The columns a range that starts at this cell spans, 1 for none.
-    int span(int column) const
-    {
-        for (const Range &r : active_) {
-            if (r.firstRow == row_ && r.firstColumn == column)
-                return r.lastColumn - r.firstColumn + 1;
-        }
-        return 1;
-    }
-
 private:
     std::vector<Range> waiting_;
     size_t next_ = 0;
@@ -178,15 +168,12 @@ void readSheet(Package &package, const QString &partName, const Workbook &book, 
                 sink.beginCell();
                 sink.endCell();
             }
-            // A merged range's value in its first cell, spanning the
-            // columns it covers.
-            const int span = merges.span(row[i].column);
-            sink.beginCell(span);
+            sink.beginCell();
             sink.beginBlock(Doc::Block());
             ooxml::giveText(sink, row[i].text);
             sink.endBlock();
             sink.endCell();
-            at += span;
+            ++at;
         }
         sink.endRow();
         row.clear();
