@@ -5,6 +5,8 @@
 #include "helper_DOCXtoText.h"
 #include "numbering.h"
 #include "symbol_fonts.h"
+#include "chart_fixture.h"
+#include "conversion.h"
 
 namespace {
 
@@ -826,6 +828,23 @@ private slots:
         const QString file = path(QStringLiteral("smartart.docx"));
         QVERIFY(Fixtures::writeDocxXml(file, body, options));
         QCOMPARE(convert_docx_to_txt(file), expected);
+    }
+
+    // A chart anchored in a paragraph: after it, its title a paragraph (not
+    // a heading of the document's outline), its cached data a table.
+    void chart()
+    {
+        const QByteArray drawing = "<w:r><w:drawing><wp:inline><a:graphic><a:graphicData "
+                                   "uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+                                   "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdCh\"/>"
+                                   "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+        Fixtures::DocxOptions options;
+        options.parts << relatedPart("chart", "charts/chart1.xml", ChartFixture::chartXml(), "rIdCh");
+        const QString file = path(QStringLiteral("chart.docx"));
+        QVERIFY(Fixtures::writeDocxXml(file, para(run("Before") + drawing) + para(run("After")), options));
+        const std::vector<QString> forms = extractDocumentTexts(file, {OutputForm::Id::Text, OutputForm::Id::Markdown});
+        QCOMPARE(forms.at(1).trimmed(), "Before\n\nSales by region\n\n" + ChartFixture::chartMarkdown() + "\n\nAfter");
+        QCOMPARE(forms.at(0), "Before\nSales by region\n" + ChartFixture::chartText() + "After");
     }
 
     void formFields_data()

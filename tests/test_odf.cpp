@@ -360,15 +360,32 @@ private slots:
         }
     }
 
-    // A sheet's events: a page, its name's block, a grid.
+    // A sheet's events: a page, its name's heading, a grid.
     void sheetEvents()
     {
         const QString file = path(QStringLiteral("events.ods"));
         QVERIFY(writeOdf(file, "<table:table table:name=\"S\"><table:table-row><table:table-cell/><table:table-cell "
                                "table:number-columns-spanned=\"2\" office:value-type=\"float\" office:value=\"2.5\"><text:p>2,5</text:p>"
                                "</table:table-cell></table:table-row></table:table>"));
-        QCOMPARE(eventsOf(file), QStringList({"page 1", "block", "text:S", "/block", "grid", "row", "cell 1 1", "/cell",
+        QCOMPARE(eventsOf(file), QStringList({"page 1", "heading 1", "text:S", "/block", "grid", "row", "cell 1 1", "/cell",
                                               "cell 2 1", "block", "text:2.5", "/block", "/cell", "/row", "/table", "/page 1"}));
+    }
+
+    // A title merged across a sheet's columns is a heading under its name,
+    // the first row under it (the empty ones skipped) the table's header.
+    void sheetTitle()
+    {
+        const QString file = path(QStringLiteral("titled.ods"));
+        const auto text = [](const QByteArray &t) { return "<table:table-cell><text:p>" + t + "</text:p></table:table-cell>"; };
+        QVERIFY(writeOdf(file, "<table:table table:name=\"S\"><table:table-row><table:table-cell "
+                               "table:number-columns-spanned=\"2\"><text:p>Sales</text:p></table:table-cell>"
+                               "<table:covered-table-cell/></table:table-row>"
+                               "<table:table-row><table:table-cell table:number-columns-repeated=\"2\"/></table:table-row>"
+                               "<table:table-row>" + text("Region") + text("Total") + "</table:table-row>"
+                               "<table:table-row>" + text("North") + text("3") + "</table:table-row></table:table>"));
+        const std::vector<QString> forms = extractDocumentTexts(file, {OutputForm::Id::Text, OutputForm::Id::Markdown});
+        QCOMPARE(forms.at(1).trimmed(), QStringLiteral("# S\n\n## Sales\n\n| Region | Total |\n| --- | --- |\n| North | 3 |"));
+        QCOMPARE(forms.at(0), QStringLiteral("S\nSales\nRegion\tTotal\nNorth\t3\n\f"));
     }
 
     void shortestNumbers_data()
@@ -418,13 +435,51 @@ private slots:
             const QString file = path(name);
             QVERIFY(writeOdf(file, body));
             QCOMPARE(eventsOf(file),
-                     QStringList({"page 1", "block", "text:The title", "/block", "block", "text:upper", "/block", "block",
+                     QStringList({"page 1", "heading 1", "text:The title", "/block", "block", "text:upper", "/block", "block",
                                   "text:lower left", "/block", "block", "text:lower right", "/block", "block", "text:shape", "/block",
                                   "table", "row", "cell 1 1", "block", "text:a", "/block", "/cell", "cell 1 1", "block", "text:b",
                                   "/block", "/cell", "/row", "/table", "block", "/block", "block", "text:Speaker notes", "/block",
-                                  "/page 1", "page 2", "block", "text:Hidden slide", "/block", "/page 2"}));
+                                  "/page 1", "page 2", "heading 1", "text:Hidden slide", "/block", "/page 2"}));
             QCOMPARE(extractDocumentText(file), QStringLiteral("The title\nupper\nlower left\nlower right\nshape\na\nb\n\nSpeaker notes\n\f"
                                                                "Hidden slide\n\f"));
+        }
+    }
+
+    // A slide's title is a heading by its presentation class, stated or
+    // inherited from the master's style through the shape's style; a
+    // subtitle, an outline and the notes are not.
+    void slideTitlesByClass_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QStringList>("events");
+        const QStringList title{"heading 1", "text:Text", "/block"};
+        const QStringList paragraph{"block", "text:Text", "/block"};
+        QTest::newRow("class title") << QByteArray(" presentation:class=\"title\"") << title;
+        QTest::newRow("a style whose parent is the master's title")
+            << QByteArray(" presentation:style-name=\"pr1\"") << title;
+        QTest::newRow("the master's title style itself") << QByteArray(" presentation:style-name=\"Default-title\"") << title;
+        QTest::newRow("class subtitle") << QByteArray(" presentation:class=\"subtitle\"") << paragraph;
+        QTest::newRow("a style inheriting the subtitle") << QByteArray(" presentation:style-name=\"pr2\"") << paragraph;
+        QTest::newRow("the class said wins over the style")
+            << QByteArray(" presentation:class=\"outline\" presentation:style-name=\"pr1\"") << paragraph;
+        QTest::newRow("no class, no style") << QByteArray() << paragraph;
+    }
+    void slideTitlesByClass()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(QStringList, events);
+        const QByteArray styles = "<style:style style:name=\"Default-title\" style:family=\"presentation\"/>"
+                                  "<style:style style:name=\"Default-subtitle\" style:family=\"presentation\"/>";
+        const QByteArray automatic = "<style:style style:name=\"pr1\" style:family=\"presentation\" "
+                                     "style:parent-style-name=\"Default-title\"/>"
+                                     "<style:style style:name=\"pr2\" style:family=\"presentation\" "
+                                     "style:parent-style-name=\"Default-subtitle\"/>";
+        const QByteArray body = "<draw:page><draw:frame" + frame + "><draw:text-box><text:p>Text</text:p>"
+                                "</draw:text-box></draw:frame></draw:page>";
+        for (const QString &name : {QStringLiteral("classes.odp"), QStringLiteral("classes.fodp")}) {
+            const QString file = path(name);
+            QVERIFY(writeOdf(file, body, automatic, styles));
+            QCOMPARE(eventsOf(file), QStringList({"page 1"}) + events + QStringList({"/page 1"}));
         }
     }
 

@@ -3,6 +3,8 @@
 // damaged or locked presentation is.
 #include <QtTest>
 
+#include "chart_fixture.h"
+
 #include "ExtractionError.h"
 #include "conversion.h"
 #include "fixtures.h"
@@ -159,6 +161,87 @@ private slots:
         const QString file = path(QStringLiteral("slides.pptx"));
         QVERIFY(Fixtures::writePptxXml(file, slides));
         QCOMPARE(extractDocumentText(file), text);
+    }
+
+    // A chart's frame: its title a heading under the slide's, its cached
+    // data a table, where the frame stands.
+    void chartFrame()
+    {
+        const QByteArray chart = frame("<c:chart xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rIdCh\"/>", 500);
+        const QString file = path(QStringLiteral("chart.pptx"));
+        QVERIFY(Fixtures::writePptxXml(
+            file, {PptxSlide{pptxShape({"Below"}, 0, 900) + chart + pptxShape({"Results"}, 0, 5000, "title"), {},
+                             {Fixtures::DocxPart{"chart", "../charts/chart1.xml", ChartFixture::chartXml(), "rIdCh"}}}}));
+        const std::vector<QString> forms = extractDocumentTexts(file, {OutputForm::Id::Text, OutputForm::Id::Markdown});
+        QCOMPARE(forms.at(1).trimmed(), "# Results\n\n## Sales by region\n\n" + ChartFixture::chartMarkdown() + "\n\nBelow");
+        QCOMPARE(forms.at(0), "Results\nSales by region\n" + ChartFixture::chartText() + "Below\n\f");
+    }
+
+    // Bullets a placeholder inherits: its paragraph's own, its body's list
+    // style, its layout's placeholder (by index, else type), its master's
+    // (a body for objects and subtitles), the master's text styles.
+    void inheritedBullets_data()
+    {
+        QTest::addColumn<QByteArray>("shapes");
+        QTest::addColumn<QString>("markdown");
+        const auto ph = [](const QByteArray &ph, const QByteArray &list, const QByteArray &paragraphs, int y) {
+            return "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"s\"/><p:cNvSpPr/><p:nvPr>" + ph + "</p:nvPr></p:nvSpPr>"
+                   "<p:spPr><a:xfrm><a:off x=\"0\" y=\"" + QByteArray::number(y) + "\"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/>"
+                   "<a:lstStyle>" + list + "</a:lstStyle>" + paragraphs + "</p:txBody></p:sp>";
+        };
+        const auto p = [](int level, const QByteArray &text, const QByteArray &bullet = QByteArray()) {
+            return "<a:p><a:pPr lvl=\"" + QByteArray::number(level) + "\">" + bullet + "</a:pPr>" + run(text) + "</a:p>";
+        };
+        QTest::newRow("a body's levels down the chain")
+            << ph("<p:ph idx=\"1\"/>", "", p(0, "master text style") + p(1, "layout") + p(2, "numbered") + p(2, "numbered too")
+                                             + p(3, "master placeholder") + p(0, "own none", "<a:buNone/>"), 0)
+            << "- master text style\n  - layout\n    1. numbered\n    2. numbered too\n       - master placeholder\n\nown none";
+        QTest::newRow("a body's own list style first")
+            << ph("<p:ph idx=\"1\"/>", "<a:lvl2pPr><a:buAutoNum type=\"arabicPeriod\"/></a:lvl2pPr>", p(0, "a") + p(1, "b"), 0)
+            << "- a\n  1. b";
+        QTest::newRow("a subtitle: its layout says none")
+            << ph("<p:ph type=\"subTitle\" idx=\"2\"/>", "", p(0, "Subtitle"), 0) << "Subtitle";
+        QTest::newRow("an object found by type in the layout, by body in the master")
+            << ph("<p:ph type=\"obj\"/>", "", p(0, "object") + p(1, "deeper"), 0) << "- object\n\ndeeper";
+        QTest::newRow("a title: none")
+            << ph("<p:ph type=\"title\"/>", "", p(0, "Title"), 0) << "# Title";
+        QTest::newRow("a text box: the master's other style")
+            << pptxShape({"box"}, 0, 0) << "box";
+        QTest::newRow("a text box's own list style")
+            << ph("", "<a:lvl1pPr><a:buChar char=\"*\"/></a:lvl1pPr>", p(0, "starred"), 0) << "- starred";
+    }
+    void inheritedBullets()
+    {
+        QFETCH(QByteArray, shapes);
+        QFETCH(QString, markdown);
+        const QByteArray head = "<?xml version=\"1.0\"?>";
+        const QByteArray ns = " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                              "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\" "
+                              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+        const auto sp = [](const QByteArray &ph, const QByteArray &list) {
+            return "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"s\"/><p:cNvSpPr/><p:nvPr>" + ph + "</p:nvPr></p:nvSpPr><p:spPr/>"
+                   "<p:txBody><a:bodyPr/><a:lstStyle>" + list + "</a:lstStyle><a:p/></p:txBody></p:sp>";
+        };
+        const QByteArray layout = head + "<p:sldLayout" + ns + "><p:cSld><p:spTree>"
+            + sp("<p:ph idx=\"1\"/>", "<a:lvl2pPr><a:buChar char=\"&#x2013;\"/></a:lvl2pPr>")
+            + sp("<p:ph type=\"subTitle\" idx=\"2\"/>", "<a:lvl1pPr><a:buNone/></a:lvl1pPr>")
+            + sp("<p:ph type=\"obj\" idx=\"7\"/>", "") + "</p:spTree></p:cSld></p:sldLayout>";
+        const QByteArray master = head + "<p:sldMaster" + ns + "><p:cSld><p:spTree>"
+            + sp("<p:ph type=\"body\" idx=\"1\"/>", "<a:lvl4pPr><a:buChar char=\"&#xBB;\"/></a:lvl4pPr>")
+            + "</p:spTree></p:cSld><p:txStyles><p:titleStyle><a:lvl1pPr><a:buNone/></a:lvl1pPr></p:titleStyle>"
+              "<p:bodyStyle><a:lvl1pPr><a:buChar char=\"&#x2022;\"/></a:lvl1pPr><a:lvl2pPr><a:buNone/></a:lvl2pPr>"
+              "<a:lvl3pPr><a:buAutoNum type=\"arabicPeriod\"/></a:lvl3pPr><a:lvl4pPr><a:buNone/></a:lvl4pPr></p:bodyStyle>"
+              "<p:otherStyle><a:lvl1pPr/></p:otherStyle></p:txStyles></p:sldMaster>";
+        const QByteArray layoutRels = head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/slideMaster\" "
+            "Target=\"../slideMasters/slideMaster1.xml\"/></Relationships>";
+        const QString file = path(QStringLiteral("inherited.pptx"));
+        QVERIFY(Fixtures::writePptxXml(
+            file, {PptxSlide{shapes, {}, {Fixtures::DocxPart{"slideLayout", "../slideLayouts/slideLayout1.xml", layout, QString()}}}},
+            {Fixtures::ZipEntry{QStringLiteral("ppt/slideLayouts/_rels/slideLayout1.xml.rels"), layoutRels},
+             Fixtures::ZipEntry{QStringLiteral("ppt/slideMasters/slideMaster1.xml"), master}}));
+        const std::vector<QString> forms = extractDocumentTexts(file, {OutputForm::Id::Markdown});
+        QCOMPARE(forms.at(0).trimmed(), markdown);
     }
 
     // The events: the title a heading, styles and links on runs, tables

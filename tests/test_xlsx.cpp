@@ -10,6 +10,7 @@
 #include "fixtures.h"
 #include "recording_sink.h"
 #include "xlsx_reader.h"
+#include "chart_fixture.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ private slots:
         QCOMPARE(extractDocumentText(file), text);
     }
 
-    // The events: a page a sheet in the workbook's order, its name a block,
+    // The events: a page a sheet in the workbook's order, its name a heading,
     // its cells a grid, an empty cell a cell without blocks.
     void sheetsAsEvents()
     {
@@ -136,10 +137,77 @@ private slots:
                    Fixtures::XlsxSheet{QStringLiteral("Alpha"), QByteArray()}}));
         RecordingSink sink;
         read_xlsx(file, sink);
-        QCOMPARE(sink.events, QStringList({"page 1", "block", "text:Zeta", "/block", "grid", "row",
+        QCOMPARE(sink.events, QStringList({"page 1", "heading 1", "text:Zeta", "/block", "grid", "row",
                                            "cell 1 1", "block", "text:1", "/block", "/cell", "cell 1 1", "/cell",
                                            "cell 1 1", "block", "text:2", "/block", "/cell", "/row", "/table", "/page 1",
-                                           "page 2", "block", "text:Alpha", "/block", "grid", "/table", "/page 2"}));
+                                           "page 2", "heading 1", "text:Alpha", "/block", "grid", "/table", "/page 2"}));
+    }
+
+    // A title over a sheet's table (a lone text over a row of two or more)
+    // is a heading under the sheet's name,
+    // and the first row under it, empty rows skipped, the table's header.
+    void sheetTitles_data()
+    {
+        QTest::addColumn<QByteArray>("worksheet");
+        QTest::addColumn<QString>("markdown");
+        const QByteArray table = "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>1</v></c><c r=\"B3\" t=\"s\"><v>2</v></c></row>"
+                                 "<row r=\"4\">" + number("A4", "10") + number("B4", "20") + "</row>";
+        const QString headed = "# S\n\n## Sales 2024\n\n| Region | Total |\n| --- | --- |\n| 10 | 20 |";
+        QTest::newRow("merged across the columns, an empty row under it")
+            << sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\"/>" + table)
+                   + "<mergeCells count=\"1\"><mergeCell ref=\"A1:B1\"/></mergeCells>"
+            << headed;
+        QTest::newRow("a lone text over the table")
+            << sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>" + table) << headed;
+        QTest::newRow("a one-column table: its header")
+            << sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\">" + number("A2", "5") + "</row>")
+            << "# S\n\n| Sales 2024 |\n| --- |\n| 5 |";
+        QTest::newRow("a lone number is no title")
+            << sheet("<row r=\"1\">" + number("A1", "2024") + "</row>" + table)
+            << "# S\n\n| 2024 |  |\n| --- | --- |\n| Region | Total |\n| 10 | 20 |";
+        QTest::newRow("a header of two cells is no title") << sheet(table)
+            << "# S\n\n| Region | Total |\n| --- | --- |\n| 10 | 20 |";
+        QTest::newRow("a text alone: a table of one cell") << sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")
+            << "# S\n\n| Sales 2024 |\n| --- |";
+    }
+    void sheetTitles()
+    {
+        QFETCH(QByteArray, worksheet);
+        QFETCH(QString, markdown);
+        const QString file = path(QStringLiteral("titles.xlsx"));
+        Fixtures::XlsxOptions options;
+        options.sharedStringsXml = "<si><t>Sales 2024</t></si><si><t>Region</t></si><si><t>Total</t></si>";
+        QVERIFY(Fixtures::writeXlsxXml(file, {Fixtures::XlsxSheet{QStringLiteral("S"), worksheet}}, options));
+        const std::vector<QString> forms = extractDocumentTexts(file, {OutputForm::Id::Text, OutputForm::Id::Markdown});
+        QCOMPARE(forms.at(1).trimmed(), markdown);
+        // The text form keeps a line per row, the title's as before.
+        QVERIFY(!forms.at(0).contains(QLatin1String("\n\n")));
+    }
+
+    // A chart drawn over a sheet: its title a heading and its cached data a
+    // table after the sheet's cells.
+    void chartOverSheet()
+    {
+        const QByteArray rels = "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+        Fixtures::XlsxOptions options;
+        options.extraEntries = {
+            {QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"), rels + "drawing\" Target=\"../drawings/drawing1.xml\"/></Relationships>"},
+            {QStringLiteral("xl/drawings/drawing1.xml"),
+             "<?xml version=\"1.0\"?><xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+             "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+             "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" "
+             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><xdr:twoCellAnchor><xdr:graphicFrame>"
+             "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart r:id=\"rId1\"/>"
+             "</a:graphicData></a:graphic></xdr:graphicFrame></xdr:twoCellAnchor></xdr:wsDr>"},
+            {QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"), rels + "chart\" Target=\"../charts/chart1.xml\"/></Relationships>"},
+            {QStringLiteral("xl/charts/chart1.xml"), ChartFixture::chartXml()}};
+        const QString file = path(QStringLiteral("chart.xlsx"));
+        QVERIFY(Fixtures::writeXlsxXml(file, {Fixtures::XlsxSheet{QStringLiteral("S"), sheet("<row r=\"1\">" + number("A1", "7") + "</row>")}},
+                                       options));
+        const std::vector<QString> forms = extractDocumentTexts(file, {OutputForm::Id::Text, OutputForm::Id::Markdown});
+        QCOMPARE(forms.at(1).trimmed(), "# S\n\n| 7 |\n| --- |\n\n## Sales by region\n\n" + ChartFixture::chartMarkdown());
+        QCOMPARE(forms.at(0), "S\n7\nSales by region\n" + ChartFixture::chartText() + "\f");
     }
 
     // Damaged and hostile workbooks fail with their reason.

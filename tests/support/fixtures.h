@@ -138,6 +138,7 @@ struct XlsxOptions {
     QByteArray sharedStringsXml; // the si elements; empty: no shared strings part
     QByteArray stylesXml;        // the styleSheet's children; empty: no styles part
     bool date1904 = false;
+    QList<ZipEntry> extraEntries; // drawings, charts, a sheet's relationships
 };
 bool writeXlsxXml(const QString &path, const QList<XlsxSheet> &sheets, const XlsxOptions &options = {});
 // One sheet named "Sheet1", a row per string, each in column A as an inline string.

@@ -141,6 +141,7 @@ bool writeXlsxXml(const QString &path, const QList<XlsxSheet> &sheets, const Xls
                             + (options.date1904 ? QByteArray("<workbookPr date1904=\"1\"/>") : QByteArray())
                             + "<sheets>" + list + "</sheets></workbook>"};
     entries << ZipEntry{QStringLiteral("xl/_rels/workbook.xml.rels"), rels + "</Relationships>"};
+    entries << options.extraEntries;
     return writeZip(path, entries);
 }
 

@@ -158,7 +158,7 @@ void giveLine(const Line &line, DocumentSink &sink)
 {
     switch (line.kind) {
     case Line::Kind::Paragraph: giveParagraph(line, sink); break;
-    case Line::Kind::TableBegin: sink.beginTable(); break;
+    case Line::Kind::TableBegin: sink.beginTable(Doc::Table{line.grid}); break;
     case Line::Kind::TableEnd: sink.endTable(); break;
     case Line::Kind::RowBegin: sink.beginRow(); break;
     case Line::Kind::RowEnd: sink.endRow(); break;

@@ -3,6 +3,7 @@
 // Fields (form fields' values), note references and marks, and SmartArt
 // diagrams anchored in the text.
 #include "smartart.h"
+#include "chart_part.h"
 #include "word_xml.h"
 
 namespace docx {
@@ -142,6 +143,75 @@ void StoryReader::diagram(const QXmlStreamReader &xml)
             line.text = std::move(text);
             into.push_back(std::move(line));
         }
+        if (paragraphs_.empty())
+            flush();
+        return;
+    }
+}
+
+namespace {
+
+// A chart's events as the story's lines: its title a paragraph, its data a
+// grid of one paragraph a cell.
+class ChartLines : public DocumentSink {
+public:
+    explicit ChartLines(std::list<Line> &into) : into_(into) {}
+    void beginPage(int) override {}
+    void endPage(int) override {}
+    void beginBlock(const Doc::Block &) override { line_ = Line(); }
+    void endBlock() override { into_.push_back(std::move(line_)); }
+    void text(const QString &text, const Doc::Style & = Doc::Style()) override { line_.text += text; }
+    void lineBreak() override { line_.text += QLatin1Char(' '); }
+    void tab() override { line_.text += QLatin1Char('\t'); }
+    void beginTable(const Doc::Table &table) override
+    {
+        Line l;
+        l.kind = Line::Kind::TableBegin;
+        l.grid = table.grid;
+        into_.push_back(std::move(l));
+    }
+    void endTable() override { structure(Line::Kind::TableEnd); }
+    void beginRow() override { structure(Line::Kind::RowBegin); }
+    void endRow() override { structure(Line::Kind::RowEnd); }
+    void beginCell(int, int) override { structure(Line::Kind::CellBegin); }
+    void endCell() override { structure(Line::Kind::CellEnd); }
+    void noteReference(const QString &) override {}
+    void beginNotes() override {}
+    void endNotes() override {}
+    void beginNote(const QString &) override {}
+    void endNote() override {}
+    void notice(const QString &) override {}
+
+private:
+    void structure(Line::Kind kind)
+    {
+        Line l;
+        l.kind = kind;
+        into_.push_back(std::move(l));
+    }
+    std::list<Line> &into_;
+    Line line_;
+};
+
+} // namespace
+
+void StoryReader::chart(const QXmlStreamReader &xml)
+{
+    const QXmlStreamAttributes attributes = xml.attributes();
+    QStringRef id;
+    for (const QXmlStreamAttribute &a : attributes) {
+        if (a.name() == QLatin1String("id"))
+            id = a.value();
+    }
+    if (id.isEmpty() || !textVisible() || document_.sectionsOnly)
+        return;
+    for (const Relationship &r : relationships_) {
+        if (r.id != id || r.external)
+            continue;
+        // The chart after the paragraph it is anchored in; its title a
+        // paragraph, not a heading of the document's outline.
+        ChartLines lines(this->lines());
+        readChart(document_.package, r.target, lines, 0);
         if (paragraphs_.empty())
             flush();
         return;

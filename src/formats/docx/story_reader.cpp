@@ -1,5 +1,7 @@
 #include "story_reader.h"
 
+#include "chart_part.h"
+
 #include "safe_xml.h"
 #include "smartart.h"
 #include "word_xml.h"
@@ -207,6 +209,8 @@ void StoryReader::startElement(const QXmlStreamReader &xml)
         kind = mathElement(xml, name);
     } else if (ns == kDiagramNs && name == QLatin1String("relIds")) {
         diagram(xml);
+    } else if (isChartElement(ns, name)) {
+        chart(xml);
     }
     open_.push_back(kind);
 }

@@ -64,6 +64,7 @@ struct Line {
     QString text;    // a paragraph's, with its markers; a note's mark
     Doc::Block block; // a paragraph's kind, level and label
     int span = 1;    // a cell's columns
+    bool grid = false; // a table's: records of cells (a chart's data), not boxes of paragraphs
 };
 
 // What the stories of one document share.
@@ -221,6 +222,7 @@ private:
     // ------------------------------------------------------------- diagrams
 
     void diagram(const QXmlStreamReader &xml);
+    void chart(const QXmlStreamReader &xml);
 
     // ----------------------------------------------------------------- math
 

@@ -333,6 +333,11 @@ void BodyReader::beginParagraph(const QXmlStreamReader &xml, bool heading)
             block.label = numberLabel(*outline, headings_, block.level - 1, start);
         }
     }
+    if (!heading && inSlideTitle()) {
+        heading = true;
+        block.kind = Doc::BlockKind::Heading;
+        block.level = 1;
+    }
     if (!items_.empty() && items_.back().labelPending && !lists_.empty()) {
         items_.back().labelPending = false;
         block.kind = Doc::BlockKind::ListItem;

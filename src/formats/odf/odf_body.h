@@ -19,6 +19,7 @@
 #include "document_sink.h"
 #include "odf_events.h"
 #include "odf_styles.h"
+#include "sheet_titles.h"
 
 namespace odf {
 
@@ -130,6 +131,8 @@ private:
     void beginSlide();
     void endSlide();
     void beginShape(const QXmlStreamReader &xml);
+    // Whether a paragraph begun now is a slide's title: a heading.
+    bool inSlideTitle() const;
 
     Styles &styles_;
     DocumentSink &sink_;
@@ -166,6 +169,7 @@ private:
     qint64 rows_ = 0;
     qint64 pendingRows_ = 0;
     qint64 sheetCells_ = 0;
+    std::unique_ptr<SheetTitles> grid_; // the sheet's rows go through it
     EventBuffer row_;
     qint64 rowRepeat_ = 1;
     qint64 column_ = 0;

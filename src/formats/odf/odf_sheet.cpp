@@ -157,15 +157,21 @@ void BodyReader::beginSheet(const QXmlStreamReader &xml)
     rows_ = pendingRows_ = sheetCells_ = 0;
     pageSink_ = sinks_.back();
     pageSink_->beginPage(++page_);
-    pageSink_->beginBlock(Doc::Block());
+    // The sheet's name heads it, a title over its table under it.
+    Doc::Block name;
+    name.kind = Doc::BlockKind::Heading;
+    name.level = 1;
+    pageSink_->beginBlock(name);
     pageSink_->text(xml.attributes().value(ns::table, QStringLiteral("name")).toString());
     pageSink_->endBlock();
-    pageSink_->beginTable(Doc::Table{true});
+    grid_ = std::make_unique<SheetTitles>(*pageSink_);
+    grid_->beginTable(Doc::Table{true});
 }
 
 void BodyReader::endSheet()
 {
-    pageSink_->endTable();
+    grid_->endTable();
+    grid_.reset();
     pageSink_->endPage(page_);
     inSheet_ = false;
     ReaderProgress::tick();
@@ -187,14 +193,14 @@ void BodyReader::endSheetRow()
     if (row_.showsAnything()) {
         countCells(pendingRows_);
         for (; pendingRows_ > 0; --pendingRows_) {
-            pageSink_->beginRow();
-            pageSink_->endRow();
+            grid_->beginRow();
+            grid_->endRow();
         }
         countCells(rowRepeat_ * shownColumns_);
         for (qint64 r = 0; r < rowRepeat_; ++r) {
-            pageSink_->beginRow();
-            row_.replay(*pageSink_);
-            pageSink_->endRow();
+            grid_->beginRow();
+            row_.replay(*grid_);
+            grid_->endRow();
         }
     } else {
         pendingRows_ += rowRepeat_;

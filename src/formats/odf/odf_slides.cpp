@@ -126,7 +126,10 @@ void BodyReader::beginShape(const QXmlStreamReader &xml)
 {
     const QXmlStreamAttributes a = xml.attributes();
     Shape s;
-    s.title = a.value(ns::presentation, QStringLiteral("class")) == QLatin1String("title");
+    QString kind = a.value(ns::presentation, QStringLiteral("class")).toString();
+    if (kind.isEmpty())
+        kind = styles_.presentationClass(a.value(ns::presentation, QStringLiteral("style-name")).toString());
+    s.title = kind == QLatin1String("title");
     if (a.hasAttribute(ns::svg, QStringLiteral("x")) || a.hasAttribute(ns::svg, QStringLiteral("y"))) {
         s.x = millimetres(a.value(ns::svg, QStringLiteral("x")));
         s.y = millimetres(a.value(ns::svg, QStringLiteral("y")));
@@ -137,6 +140,13 @@ void BodyReader::beginShape(const QXmlStreamReader &xml)
     sinks_.push_back(s.events.get());
     shapes_.push_back(std::move(s));
     ++shapesOpen_;
+}
+
+bool BodyReader::inSlideTitle() const
+{
+    // The title shape's own text, not a frame's inside it.
+    return inSlide_ && !inSlideNotes_ && shapesOpen_ > 0 && !shapes_.empty() && shapes_.back().title
+        && sinks_.back() == shapes_.back().events.get();
 }
 
 void BodyReader::endSlide()

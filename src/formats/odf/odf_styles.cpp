@@ -42,6 +42,9 @@ void Styles::start(const QXmlStreamReader &xml)
             openText_ = &texts_[family + QLatin1Char('/') + a.value(ns::style, QStringLiteral("name"))];
             *openText_ = TextStyle();
             openText_->parent = a.value(ns::style, QStringLiteral("parent-style-name")).toString();
+        } else if (family == QLatin1String("presentation") && presentationParents_.size() < 100000) {
+            presentationParents_[a.value(ns::style, QStringLiteral("name")).toString()] =
+                a.value(ns::style, QStringLiteral("parent-style-name")).toString();
         }
         return;
     }
@@ -137,6 +140,31 @@ std::optional<bool> Styles::resolve(const QString &family, const QString &name,
         at = it->second.parent;
     }
     return std::nullopt;
+}
+
+QString Styles::presentationClass(const QString &styleName) const
+{
+    // A master's own styles are named after the class they style, the
+    // master's name before a dash.
+    static const char *const classes[] = {"title", "subtitle", "outline", "notes"};
+    QString at = styleName;
+    for (int hops = 0; hops < 16 && !at.isEmpty(); ++hops) {
+        const int dash = at.lastIndexOf(QLatin1Char('-'));
+        if (dash >= 0) {
+            QString suffix = at.mid(dash + 1);
+            while (!suffix.isEmpty() && suffix.back().isDigit()) // outline1 .. outline9
+                suffix.chop(1);
+            for (const char *c : classes) {
+                if (suffix == QLatin1String(c))
+                    return suffix;
+            }
+        }
+        const auto it = presentationParents_.find(at);
+        if (it == presentationParents_.end())
+            break;
+        at = it->second;
+    }
+    return QString();
 }
 
 namespace {

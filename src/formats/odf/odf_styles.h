@@ -69,6 +69,10 @@ public:
     {
         return resolve(family, name, &TextStyle::italic);
     }
+    // The presentation class ("title", "subtitle", "outline", "notes") that a
+    // shape's presentation style inherits from its master's style
+    // ("Default-title", "Default-outline2"), for a shape that names none.
+    QString presentationClass(const QString &styleName) const;
 
 private:
     std::optional<bool> resolve(const QString &family, const QString &name,
@@ -76,6 +80,7 @@ private:
 
     std::map<QString, ListStyle> lists_;
     std::map<QString, TextStyle> texts_; // by "family/name"
+    std::map<QString, QString> presentationParents_;
     std::optional<ListStyle> outline_;
     std::set<QString> symbolFonts_;
     ListStyle *openList_ = nullptr;

@@ -68,9 +68,67 @@ QString autoNumberLabel(const QStringRef &type, int number)
     return n + QLatin1Char('.');
 }
 
-void readTextBody(QXmlStreamReader &xml, const QString &partName, const std::vector<Relationship> &relationships,
-                  DocumentSink &sink, bool asHeading)
+namespace {
+
+// Reads a bullet element into b; false for other elements.
+bool readBullet(const QXmlStreamReader &xml, Bullet &b)
 {
+    const QStringRef name = xml.name();
+    const QXmlStreamAttributes a = xml.attributes();
+    if (name == QLatin1String("buNone")) {
+        b = Bullet();
+        b.kind = Bullet::Kind::None;
+    } else if (name == QLatin1String("buChar") || name == QLatin1String("buBlip")) {
+        b = Bullet();
+        b.kind = Bullet::Kind::Char;
+        // A picture bullet shows no character; the usual one stands for it.
+        b.character = name == QLatin1String("buChar") ? a.value(QLatin1String("char")).toString() : QString(QChar(0x2022));
+    } else if (name == QLatin1String("buAutoNum")) {
+        b = Bullet();
+        b.kind = Bullet::Kind::Number;
+        b.numberType = a.value(QLatin1String("type")).toString();
+        b.startAt = a.hasAttribute(QLatin1String("startAt")) ? a.value(QLatin1String("startAt")).toInt() : 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ListStyle readListStyle(QXmlStreamReader &xml, const QString &partName)
+{
+    ListStyle style;
+    int depth = 1;
+    int level = -1; // the lvlNpPr open, 0-based
+    while (depth > 0 && !xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = nextToken(xml, partName);
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const QStringRef name = xml.name();
+            if (depth == 2) {
+                level = -1;
+                // lvl1pPr .. lvl9pPr
+                if (name.size() == 7 && name.startsWith(QLatin1String("lvl")) && name.endsWith(QLatin1String("pPr")))
+                    level = name.at(3).digitValue() - 1;
+                if (level < 0 || level > 8)
+                    level = -1;
+            } else if (depth == 3 && level >= 0) {
+                readBullet(xml, style.levels[size_t(level)]);
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        }
+    }
+    return style;
+}
+
+void readTextBody(QXmlStreamReader &xml, const QString &partName, const std::vector<Relationship> &relationships,
+                  DocumentSink &sink, bool asHeading, const std::vector<const ListStyle *> &inherited)
+{
+    ListStyle own;              // the body's a:lstStyle
+    Bullet bullet;              // the paragraph's own
+    bool inParagraphProperties = false;
     EventBuffer paragraph;     // the inline events of the paragraph being read
     bool paragraphText = false; // it has text other than spaces
     Doc::Block block;
@@ -90,30 +148,17 @@ void readTextBody(QXmlStreamReader &xml, const QString &partName, const std::vec
             const QXmlStreamAttributes attributes = xml.attributes();
             if (name == QLatin1String("p")) {
                 block = Doc::Block();
+                bullet = Bullet();
                 paragraphText = false;
                 paragraph.clear();
+            } else if (name == QLatin1String("lstStyle") && depth == 2) {
+                own = readListStyle(xml, partName);
+                --depth;
             } else if (name == QLatin1String("pPr")) {
                 block.depth = qBound(0, attributes.value(QLatin1String("lvl")).toInt(), 8);
-            } else if (name == QLatin1String("buChar")) {
-                block.kind = Doc::BlockKind::ListItem;
-                block.ordered = false;
-                // A tab stop's gap reads as one space, as a Word document's does.
-                block.label = attributes.value(QLatin1String("char")).toString() + QLatin1Char(' ');
-            } else if (name == QLatin1String("buAutoNum")) {
-                // Each level counts on until a paragraph at a shallower one.
-                const int start = attributes.hasAttribute(QLatin1String("startAt"))
-                                      ? attributes.value(QLatin1String("startAt")).toInt() : 1;
-                for (auto it = counters.upper_bound(block.depth); it != counters.end();)
-                    it = counters.erase(it);
-                auto at = counters.find(block.depth);
-                const int number = at == counters.end() ? start : at->second + 1;
-                counters[block.depth] = number;
-                block.kind = Doc::BlockKind::ListItem;
-                block.ordered = true;
-                block.label = autoNumberLabel(attributes.value(QLatin1String("type")), number) + QLatin1Char(' ');
-            } else if (name == QLatin1String("buNone")) {
-                block.kind = Doc::BlockKind::Paragraph;
-                block.label.clear();
+                inParagraphProperties = true;
+            } else if (inParagraphProperties && readBullet(xml, bullet)) {
+                // the paragraph's own bullet, taken at its end
             } else if (name == QLatin1String("r") || name == QLatin1String("fld")) {
                 inRun = true;
                 style = Doc::Style();
@@ -139,6 +184,37 @@ void readTextBody(QXmlStreamReader &xml, const QString &partName, const std::vec
         case QXmlStreamReader::EndElement: {
             --depth;
             const QStringRef name = xml.name();
+            if (name == QLatin1String("pPr")) {
+                inParagraphProperties = false;
+            } else if (name == QLatin1String("p") && depth == 1) {
+                // Its bullet: its own, else its level's in the body's list
+                // style, else the first inherited one that says.
+                Bullet b = bullet;
+                const size_t level = size_t(block.depth);
+                if (b.kind == Bullet::Kind::Unset)
+                    b = own.levels[level];
+                for (const ListStyle *style : inherited) {
+                    if (b.kind != Bullet::Kind::Unset || !style)
+                        break;
+                    b = style->levels[level];
+                }
+                if (b.kind == Bullet::Kind::Char) {
+                    block.kind = Doc::BlockKind::ListItem;
+                    block.ordered = false;
+                    // A tab stop's gap reads as one space, as a Word document's does.
+                    block.label = b.character + QLatin1Char(' ');
+                } else if (b.kind == Bullet::Kind::Number) {
+                    // Each level counts on until a paragraph at a shallower one.
+                    for (auto it = counters.upper_bound(block.depth); it != counters.end();)
+                        it = counters.erase(it);
+                    auto at = counters.find(block.depth);
+                    const int number = at == counters.end() ? b.startAt : at->second + 1;
+                    counters[block.depth] = number;
+                    block.kind = Doc::BlockKind::ListItem;
+                    block.ordered = true;
+                    block.label = autoNumberLabel(QStringRef(&b.numberType), number) + QLatin1Char(' ');
+                }
+            }
             if (name == QLatin1String("t") && inText) {
                 inText = false;
                 if (!runText.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "drawing_text.h"
 #include "safe_xml.h"
 #include "smartart.h"
+#include "chart_part.h"
 
 using namespace ooxml;
 using package::Package;
@@ -33,36 +34,42 @@ Placeholders readPlaceholders(Package &package, const QString &partName)
     if (!part)
         return found;
     QXmlStreamReader xml(part.get());
+    package::prepareReader(xml);
     int inShape = 0;
-    bool hasPlaceholder = false, hasOffset = false;
+    bool hasPlaceholder = false;
     Placeholder current;
-    package::readTokens(
-        xml, partName,
-        [&](const QXmlStreamReader &x) {
-            const QStringRef name = x.name();
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = nextToken(xml, partName);
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringRef name = xml.name();
             if (name == QLatin1String("sp")) {
                 ++inShape;
                 current = Placeholder();
-                hasPlaceholder = hasOffset = false;
+                hasPlaceholder = false;
             } else if (inShape && name == QLatin1String("ph")) {
                 hasPlaceholder = true;
-                current.type = x.attributes().value(QLatin1String("type")).toString();
-                current.idx = x.attributes().value(QLatin1String("idx")).toString();
-            } else if (inShape && name == QLatin1String("off") && !hasOffset) {
-                hasOffset = true;
-                current.x = x.attributes().value(QLatin1String("x")).toLongLong();
-                current.y = x.attributes().value(QLatin1String("y")).toLongLong();
+                current.type = xml.attributes().value(QLatin1String("type")).toString();
+                current.idx = xml.attributes().value(QLatin1String("idx")).toString();
+            } else if (inShape && name == QLatin1String("off") && !current.placed) {
+                current.placed = true;
+                current.x = xml.attributes().value(QLatin1String("x")).toLongLong();
+                current.y = xml.attributes().value(QLatin1String("y")).toLongLong();
+            } else if (inShape && name == QLatin1String("lstStyle")) {
+                current.list = readListStyle(xml, partName);
+            } else if (!inShape && name == QLatin1String("titleStyle")) {
+                found.titleStyle = readListStyle(xml, partName);
+            } else if (!inShape && name == QLatin1String("bodyStyle")) {
+                found.bodyStyle = readListStyle(xml, partName);
+            } else if (!inShape && name == QLatin1String("otherStyle")) {
+                found.otherStyle = readListStyle(xml, partName);
             }
-        },
-        [&](const QXmlStreamReader &x) {
-            if (x.name() == QLatin1String("sp") && inShape) {
-                --inShape;
-                if (hasPlaceholder && hasOffset && found.size() < 1000)
-                    found.push_back(current);
-                hasPlaceholder = hasOffset = false;
-            }
-        },
-        [](const QXmlStreamReader &) {});
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("sp") && inShape) {
+            --inShape;
+            if (hasPlaceholder && found.shapes.size() < 1000)
+                found.shapes.push_back(current);
+            hasPlaceholder = false;
+        }
+    }
     if (xml.hasError())
         package::throwXmlError(partName, xml);
     part->finish();
@@ -149,8 +156,10 @@ void SlideReader::readGroup(Item &group, int depth)
 void SlideReader::readShape(Item &item)
 {
     QString type, idx;
+    bool placeholder = false;
     readChildren(xml_, partName_, [&](const QStringRef &name) {
         if (name == QLatin1String("ph")) {
+            placeholder = true;
             type = xml_.attributes().value(QLatin1String("type")).toString();
             idx = xml_.attributes().value(QLatin1String("idx")).toString();
         } else if (name == QLatin1String("spPr")) {
@@ -160,7 +169,8 @@ void SlideReader::readShape(Item &item)
             if (notes_ && type != QLatin1String("body"))
                 xml_.skipCurrentElement();
             else
-                readTextBody(xml_, partName_, relationships_, item.events, !notes_ && isTitle(type));
+                readTextBody(xml_, partName_, relationships_, item.events, !notes_ && isTitle(type),
+                             inheritedLists(type, idx, placeholder));
             return true;
         }
         return false;
@@ -185,6 +195,13 @@ void SlideReader::readFrame(Item &item)
             return true;
         } else if (name == QLatin1String("relIds")) {
             readDiagram(xml_, item.events);
+        } else if (isChartElement(xml_.namespaceUri(), name)) {
+            // A chart: its title and its cached data, where the frame stands.
+            for (const QXmlStreamAttribute &a : xml_.attributes()) {
+                const Relationship *r = a.name() == QLatin1String("id") ? relationshipOf(relationships_, a.value()) : nullptr;
+                if (r && !r->external)
+                    readChart(package_, r->target, item.events);
+            }
         } else if (name == QLatin1String("Fallback")) {
             xml_.skipCurrentElement();
             return true;
@@ -275,14 +292,14 @@ void SlideReader::place(Item &item, const QString &type, const QString &idx) con
     };
     for (const Placeholders *placeholders : inherited_) {
         const Placeholder *found = nullptr;
-        for (const Placeholder &p : *placeholders) {
-            if (!idx.isEmpty() && p.idx == idx) {
+        for (const Placeholder &p : placeholders->shapes) {
+            if (p.placed && !idx.isEmpty() && p.idx == idx) {
                 found = &p;
                 break;
             }
         }
-        for (const Placeholder &p : *placeholders) {
-            if (!found && (!type.isEmpty() || idx.isEmpty()) && sameType(p.type))
+        for (const Placeholder &p : placeholders->shapes) {
+            if (p.placed && !found && (!type.isEmpty() || idx.isEmpty()) && sameType(p.type))
                 found = &p;
         }
         if (found) {
@@ -292,6 +309,50 @@ void SlideReader::place(Item &item, const QString &type, const QString &idx) con
             return;
         }
     }
+}
+
+// PresentationML's chain: the layout's placeholder of that index (else of
+// that type), the master's of that type (a body for a layout's object or
+// subtitle), then the master's text style for titles, bodies or other text.
+std::vector<const ListStyle *> SlideReader::inheritedLists(const QString &type, const QString &idx,
+                                                           bool placeholder) const
+{
+    std::vector<const ListStyle *> chain;
+    if (notes_)
+        return chain;
+    const bool title = isTitle(type);
+    const bool body = placeholder && (type.isEmpty() || type == QLatin1String("body") || type == QLatin1String("obj")
+                                      || type == QLatin1String("subTitle"));
+    if (placeholder) {
+        for (size_t i = 0; i < inherited_.size(); ++i) {
+            const Placeholder *found = nullptr;
+            const std::vector<Placeholder> &shapes = inherited_[i]->shapes;
+            // A layout's by index first; a master's by type alone.
+            if (i == 0 && !idx.isEmpty()) {
+                for (const Placeholder &p : shapes) {
+                    if (p.idx == idx) {
+                        found = &p;
+                        break;
+                    }
+                }
+            }
+            for (const Placeholder &p : shapes) {
+                if (found)
+                    break;
+                if (i == 0 && !type.isEmpty() && p.type == type)
+                    found = &p; // a layout's of that type
+                else if (i > 0 && (title ? isTitle(p.type) : body ? p.type == QLatin1String("body") : p.type == type))
+                    found = &p; // a master's, a body standing for objects and subtitles
+            }
+            if (found)
+                chain.push_back(&found->list);
+        }
+    }
+    if (!inherited_.empty()) {
+        const Placeholders &master = *inherited_.back();
+        chain.push_back(title ? &master.titleStyle : body ? &master.bodyStyle : &master.otherStyle);
+    }
+    return chain;
 }
 
 // Titles first, then top to bottom and left to right; shapes that stand

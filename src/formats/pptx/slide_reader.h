@@ -11,22 +11,32 @@
 #include <QXmlStreamReader>
 
 #include "document_sink.h"
+#include "drawing_text.h"
 #include "event_buffer.h"
 #include "relationships.h"
 #include "zip_package.h"
 
 namespace pptx {
 
-// Where a layout's or master's placeholder stands, by its type and index.
+// A layout's or master's placeholder, by its type and index: where it
+// stands, and the list style its text gives the slides' placeholders.
 struct Placeholder {
     QString type;
     QString idx;
+    bool placed = false;
     qint64 x = 0;
     qint64 y = 0;
+    ooxml::ListStyle list;
 };
-using Placeholders = std::vector<Placeholder>;
 
-// The placeholders of a layout or master part that say where they stand.
+// What a layout or master gives the slides' shapes: its placeholders, and
+// (a master) the text styles of titles, bodies and other shapes.
+struct Placeholders {
+    std::vector<Placeholder> shapes;
+    ooxml::ListStyle titleStyle, bodyStyle, otherStyle;
+};
+
+// The placeholders of a layout or master part.
 Placeholders readPlaceholders(package::Package &package, const QString &partName);
 
 class SlideReader {
@@ -57,6 +67,8 @@ private:
     void readDiagram(const QXmlStreamReader &relIds, ooxml::EventBuffer &out);
     void readOffset(Item &item);
     void place(Item &item, const QString &type, const QString &idx) const;
+    // The list styles a placeholder's text inherits, nearest first.
+    std::vector<const ooxml::ListStyle *> inheritedLists(const QString &type, const QString &idx, bool placeholder) const;
     static void order(std::vector<Item> &items, ooxml::EventBuffer &out);
 
     package::Package &package_;

@@ -95,7 +95,6 @@ public:
         }
         return false;
     }
-
 private:
     std::vector<Range> waiting_;
     size_t next_ = 0;
