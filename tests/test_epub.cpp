@@ -174,7 +174,7 @@ private slots:
         };
         const QByteArray item = "<item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>";
         QTest::newRow("no container") << QList<ZipEntry>{{QStringLiteral("mimetype"), "application/epub+zip"}}
-                                      << "the book has no container (META-INF/container.xml)";
+                                      << "the book is damaged: it has no META-INF/container.xml";
         QTest::newRow("a container naming nothing")
             << QList<ZipEntry>{{QStringLiteral("META-INF/container.xml"), "<container><rootfiles/></container>"}}
             << "the book's container names no package document";

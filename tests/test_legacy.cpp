@@ -456,11 +456,13 @@ private slots:
             return bytes;
         };
         const Entry root{QStringLiteral("Root Entry"), 5, 0xFFFFFFFF, 0xFFFFFFFF, 1};
-        const QString noDirectory = QStringLiteral("the document's directory cannot be read");
+        // Said in words a user does not take for a folder.
+        const QString noDirectory = QStringLiteral("the %1 97-2003 file is damaged: its table of streams cannot be read");
         const QList<std::tuple<QString, QByteArray, QString>> broken{
-            {QStringLiteral("damaged.doc"), damaged(Fixtures::readFile(doc)), noDirectory},
-            {QStringLiteral("damaged.xls"), damaged(Fixtures::readFile(xls)), noDirectory},
-            {QStringLiteral("damaged.ppt"), damaged(Fixtures::readFile(path(QStringLiteral("slides.ppt")))), noDirectory},
+            {QStringLiteral("damaged.doc"), damaged(Fixtures::readFile(doc)), noDirectory.arg("Word")},
+            {QStringLiteral("damaged.xls"), damaged(Fixtures::readFile(xls)), noDirectory.arg("Excel")},
+            {QStringLiteral("damaged.ppt"), damaged(Fixtures::readFile(path(QStringLiteral("slides.ppt")))),
+             noDirectory.arg("PowerPoint")},
             {QStringLiteral("empty-workbook.xls"), compoundFile({root, Entry{QStringLiteral("Workbook"), 2}}),
              QStringLiteral("LibreOffice could not read the document")}};
         for (const auto &[name, bytes, reason] : broken) {

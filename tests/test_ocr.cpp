@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QTextCodec>
+
 #include "cliprocess.h"
 #include "conversion.h"
 #include "fixtures.h"
@@ -34,6 +36,15 @@ const QString kLetter = QStringLiteral(
     "the invoice for March is attached to this letter.\n"
     "Please transfer the amount within thirty days.\n"
     "Kind regards from the accounts department");
+// A page long enough for its letters' sequences to be judged.
+const QString kLongLetter = kLetter + QStringLiteral(
+    "\n\nThe goods were delivered to your warehouse on the second of March\n"
+    "and signed for by the manager of the northern branch.\n"
+    "Should any item be missing or damaged, please write to us before\n"
+    "the end of the month, so that we can replace it without charge.\n"
+    "Our office is open from nine in the morning until five in the evening,\n"
+    "and the telephone line is answered on weekdays by our friendly staff.\n"
+    "Thank you for choosing our company for your supplies this year.");
 const QString kReport = QStringLiteral(
     "Quarterly report\n"
     "Sales rose by twelve percent in the northern region\n"
@@ -330,6 +341,63 @@ private slots:
         QCOMPARE(outcome.out,
                  QByteArray("nodata.pdf\ttxt/nodata.txt\tCreated\t2 pages without text; OCR unavailable\n"));
         QCOMPARE(Fixtures::readFile(path(QStringLiteral("txt/nodata.txt"))), QByteArray("\fAppendix\n\f\f\n"));
+    }
+
+    // A page whose text layer is not text is read by OCR, and the row says
+    // so; with --ocr off it keeps its text layer and the row warns. The
+    // sound pages around it are the bytes --ocr off gives.
+    void textLayerThatIsNotText_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("layer");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("languages");
+        QTest::newRow("wrong map to Unicode") << int(Fixtures::TextLayerPage::WrongMap) << QByteArray() << QStringList()
+                                              << QByteArray("eng");
+        // An OCR layer written as UTF-8 into a font that reads it as WinAnsi.
+        QTest::newRow("scan under a wrong OCR layer")
+            << int(Fixtures::TextLayerPage::ScanUnderLayer)
+            << QStringLiteral("Sehr geehrte Kundin,\nanbei die Rechnung für März – bitte überweisen Sie den Betrag\n"
+                              "binnen dreißig Tagen. Mit freundlichen Grüßen – Ihre Buchhaltung")
+                   .toUtf8()
+            << QStringList() << QByteArray("eng");
+        // The bytes of Chinese text in a font that reads them as WinAnsi.
+        QTest::newRow("Chinese bytes in a Western font, --ocr-lang")
+            << int(Fixtures::TextLayerPage::ScanUnderLayer)
+            << QTextCodec::codecForName("GBK")->fromUnicode(
+                   QStringLiteral("尊敬的客户，三月份的发票随信附上。请在三十天内转账。财务部敬上。谢谢您的合作。"))
+            << QStringList{"--ocr-lang", "eng"} << QByteArray("eng");
+    }
+    void textLayerThatIsNotText()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, layer);
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, languages);
+        const QString sound = QStringLiteral("Page %1 of the contract\nsigned in Berlin on the first of May");
+        QVERIFY(Fixtures::writeTextLayerPdf(path(QStringLiteral("layer.pdf")),
+                                            {{sound.arg(1)},
+                                             {kLongLetter, Fixtures::TextLayerPage::Kind(kind), layer},
+                                             {sound.arg(3)}}));
+        const QString output = path(QStringLiteral("txt/layer.txt"));
+
+        const CliProcess::Outcome off = runCli(QStringList(options) << "--ocr" << "off" << "layer.pdf");
+        QCOMPARE(off.exitCode, 0);
+        QCOMPARE(off.out, QByteArray("layer.pdf\ttxt/layer.txt\tCreated\twarning: page 2 kept as it is: its text layer is not text\n"));
+        const QList<QByteArray> kept = Fixtures::readFile(output).split('\f');
+        QCOMPARE(kept.size(), 4);
+        QVERIFY2(wordsFound(kLongLetter, QString::fromUtf8(kept.at(1))) < 0.3, kept.at(1).constData());
+
+        const CliProcess::Outcome automatic = runCli(QStringList(options) << "layer.pdf");
+        QCOMPARE(automatic.exitCode, 0);
+        QCOMPARE(automatic.out, "layer.pdf\ttxt/layer.txt\tCreated\tpage 2 read by OCR (" + languages
+                                    + "): its text layer is not text\n");
+        const QList<QByteArray> read = Fixtures::readFile(output).split('\f');
+        QCOMPARE(read.size(), 4);
+        QVERIFY2(wordsFound(kLongLetter, QString::fromUtf8(read.at(1))) >= 0.9, read.at(1).constData());
+        for (const int p : {0, 2, 3})
+            QCOMPARE(read.at(p), kept.at(p));
+        QVERIFY(wordsFound(sound.arg(3), QString::fromUtf8(read.at(2))) == 1.0);
     }
 
     void languageOptions_data()

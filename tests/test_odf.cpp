@@ -505,11 +505,24 @@ private slots:
             << E{{"META-INF/manifest.xml", manifest(true)}, {"content.xml", QByteArray("\x8f\x12 encrypted bytes")}}
             << QByteArray() << "the document is locked with a password";
         QTest::newRow("no content part") << "empty.odt" << E{{"META-INF/manifest.xml", manifest(false)}, {"styles.xml", stylesXml("")}}
-            << QByteArray() << "the package has no content part";
+            << QByteArray() << "the file is damaged: it has no content part (content.xml)";
         QTest::newRow("not a zip package") << "text.odt" << E{} << QByteArray("just some text") 
             << "the file is not an OpenDocument package (not a zip package)";
         QTest::newRow("an empty file") << "nothing.ods" << E{} << QByteArray()
             << "the file is not an OpenDocument package (not a zip package)";
+        // A zip whose end record counts more entries than its directory
+        // holds: said without "package", which a user does not know the file is.
+        QByteArray inconsistent;
+        if (Fixtures::writeZip(path(QStringLiteral("whole.odt")), {{"content.xml", contentXml("text", "", QByteArray())}})) {
+            inconsistent = Fixtures::readFile(path(QStringLiteral("whole.odt")));
+            const int end = inconsistent.lastIndexOf(QByteArray("PK\x05\x06", 4));
+            if (end >= 0) {
+                inconsistent[end + 8] = 5;
+                inconsistent[end + 10] = 5;
+            }
+        }
+        QTest::newRow("a damaged zip") << "damaged.odt" << E{} << inconsistent
+            << "the file is damaged: its zip archive cannot be read";
         QTest::newRow("a DTD") << "dtd.odt"
             << E{{"content.xml", "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaa\">]><office:document-content" + kNamespaces + "/>"}}
             << QByteArray() << "the part content.xml declares a DTD, which is refused";

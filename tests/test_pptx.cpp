@@ -270,7 +270,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
         QTest::newRow("a slide cut short") << "cut" << "the part ppt/slides/slide1.xml is not well-formed XML";
-        QTest::newRow("no presentation part") << "empty" << "the package has no presentation part";
+        QTest::newRow("no presentation part") << "empty" << "the file is damaged: it has no presentation part";
         QTest::newRow("text, not a zip") << "text" << "a text file, not a PPTX document";
     }
     void refusals()

@@ -292,7 +292,7 @@ private slots:
         try {
             extractDocumentText(file);
         } catch (const ExtractionError &e) {
-            QCOMPARE(e.reason(), QStringLiteral("the package has no workbook part"));
+            QCOMPARE(e.reason(), QStringLiteral("the file is damaged: it has no workbook part"));
         }
     }
 };

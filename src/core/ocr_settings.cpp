@@ -175,12 +175,112 @@ QString Ocr::note(QVector<int> ocrPages, const QString &languages, int pagesUnre
     return parts.join(QStringLiteral("; "));
 }
 
+QString Ocr::languagesForScript(const QString &script, const QStringList &installed, const QString &fallback,
+                                QString *missing)
+{
+    // The script names of Tesseract's osd data, to its languages' data, the
+    // most read first.
+    static const QHash<QString, QStringList> languages{
+        {"Han", {"chi_sim", "chi_tra", "jpn"}}, {"Japanese", {"jpn"}}, {"Hiragana", {"jpn"}},
+        {"Katakana", {"jpn"}}, {"Korean", {"kor"}}, {"Hangul", {"kor"}},
+        {"Cyrillic", {"rus", "ukr", "bul", "srp", "bel", "mkd"}}, {"Greek", {"ell"}},
+        {"Arabic", {"ara", "fas", "urd"}}, {"Hebrew", {"heb"}}, {"Devanagari", {"hin", "mar", "nep"}},
+        {"Thai", {"tha"}}, {"Bengali", {"ben"}}, {"Tamil", {"tam"}}, {"Telugu", {"tel"}},
+        {"Kannada", {"kan"}}, {"Malayalam", {"mal"}}, {"Gujarati", {"guj"}}, {"Gurmukhi", {"pan"}},
+        {"Georgian", {"kat"}}, {"Armenian", {"hye"}}, {"Ethiopic", {"amh"}}, {"Khmer", {"khm"}},
+        {"Lao", {"lao"}}, {"Myanmar", {"mya"}}, {"Sinhala", {"sin"}}, {"Tibetan", {"bod"}},
+    };
+    const QStringList candidates = languages.value(script);
+    if (candidates.isEmpty())
+        return fallback;
+    QStringList chosen;
+    for (const QString &language : candidates) {
+        if (installed.contains(language) && chosen.size() < 2)
+            chosen << language;
+    }
+    if (chosen.isEmpty()) {
+        if (missing)
+            *missing = packageFor(candidates.first());
+        return fallback;
+    }
+    // Such pages mix in English words, and numbers that eng reads well.
+    if (installed.contains(QStringLiteral("eng")))
+        chosen << QStringLiteral("eng");
+    return chosen.join(QLatin1Char('+'));
+}
+
+namespace {
+
+// "page 4", "pages 2-4, 7": 0-based pages in ranges, sorted and unique.
+QString pageRanges(QVector<int> pages)
+{
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    QStringList ranges;
+    for (int i = 0; i < pages.size();) {
+        int j = i;
+        while (j + 1 < pages.size() && pages[j + 1] == pages[j] + 1)
+            ++j;
+        ranges << (j == i ? QString::number(pages[i] + 1) : QStringLiteral("%1-%2").arg(pages[i] + 1).arg(pages[j] + 1));
+        i = j + 1;
+    }
+    return QStringLiteral("%1 %2").arg(pages.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages"),
+                                       ranges.join(QStringLiteral(", ")));
+}
+
+int distinctCount(QVector<int> pages)
+{
+    std::sort(pages.begin(), pages.end());
+    return int(std::unique(pages.begin(), pages.end()) - pages.begin());
+}
+
+} // namespace
+
+QString Ocr::Tally::note() const
+{
+    QVector<int> scans;
+    for (const int page : read) {
+        if (!notText.contains(page))
+            scans << page;
+    }
+    QStringList parts;
+    const QString scanned = Ocr::note(scans, languages, unread);
+    if (!scanned.isEmpty())
+        parts << scanned;
+    if (!notText.isEmpty())
+        parts << QStringLiteral("%1 read by OCR (%2): %3 text layer is not text")
+                     .arg(pageRanges(notText), notTextLanguages,
+                          distinctCount(notText) == 1 ? QStringLiteral("its") : QStringLiteral("their"));
+    if (!kept.isEmpty()) {
+        QString warning = QStringLiteral("warning: %1 kept as %2: %3 text layer is not text")
+                              .arg(pageRanges(kept), distinctCount(kept) == 1 ? QStringLiteral("it is") : QStringLiteral("they are"),
+                                   distinctCount(kept) == 1 ? QStringLiteral("its") : QStringLiteral("their"));
+        if (!missing.isEmpty())
+            warning += QStringLiteral("; to read %1 by OCR, install %2")
+                           .arg(distinctCount(kept) == 1 ? QStringLiteral("it") : QStringLiteral("them"),
+                                missing.join(QStringLiteral(" ")));
+        else if (keptUnavailable)
+            warning += QStringLiteral("; OCR unavailable");
+        parts << warning;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
 void Ocr::Tally::add(const Tally &other)
 {
     read += other.read;
     if (!other.languages.isEmpty())
         languages = other.languages;
     unread += other.unread;
+    notText += other.notText;
+    if (!other.notTextLanguages.isEmpty())
+        notTextLanguages = other.notTextLanguages;
+    kept += other.kept;
+    keptUnavailable = keptUnavailable || other.keptUnavailable;
+    for (const QString &package : other.missing) {
+        if (!missing.contains(package))
+            missing << package;
+    }
 }
 
 QByteArray Ocr::Tally::toBytes() const
@@ -188,7 +288,7 @@ QByteArray Ocr::Tally::toBytes() const
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_5_0);
-    out << read << languages << qint32(unread);
+    out << read << languages << qint32(unread) << notText << notTextLanguages << kept << keptUnavailable << missing;
     return bytes;
 }
 
@@ -198,7 +298,8 @@ Ocr::Tally Ocr::Tally::fromBytes(const QByteArray &bytes)
     in.setVersion(QDataStream::Qt_5_0);
     Tally tally;
     qint32 unread = 0;
-    in >> tally.read >> tally.languages >> unread;
+    in >> tally.read >> tally.languages >> unread >> tally.notText >> tally.notTextLanguages >> tally.kept
+        >> tally.keptUnavailable >> tally.missing;
     if (in.status() != QDataStream::Ok)
         return Tally();
     tally.unread = unread;

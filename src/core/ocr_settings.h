@@ -15,8 +15,9 @@ namespace Ocr {
 
 enum class Mode {
     Off,    // the text layer only, as before there was OCR
-    Auto,   // pages without words that draw something are read by OCR
-    Always, // every page is read by OCR, for text layers that are garbage
+    Auto,   // pages without words that draw something, and pages whose
+            // text layer is not text, are read by OCR
+    Always, // every page is read by OCR
 };
 std::optional<Mode> parseMode(const QString &name);
 QString modeName(Mode mode);
@@ -51,6 +52,14 @@ QString languageProblem(const QString &languages, const QStringList &installed);
 // The Debian package with a language's data.
 QString packageFor(const QString &language);
 
+// The languages to read a page of a script by, as Tesseract's script
+// detection names it ("Han", "Cyrillic"): those of its languages that are
+// installed, with eng; fallback for Latin and scripts it does not know.
+// When none of the script's languages is installed, fallback, and
+// *missing the package to install.
+QString languagesForScript(const QString &script, const QStringList &installed, const QString &fallback,
+                           QString *missing);
+
 // What a row says about a PDF's pages: pages read by OCR (0-based, any
 // order) in ranges, and pages without text that OCR could not read.
 // Empty when there is nothing to say.
@@ -62,9 +71,16 @@ struct Tally {
     QVector<int> read; // pages read by OCR, 0-based
     QString languages;
     int unread = 0;
+    // Pages whose text layer is not text: read by OCR (also in read), or
+    // kept as they are (with --ocr off, or where OCR cannot read them).
+    QVector<int> notText;
+    QString notTextLanguages;
+    QVector<int> kept;
+    bool keptUnavailable = false; // OCR could not run at all
+    QStringList missing;          // packages of the kept pages' scripts
 
     void add(const Tally &other);
-    QString note() const { return Ocr::note(read, languages, unread); }
+    QString note() const;
     QByteArray toBytes() const;
     static Tally fromBytes(const QByteArray &bytes); // an empty tally for bytes not from toBytes
 };

@@ -123,6 +123,82 @@ bool writeMixedPdf(const QString &path, const QList<MixedPage> &pages)
     return painter.end();
 }
 
+namespace {
+
+// A PDF string literal of bytes.
+QByteArray pdfString(const QByteArray &bytes)
+{
+    QByteArray out = "(";
+    for (const char c : bytes) {
+        if (c == '(' || c == ')' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + ')';
+}
+
+} // namespace
+
+bool writeTextLayerPdf(const QString &path, const QList<TextLayerPage> &pages)
+{
+    // Each letter's code read as the next letter, z and Z as a and A.
+    const QByteArray cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                            "/CMapName /Shifted-UCS def /CMapType 2 def\n"
+                            "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                            "5 beginbfrange <20> <40> <0020> <41> <59> <0042> <5A> <5A> <0041> <61> <79> <0062> <7A> <7A> <0061>"
+                            " endbfrange\n"
+                            "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+    QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        QByteArray(), // the page tree, once the pages are known
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 4 0 R >>",
+        "<< /Length " + QByteArray::number(cmap.size()) + " >>\nstream\n" + cmap + "endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    };
+    QByteArray kids;
+    for (const TextLayerPage &page : pages) {
+        QByteArray content;
+        QByteArray resources = "/Font << /F1 3 0 R /F2 5 0 R >>";
+        if (page.kind != TextLayerPage::ScanUnderLayer) {
+            content = page.kind == TextLayerPage::WrongMap ? "BT /F1 14 Tf 72 770 Td 18 TL\n" : "BT /F2 14 Tf 72 770 Td 18 TL\n";
+            for (const QString &line : page.shown.split(QLatin1Char('\n')))
+                content += pdfString(line.toLatin1()) + " ' \n";
+            content += "ET";
+        } else {
+            const QImage picture = scannedPicture(page.shown, 150).convertToFormat(QImage::Format_Grayscale8);
+            QByteArray pixels;
+            for (int y = 0; y < picture.height(); ++y)
+                pixels.append(reinterpret_cast<const char *>(picture.constScanLine(y)), picture.width());
+            const QByteArray deflated = qCompress(pixels).mid(4); // a zlib stream after Qt's length
+            objects << "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(picture.width()) + " /Height "
+                           + QByteArray::number(picture.height())
+                           + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode /Length "
+                           + QByteArray::number(deflated.size()) + " >>\nstream\n" + deflated + "\nendstream";
+            resources += " /XObject << /Im1 " + QByteArray::number(objects.size()) + " 0 R >>";
+            content = "q 595 0 0 842 0 0 cm /Im1 Do Q\nBT 3 Tr /F2 12 Tf 72 770 Td 16 TL\n";
+            for (const QByteArray &line : page.layer.split('\n'))
+                content += pdfString(line) + " ' \n";
+            content += "ET";
+        }
+        objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " + QByteArray::number(objects.size())
+                       + " 0 R /Resources << " + resources + " >> >>";
+        kids += QByteArray::number(objects.size()) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
+    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray xref = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int n = 0; n < objects.size(); ++n) {
+        xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(n + 1) + " 0 obj\n" + objects[n] + "\nendobj\n";
+    }
+    const int xrefAt = pdf.size();
+    pdf += xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return writeFile(path, pdf);
+}
+
 bool qpdfCopy(const QString &input, const QString &output, const QStringList &qpdfArguments)
 {
     QProcess qpdf;

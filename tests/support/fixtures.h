@@ -38,6 +38,20 @@ struct MixedPage {
 };
 bool writeMixedPdf(const QString &path, const QList<MixedPage> &pages);
 
+// A page of writeTextLayerPdf, drawn in Helvetica: its text layer says what
+// it shows (Sound), or something else: through a font whose map to Unicode
+// is wrong (WrongMap: each letter read as the next one, "Dear" as "Efbs"),
+// or as a scan of shown under an invisible text layer of the bytes layer,
+// read in the font's WinAnsi encoding (ScanUnderLayer: a bad OCR layer, or
+// Chinese bytes in a Western font).
+struct TextLayerPage {
+    enum Kind { Sound, WrongMap, ScanUnderLayer };
+    QString shown;
+    Kind kind = Sound;
+    QByteArray layer;
+};
+bool writeTextLayerPdf(const QString &path, const QList<TextLayerPage> &pages);
+
 // A copy of a PDF with its encryption changed by qpdf, e.g.
 // {"--encrypt", "user", "owner", "256", "--"}.
 bool qpdfCopy(const QString &input, const QString &output, const QStringList &qpdfArguments);

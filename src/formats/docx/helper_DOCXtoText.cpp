@@ -177,7 +177,7 @@ void read_docx(const QString &path, DocumentSink &sink)
     const std::optional<QString> mainPart =
         targetOfType(readRelationships(package, QString()), QLatin1String("/officeDocument"));
     if (!mainPart)
-        throw ExtractionError(QStringLiteral("the package has no main document part"));
+        throw ExtractionError(QStringLiteral("the file is damaged: it has no main document part"));
     const std::unique_ptr<PartDevice> body = package.open(*mainPart);
     if (!body)
         throw ExtractionError(QStringLiteral("the main document part %1 is missing").arg(*mainPart));

@@ -125,7 +125,7 @@ Book readBook(package::Package &zip)
                 }
             },
             none, none))
-        throw ExtractionError(QStringLiteral("the book has no container (META-INF/container.xml)"));
+        throw ExtractionError(QStringLiteral("the book is damaged: it has no META-INF/container.xml"));
     if (opfPath.isEmpty())
         throw ExtractionError(QStringLiteral("the book's container names no package document"));
 

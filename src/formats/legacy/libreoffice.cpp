@@ -95,8 +95,10 @@ void read_with_libreoffice(const QString &path, DocumentSink &sink)
     if (program.isEmpty() || !LibreOffice::hasModule(program, QLatin1String(target.module)))
         throw ExtractionError(QStringLiteral("needs LibreOffice: install libreoffice-%1-nogui").arg(QLatin1String(target.module)));
     // LibreOffice would read what is left as text: a sheet or page of noise.
+    // (The compound file's "directory" is its table of streams, not a folder.)
     if (Compound::programOf(path) == Compound::Program::Damaged)
-        throw ExtractionError(QStringLiteral("the document's directory cannot be read"));
+        throw ExtractionError(QStringLiteral("the %1 97-2003 file is damaged: its table of streams cannot be read")
+                                  .arg(QLatin1String(&target == &kExcel ? "Excel" : &target == &kPowerPoint ? "PowerPoint" : "Word")));
     const Readers::Flowing read = Readers::flowing(target.reader);
     if (!read)
         throw ExtractionError(QStringLiteral("no reader of %1 documents in this program").arg(format(target.reader).name));

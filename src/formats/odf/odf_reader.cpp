@@ -89,7 +89,7 @@ void readPackage(const QString &path, DocumentSink &sink)
     } catch (const ExtractionError &e) {
         // It begins as a zip package does: the rest is what is wrong.
         if (e.reason().contains(QLatin1String("not a zip package")))
-            throw ExtractionError(QStringLiteral("the zip package is damaged"));
+            throw ExtractionError(QStringLiteral("the file is damaged: its zip archive cannot be read"));
         throw;
     }
     package::Package &zip = *opened;
@@ -105,7 +105,7 @@ void readPackage(const QString &path, DocumentSink &sink)
         }
     }
     if (!zip.open(kContent))
-        throw ExtractionError(QStringLiteral("the package has no content part"));
+        throw ExtractionError(QStringLiteral("the file is damaged: it has no content part (content.xml)"));
     // An embedded object is a folder of the package ("./Object 1"); its
     // content, when it is a formula, is MathML.
     const auto objectText = [&zip](const QString &href) -> QString {

@@ -98,7 +98,7 @@ public:
             if (code == ZIP_ER_NOZIP)
                 throw ExtractionError(QStringLiteral("the file is not %1 document (not a zip package)").arg(shouldBe));
             if (code == ZIP_ER_INCONS)
-                throw ExtractionError(QStringLiteral("the zip package is damaged"));
+                throw ExtractionError(QStringLiteral("the file is damaged: its zip archive cannot be read"));
             zip_error_t error;
             zip_error_init_with_code(&error, code);
             const QString message = QString::fromLocal8Bit(zip_error_strerror(&error));

@@ -14,5 +14,10 @@ void *quodex_ocr_open(const char *dataFolder, const char *languages);
 // and paragraph order; free it with quodex_ocr_free. Null when nothing was read.
 char *quodex_ocr_read(void *engine, const unsigned char *bits, int width, int height, int bytesPerLine, int dpi);
 void quodex_ocr_free(char *text);
+// The script Tesseract's script detection (the osd data in dataFolder) sees
+// in a grey picture, written to script ("Han", "Latin", at most size bytes
+// with the NUL); false when there is no osd data or no script stands out.
+bool quodex_ocr_script(const char *dataFolder, const unsigned char *bits, int width, int height, int bytesPerLine,
+                       int dpi, char *script, int size);
 void quodex_ocr_close(void *engine);
 }

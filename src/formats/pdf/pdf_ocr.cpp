@@ -13,6 +13,7 @@
 
 #include "ocr_settings.h"
 #include "ocr_tesseract.h"
+#include "pdf_text_quality.h"
 
 #ifdef QUODEX_OCR_MODULE
 #include <dlfcn.h>
@@ -48,6 +49,7 @@ struct Module {
     decltype(&quodex_ocr_read) read = nullptr;
     decltype(&quodex_ocr_free) free = nullptr;
     decltype(&quodex_ocr_close) close = nullptr;
+    decltype(&quodex_ocr_script) script = nullptr; // may be missing: the default languages then
 };
 
 // Set from static initialisers (the tests'): constructed on first use.
@@ -87,6 +89,7 @@ Module loadModule()
         m.read = reinterpret_cast<decltype(m.read)>(dlsym(handle, "quodex_ocr_read"));
         m.free = reinterpret_cast<decltype(m.free)>(dlsym(handle, "quodex_ocr_free"));
         m.close = reinterpret_cast<decltype(m.close)>(dlsym(handle, "quodex_ocr_close"));
+        m.script = reinterpret_cast<decltype(m.script)>(dlsym(handle, "quodex_ocr_script"));
         if (m.open && m.read && m.free && m.close)
             return m; // kept loaded for the life of the process
         dlclose(handle);
@@ -96,7 +99,7 @@ Module loadModule()
 #else
 Module loadModule()
 {
-    return {quodex_ocr_open, quodex_ocr_read, quodex_ocr_free, quodex_ocr_close};
+    return {quodex_ocr_open, quodex_ocr_read, quodex_ocr_free, quodex_ocr_close, quodex_ocr_script};
 }
 #endif
 
@@ -140,11 +143,25 @@ void *engineFor(const QString &languages)
 
 } // namespace
 
-void OcrRecord::pageRead(int index, const QString &languages)
+void OcrRecord::pageRead(int index, const QString &languages, bool notText)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     tally_.read.append(index);
-    tally_.languages = languages;
+    if (notText) {
+        tally_.notText.append(index);
+        tally_.notTextLanguages = languages;
+    } else {
+        tally_.languages = languages;
+    }
+}
+
+void OcrRecord::pageKept(int index, bool unavailable, const QString &missing)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    tally_.kept.append(index);
+    tally_.keptUnavailable = tally_.keptUnavailable || unavailable;
+    if (!missing.isEmpty() && !tally_.missing.contains(missing))
+        tally_.missing.append(missing);
 }
 
 void OcrRecord::pageUnread()
@@ -207,10 +224,58 @@ QString Ocr::imageText(const GreyPicture &grey, int dpi, const QString &language
     return words;
 }
 
+namespace {
+
+// A page whose text layer is not text, read by OCR in the languages of the
+// script it shows, unless --ocr-lang chose them; kept as it is, and said so,
+// where that cannot be done.
+QString readNotText(const Poppler::Page &page, int index, const QString &words, OcrRecord &record)
+{
+    const QImage picture = renderGrey(page, kOcrDpi);
+    const Ocr::GreyPicture grey = pictureOf(picture);
+    QString langs = Ocr::settings().languages;
+    if (langs.isEmpty()) {
+        langs = Ocr::languages();
+        char script[64] = {0};
+        if (module().script && !grey.isNull()
+            && module().script(QFile::encodeName(Ocr::dataFolder()).constData(), grey.bits, grey.width, grey.height,
+                               grey.bytesPerLine, kOcrDpi, script, int(sizeof script))) {
+            QString missing;
+            langs = Ocr::languagesForScript(QString::fromUtf8(script), Ocr::installedLanguages(Ocr::dataFolder()),
+                                            langs, &missing);
+            if (!missing.isEmpty()) {
+                // Another script's letters would be junk again.
+                record.pageKept(index, false, missing);
+                return words;
+            }
+        }
+    }
+    bool available = false;
+    if (!engineFor(langs)) {
+        record.pageKept(index, true, QString());
+        return words;
+    }
+    QString read = Ocr::imageText(grey, kOcrDpi, langs, &available);
+    record.pageRead(index, langs, true);
+    return read;
+}
+
+} // namespace
+
 QString Ocr::pageText(const Poppler::Page &page, int index, QString words, OcrRecord &record)
 {
     const Mode mode = settings().mode;
-    if (mode == Mode::Off || (mode == Mode::Auto && !words.isEmpty()))
+    if (mode != Mode::Always && !words.isEmpty()) {
+        // The one check a page with text costs: a pass over its characters.
+        if (!PdfTextQuality::isGarbage(words))
+            return words;
+        if (mode == Mode::Off) {
+            record.pageKept(index, false, QString());
+            return words;
+        }
+        return readNotText(page, index, words, record);
+    }
+    if (mode == Mode::Off)
         return words;
     // The one check an empty page costs when it is not a scan.
     if (mode == Mode::Auto && !drawsSomething(pictureOf(renderGrey(page, kCheckDpi))))

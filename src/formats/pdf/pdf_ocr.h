@@ -13,16 +13,22 @@ class Page;
 }
 
 // OCR of scanned pages with Tesseract, for the PDF reader: a page whose
-// text layer has no words but that draws something is rendered at 300 dpi
-// in grey and read by this thread's Tesseract (one per thread, since one
-// instance is not to be shared). Ocr::settings() says when (ocr_settings.h).
+// text layer has no words but that draws something, or whose text layer is
+// not text (pdf_text_quality.h), is rendered at 300 dpi in grey and read by
+// this thread's Tesseract (one per thread, since one instance is not to be
+// shared). Ocr::settings() says when (ocr_settings.h).
 
 // The pages of one document OCR read or could not read, shared by the
 // copies of a PdfPages that read its pages on several threads.
 class OcrRecord {
 public:
-    void pageRead(int index, const QString &languages);
+    // notText: the page had a text layer, which is not text.
+    void pageRead(int index, const QString &languages, bool notText = false);
     void pageUnread();
+    // A page whose text layer is not text, kept as it is: OCR was off, could
+    // not run (unavailable), or lacks the data of its script (missing, the
+    // package to install).
+    void pageKept(int index, bool unavailable, const QString &missing);
     QString note() const;
     // What was recorded since the last take, and a fresh start.
     Ocr::Tally take();
@@ -46,8 +52,8 @@ struct GreyPicture {
 };
 
 // The text to give for a page: words, the words of its text layer, or the
-// page's OCR text when the mode asks for it, ending like every page's text
-// in "\n\f" (words does not end so yet).
+// page's OCR text when the mode asks for it or words are not text (words
+// does not end in "\n\f" yet, the ending of every page's text).
 QString pageText(const Poppler::Page &page, int index, QString words, OcrRecord &record);
 
 // Whether a page rendered small in grey draws on a meaningful part of itself:

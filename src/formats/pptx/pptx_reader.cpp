@@ -87,7 +87,7 @@ void read_pptx(const QString &path, DocumentSink &sink)
     const std::optional<QString> presentation =
         targetOfType(readRelationships(package, QString()), QLatin1String("/officeDocument"));
     if (!presentation)
-        throw ExtractionError(QStringLiteral("the package has no presentation part"));
+        throw ExtractionError(QStringLiteral("the file is damaged: it has no presentation part"));
     const std::vector<QString> ids = slideIds(package, *presentation);
     const std::vector<Relationship> related = readRelationships(package, *presentation);
     ReaderProgress::tick();

@@ -57,7 +57,7 @@ void read_xlsx(const QString &path, DocumentSink &sink)
     const std::optional<QString> workbookPart =
         ooxml::targetOfType(ooxml::readRelationships(package, QString()), QLatin1String("/officeDocument"));
     if (!workbookPart)
-        throw ExtractionError(QStringLiteral("the package has no workbook part"));
+        throw ExtractionError(QStringLiteral("the file is damaged: it has no workbook part"));
     const xlsx::Workbook book = xlsx::readWorkbook(package, *workbookPart);
     ReaderProgress::tick();
 
