@@ -572,8 +572,6 @@ void TestMainWindow::desktopFileOffersEveryFormat()
         const QMimeType type = db.mimeTypeForFile("x" + extension, QMimeDatabase::MatchExtension);
         if (type.isDefault() || type.name() == "text/plain")
             continue; // the system knows no type of its own for it
-        if (extension == ".rb" && type.name() == "application/x-ruby")
-            continue; // Rocket e-books share it with Ruby scripts: not offered for those
         ++known;
         bool listed = offered.contains(type.name());
         for (const QString &alias : type.aliases())
