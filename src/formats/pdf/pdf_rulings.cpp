@@ -136,6 +136,26 @@ QStringList cellLines(const QVector<Word> &words, std::vector<int> cell)
     return out;
 }
 
+// Whether the words of a band between top and bottom stand on a line in
+// groups with wide gaps between them (columns, not a title across).
+bool groupsApart(const QVector<Word> &words, qreal top, qreal bottom, qreal left, qreal right)
+{
+    std::vector<int> in;
+    for (int w = 0; w < words.size(); ++w) {
+        const QPointF c = words.at(w).box.center();
+        if (c.y() > top && c.y() < bottom && c.x() > left && c.x() < right && !words.at(w).text.trimmed().isEmpty())
+            in.push_back(w);
+    }
+    std::sort(in.begin(), in.end(), [&](int a, int b) { return words.at(a).box.left() < words.at(b).box.left(); });
+    int wide = 0;
+    for (size_t i = 1; i < in.size(); ++i) {
+        const QRectF &a = words.at(in[i - 1]).box, &b = words.at(in[i]).box;
+        if (qAbs(a.bottom() - b.bottom()) < 0.5 * a.height() && b.left() - a.right() > 1.5 * a.height())
+            ++wide;
+    }
+    return wide >= 2;
+}
+
 // The table one set of rules that meet draws, if it is one.
 bool tableOf(const QVector<Word> &words, const std::vector<const Rule *> &hs, const std::vector<const Rule *> &vs,
              RuledTable &table)
@@ -162,14 +182,20 @@ bool tableOf(const QVector<Word> &words, const std::vector<const Rule *> &hs, co
     const int columns = int(xs.size()) - 1, rows = int(ys.size()) - 1;
     if (columns < 2 || rows < 2 || columns > 100 || rows > 500)
         return false;
-    // The grid's places joined where no rule parts them: spanning cells.
+    // The grid's places joined where no rule parts them: spanning cells. A
+    // band with no rule down it at all, whose words stand in groups apart
+    // (a shaded row of a table ruled only in its header), keeps the columns.
     std::vector<int> parent(size_t(rows * columns));
     std::iota(parent.begin(), parent.end(), 0);
     for (int r = 0; r < rows; ++r) {
         const qreal middle = (ys[r] + ys[r + 1]) / 2;
+        bool open = columns > 2;
+        for (int c = 1; open && c < columns; ++c)
+            open = !ruled(vs, xs[c], middle);
+        const bool apart = open && groupsApart(words, ys[r], ys[r + 1], xs.front(), xs.back());
         for (int c = 0; c < columns; ++c) {
             const qreal centre = (xs[c] + xs[c + 1]) / 2;
-            if (c + 1 < columns && !ruled(vs, xs[c + 1], middle))
+            if (c + 1 < columns && !apart && !ruled(vs, xs[c + 1], middle))
                 unite(parent, r * columns + c, r * columns + c + 1);
             if (r + 1 < rows && !ruled(hs, ys[r + 1], centre))
                 unite(parent, r * columns + c, (r + 1) * columns + c);
@@ -277,13 +303,22 @@ QVector<RuledTable> find(const QVector<Word> &words, const QVector<QLineF> &ruli
         if (tableOf(words, sh, sv, table))
             tables.append(table);
     }
-    // A grid drawn inside another's cell is read as the outer one's text.
+    // A grid drawn inside another's cell is read as the outer one's text,
+    // unless the outer one is but a frame round it (most of its words are
+    // the inner one's).
+    const auto within = [](const RuledTable &inner, const RuledTable &outer) {
+        return &inner != &outer && outer.box.contains(inner.box) && outer.box != inner.box;
+    };
     QVector<RuledTable> kept;
     for (const RuledTable &t : tables) {
-        const bool inner = std::any_of(tables.begin(), tables.end(), [&](const RuledTable &o) {
-            return &o != &t && o.box.contains(t.box) && o.box != t.box;
+        const bool dropped = std::any_of(tables.begin(), tables.end(), [&](const RuledTable &o) {
+            if (within(t, o))
+                return 2 * t.words.size() < o.words.size();
+            if (within(o, t))
+                return 2 * o.words.size() >= t.words.size();
+            return false;
         });
-        if (!inner)
+        if (!dropped)
             kept.append(t);
     }
     std::sort(kept.begin(), kept.end(), [](const RuledTable &a, const RuledTable &b) { return a.box.top() < b.box.top(); });

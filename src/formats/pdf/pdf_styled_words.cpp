@@ -107,9 +107,10 @@ private:
                     add(QLineF(l, (t + b) / 2, r, (t + b) / 2));
                 } else if (r - l <= 3 && b - t > r - l) {
                     add(QLineF((l + r) / 2, t, (l + r) / 2, b));
-                } else if ((r - l) * (b - t) < 0.4 * state->getPageWidth() * state->getPageHeight()) {
-                    // A cell's shading, the gaps between such the grid's
-                    // lines: its edges.
+                } else if (b - t < 0.3 * state->getPageHeight() && r - l < 0.95 * state->getPageWidth()) {
+                    // A cell's or a row's shading, the gaps between such
+                    // the grid's lines: its edges. Not a page's band or
+                    // background.
                     add(QLineF(l, t, r, t));
                     add(QLineF(l, b, r, b));
                     add(QLineF(l, t, l, b));
