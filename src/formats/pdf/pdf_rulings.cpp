@@ -5,6 +5,8 @@
 #include <numeric>
 #include <vector>
 
+#include <QRegularExpression>
+
 namespace PdfRulings {
 
 namespace {
@@ -156,6 +158,61 @@ bool groupsApart(const QVector<Word> &words, qreal top, qreal bottom, qreal left
     return wide >= 2;
 }
 
+int nearest(const std::vector<qreal> &values, qreal x)
+{
+    int best = 0;
+    for (int i = 1; i < int(values.size()); ++i) {
+        if (qAbs(values[size_t(i)] - x) < qAbs(values[size_t(best)] - x))
+            best = i;
+    }
+    return best;
+}
+
+// The baselines of the rows a band r of a grid holds where it holds several
+// (each of its cells' lines on one of them, and a column of figures with a
+// line on each); else none.
+std::vector<qreal> rowBases(const QVector<Word> &words, const std::vector<std::vector<int>> &cellWords,
+                            std::vector<int> &parent, int r, int columns)
+{
+    static const QRegularExpression figure(QStringLiteral("^[-+(]?[\\d.,%)]+$|^-$"));
+    std::vector<qreal> bottoms;
+    std::vector<std::vector<int>> cells;
+    for (int c = 0; c < columns; ++c) {
+        const int i = r * columns + c;
+        if (findRoot(parent, i) == i && !cellWords[size_t(i)].empty())
+            cells.push_back(cellWords[size_t(i)]);
+    }
+    if (cells.size() < 2)
+        return {};
+    qreal height = 0;
+    for (const std::vector<int> &cell : cells) {
+        for (const int w : cell) {
+            bottoms.push_back(words.at(w).box.bottom());
+            height = std::max(height, words.at(w).box.height());
+        }
+    }
+    std::vector<qreal> bases;
+    std::sort(bottoms.begin(), bottoms.end());
+    for (const qreal b : bottoms) {
+        if (bases.empty() || b - bases.back() > 0.5 * height)
+            bases.push_back(b);
+    }
+    if (bases.size() < 2)
+        return {};
+    // A column of figures, one on each baseline.
+    for (const std::vector<int> &cell : cells) {
+        std::vector<int> seen(bases.size(), 0);
+        bool figures = true;
+        for (const int w : cell) {
+            figures = figures && figure.match(words.at(w).text.trimmed()).hasMatch();
+            ++seen[size_t(nearest(bases, words.at(w).box.bottom()))];
+        }
+        if (figures && std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; }))
+            return bases;
+    }
+    return {};
+}
+
 // The table one set of rules that meet draws, if it is one.
 bool tableOf(const QVector<Word> &words, const std::vector<const Rule *> &hs, const std::vector<const Rule *> &vs,
              RuledTable &table)
@@ -224,12 +281,32 @@ bool tableOf(const QVector<Word> &words, const std::vector<const Rule *> &hs, co
     // of cells.
     if (filled < 3 || (cells <= 4 && most > kMostProse))
         return false;
-    QVector<QVector<QString>> grid(rows, QVector<QString>(columns));
+    QVector<QVector<QString>> grid;
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const int i = r * columns + c;
-            if (findRoot(parent, i) == i && !cellWords[size_t(i)].empty())
-                grid[r][c] = PdfTables::parts::joined(cellLines(words, cellWords[size_t(i)]));
+        // A band between rules that holds several rows of its own: lines on
+        // the same baselines across its cells, one column's all figures.
+        std::vector<qreal> bases;
+        bool own = true;
+        for (int c = 0; own && c < columns; ++c) {
+            const int root = findRoot(parent, r * columns + c);
+            own = root / columns == r && (r + 1 == rows || findRoot(parent, (r + 1) * columns + c) != root);
+        }
+        if (own)
+            bases = rowBases(words, cellWords, parent, r, columns);
+        const int parts = std::max<int>(1, int(bases.size()));
+        for (int k = 0; k < parts; ++k) {
+            grid.append(QVector<QString>(columns));
+            for (int c = 0; c < columns; ++c) {
+                const int i = r * columns + c;
+                if (findRoot(parent, i) != i || cellWords[size_t(i)].empty())
+                    continue;
+                std::vector<int> in;
+                for (const int w : cellWords[size_t(i)]) {
+                    if (parts == 1 || nearest(bases, words.at(w).box.bottom()) == k)
+                        in.push_back(w);
+                }
+                grid.last()[c] = PdfTables::parts::joined(cellLines(words, in));
+            }
         }
     }
     // What a reader sees: no row or column that holds nothing.
