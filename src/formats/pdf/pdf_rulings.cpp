@@ -239,6 +239,24 @@ bool tableOf(const QVector<Word> &words, const std::vector<const Rule *> &hs, co
     const int columns = int(xs.size()) - 1, rows = int(ys.size()) - 1;
     if (columns < 2 || rows < 2 || columns > 100 || rows > 500)
         return false;
+    // A table is closed at its top and foot by rules across it (a plot's
+    // axes that cross are not).
+    const auto across = [&](qreal y) {
+        std::vector<std::pair<qreal, qreal>> spans;
+        for (const Rule *h : hs) {
+            if (qAbs(h->at - y) <= kTouch)
+                spans.emplace_back(h->from, h->to);
+        }
+        std::sort(spans.begin(), spans.end());
+        qreal covered = 0, end = -1e9;
+        for (const auto &[from, to] : spans) {
+            covered += std::max<qreal>(0, to - std::max(from, end));
+            end = std::max(end, to);
+        }
+        return covered >= 0.9 * (xs.back() - xs.front());
+    };
+    if (!across(ys.front()) || !across(ys.back()))
+        return false;
     // The grid's places joined where no rule parts them: spanning cells. A
     // band with no rule down it at all, whose words stand in groups apart
     // (a shaded row of a table ruled only in its header), keeps the columns.
@@ -279,7 +297,9 @@ bool tableOf(const QVector<Word> &words, const std::vector<const Rule *> &hs, co
     }
     // A frame round a text, or a page in columns between rules: not a grid
     // of cells.
-    if (filled < 3 || (cells <= 4 && most > kMostProse))
+    // Nor are a diagram's boxes and the lines between them, most of whose
+    // places are empty.
+    if (filled < 3 || (cells <= 4 && most > kMostProse) || (filled < 20 && 10 * filled < 3 * cells))
         return false;
     QVector<QVector<QString>> grid;
     for (int r = 0; r < rows; ++r) {
@@ -325,7 +345,19 @@ bool tableOf(const QVector<Word> &words, const std::vector<const Rule *> &hs, co
         }
         table.rows.append(kept);
     }
-    return table.rows.size() >= 2 && table.rows.first().size() >= 2;
+    // Rows of cells side by side, most of them: a diagram's boxes stand
+    // one to a row.
+    const int parted = int(std::count_if(table.rows.begin(), table.rows.end(), [](const QVector<QString> &row) {
+        return std::count_if(row.begin(), row.end(), [](const QString &c) { return !c.isEmpty(); }) >= 2;
+    }));
+    // Cells of letters or figures, not a pattern of marks.
+    int marks = 0;
+    for (const QVector<QString> &row : table.rows) {
+        for (const QString &cell : row)
+            marks += !cell.isEmpty() && std::none_of(cell.begin(), cell.end(), [](QChar ch) { return ch.isLetterOrNumber(); });
+    }
+    return table.rows.size() >= 2 && table.rows.first().size() >= 2 && parted >= 2 && 2 * parted >= table.rows.size()
+        && 2 * marks < filled;
 }
 
 } // namespace

@@ -73,7 +73,9 @@ private:
         for (int s = 0; s < path->getNumSubpaths(); ++s) {
             const GfxSubpath *sub = path->getSubpath(s);
             const int n = sub->getNumPoints();
-            if (n < 2 || n > 64)
+            // A rule is a line or a rectangle; a path of more points is a
+            // curve or a diagram's shape drawn in straight pieces.
+            if (n < 2 || n > 5)
                 continue;
             QVector<QPointF> points;
             bool curved = false;
