@@ -235,16 +235,19 @@ private slots:
         QVector<PdfTextRules::Word> w;
         const QVector<qreal> xs{72, 260, 340};
         const QList<QStringList> rows{{"State", "1991", "2001"}, {"Assam", "24.24", "18.92"}, {"Bihar", "23.38", "28.62"},
-                                      {"Goa", "16.08", "15.21"}, {"Kerala", "14.32", "9.43"}, {"Total", "23.87", "21.54"}};
+                                      {"Goa", "16.08", "15.21"}, {"Kerala", "14.32", "9.43"}, {"Manipur", "29.29", "24.86"},
+                                      {"Odisha", "20.06", "16.25"}, {"Punjab", "20.81", "20.10"}, {"Sikkim", "28.47", "33.06"},
+                                      {"Total", "23.87", "21.54"}};
         qreal base = 100;
         for (int r = 0; r < rows.size(); ++r) {
             base += r == 1 || r + 1 == rows.size() ? 20 : 12;
             for (int c = 0; c < 3; ++c)
                 placeLine(w, rows[r][c], xs[c], base);
         }
-        QCOMPARE(markdownTables(w, {}),
-                 QStringLiteral("State|1991|2001/Assam|24.24|18.92/Bihar|23.38|28.62/Goa|16.08|15.21/Kerala|14.32|9.43/"
-                                "Total|23.87|21.54"));
+        QStringList expected;
+        for (const QStringList &row : rows)
+            expected << row.join(QLatin1Char('|'));
+        QCOMPARE(markdownTables(w, {}), expected.join(QLatin1Char('/')));
     }
 
     // Poppler's reading of a page that draws a table's rules (as lines and

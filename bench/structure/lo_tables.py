@@ -21,9 +21,34 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from corpus_tables import gfm_tables, score_tables  # noqa: E402
 
-PROSE = ("<p>The survey went to every house in the town in the spring. It asked about the water each house "
-         "used, the garden it kept and how often the bins were full. Most people answered within a week, and "
-         "the rest were asked again by letter in the summer.</p>")
+SENTENCES = ["The survey went to every house in the town in the spring.",
+             "It asked about the water each house used and the garden it kept.",
+             "Most people answered within a week, and the rest were asked again by letter.",
+             "The answers were counted by hand in the town hall over the summer.",
+             "A few houses stood empty, and their rows were left out of the count.",
+             "The figures below are the ones the council published in the autumn."]
+
+
+class Prose:
+    """Paragraphs that differ from each other, so that none reads as a running header."""
+    n = 0
+
+    def __str__(self):
+        Prose.n += 1
+        k = Prose.n
+        return "<p>" + " ".join(SENTENCES[(k + i) % len(SENTENCES)] for i in range(3)) + f" (Note {k}.)</p>"
+
+    def __add__(self, other):
+        return str(self) + other
+
+    def __radd__(self, other):
+        return other + str(self)
+
+    def __mul__(self, n):
+        return "".join(str(self) for _ in range(n))
+
+
+PROSE = Prose()
 
 
 def html_table(rows, border, header_rows=1, spans=None, widths=None):

@@ -87,10 +87,11 @@ Grid gridOf(const QVector<Row> &rows, int from, int to, qreal gutter, bool wrapp
         most = std::max(most, pitch);
         pitches.push_back(pitch);
     }
-    // Lines of a cell come closer than most rows do: where the pitch of most
-    // rows is that of lines, each line is a row (a gap or two between them
-    // is a table's header or total set apart).
-    const bool spaced = wrapped && most > 1.25 * least && least < 0.8 * median(pitches);
+    // Lines of a cell come closer than rows do: where the rows' pitch is
+    // that of lines, each line is a row (a gap or two wider is a table's
+    // header or total set apart, not its rows).
+    const auto wider = std::count_if(pitches.begin(), pitches.end(), [&](qreal p) { return p >= 1.15 * least; });
+    const bool spaced = wrapped && most > 1.25 * least && 3 * wider >= std::ptrdiff_t(pitches.size());
     for (int r = from; r < to; ++r) {
         const Row &row = rows.at(r);
         const bool goesOn = spaced && r > from && row.base - rows.at(r - 1).base < 1.15 * least;
@@ -266,6 +267,49 @@ struct Page {
     QVector<Region> regions;
 };
 
+// The lines of a header over a table's columns that did not join it (a
+// head set across columns, centred, cut where the columns are not): up to
+// five rows just above it, close together, within its width, of cells side
+// by side or one short one. They become one header row, each piece in the
+// column it starts over; a caption across the table is not one of them.
+void takeHeader(const QVector<Row> &rows, Region &region, int after)
+{
+    const QVector<Interval> &columns = region.grid.columns;
+    if (columns.size() < 2 || region.grid.cells.isEmpty())
+        return;
+    const qreal h = rows.at(region.from).height;
+    qreal widest = 0;
+    for (const Interval &c : columns)
+        widest = std::max(widest, c.right - c.left);
+    int from = region.from;
+    while (from > after && region.from - from < 5) {
+        const Row &row = rows.at(from - 1), &below = rows.at(from);
+        const bool fits = std::all_of(row.segments.begin(), row.segments.end(), [&](const Segment &s) {
+            return s.left >= columns.first().left - h && s.right <= columns.last().right + h;
+        });
+        const bool alone = row.segments.size() == 1
+            && (row.segments.first().right - row.segments.first().left > 1.5 * widest || row.segments.first().words > 4);
+        if (row.overlaps || !fits || alone || below.base - below.height - row.base > kRowGap * h
+            || std::max(row.height, h) > kSameSize * std::min(row.height, h))
+            break;
+        --from;
+    }
+    if (from == region.from)
+        return;
+    QVector<QStringList> head(columns.size());
+    for (int r = from; r < region.from; ++r) {
+        for (const Segment &s : rows.at(r).segments) {
+            int c = 0;
+            while (c + 1 < columns.size() && s.left > columns.at(c).right)
+                ++c;
+            head[c].append(s.text);
+        }
+    }
+    region.grid.cells.prepend(head);
+    region.grid.lastRow.prepend(region.from - 1);
+    region.from = from;
+}
+
 Page analyse(const QVector<Word> &words)
 {
     Page page;
@@ -325,6 +369,8 @@ Page analyse(const QVector<Word> &words)
         const bool piece = !region.grid.cells.isEmpty() && region.grid.cells.size() < 3
             && fullRows(region.grid) == region.grid.cells.size() && !isText(region.grid);
         if (region.table || piece) {
+            if (region.table)
+                takeHeader(rows, region, page.regions.isEmpty() ? 0 : page.regions.last().to);
             page.regions.append(region);
             i = region.to;
         } else {
