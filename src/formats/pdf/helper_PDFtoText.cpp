@@ -90,11 +90,19 @@ struct PdfPages::Open {
         return *styled;
     }
 
+    // The lines pages draw (a table's rules), read with their words where
+    // a form with structure is wanted, till the page is given.
+    bool wantRulings = false;
+    std::map<int, QVector<QLineF>> rulings;
+
     QVector<PdfTextRules::Word> structureWords(int index)
     {
         styledWords();
-        if (styled->isOk())
-            return styled->page(index);
+        if (styled->isOk()) {
+            if (!wantRulings)
+                return styled->page(index);
+            return styled->page(index, &rulings[index]);
+        }
         std::unique_ptr<Poppler::Page> page(doc->page(index));
         return page ? wordsOf(*page) : QVector<PdfTextRules::Word>();
     }
@@ -223,7 +231,10 @@ struct PdfPages::Open {
         const auto wordsAfter = [&]() -> const QVector<PdfTextRules::Word> * {
             return index + 1 < pageCount ? &wordsOfNext(index) : nullptr;
         };
-        const PdfTextRules::Neighbours neighbours{wordsBefore, wordsAfter};
+        PdfTextRules::Neighbours neighbours{wordsBefore, wordsAfter, {}};
+        if (const auto drawn = rulings.find(index); drawn != rulings.end())
+            neighbours.rulings = drawn->second;
+        rulings.erase(rulings.begin(), rulings.upper_bound(index));
         QSet<QString> beside;
         PdfTextRules::PageFlow flow;
         if (writerOptions().dropsFurniture(form)) {
@@ -314,6 +325,7 @@ std::vector<QString> PdfPages::pageTexts(int index, const Forms &forms) const
     // the page before), each form's rules then making its piece of them;
     // OCR, the costly part, reads a page once for all of them, from the
     // first form's judgement of it.
+    open_->wantRulings = std::any_of(forms.begin(), forms.end(), [](OutputForm::Id f) { return f != OutputForm::Id::Text; });
     QVector<PdfTextRules::Word> words = open_->takeWords(index);
     std::vector<QString> fromWords;
     bool onlyFurniture = false;

@@ -1,6 +1,8 @@
 #include "pdf_styled_words.h"
+#include "pdf_rulings.h"
 
 #include <Catalog.h>
+#include <GfxState.h>
 #include <PDFDoc.h>
 #include <StructElement.h>
 #include <StructTreeRoot.h>
@@ -25,6 +27,106 @@ QString bareName(const QString &name)
     const int plus = name.indexOf(QLatin1Char('+'));
     return (plus == 6 ? name.mid(plus + 1) : name).toLower();
 }
+
+// Poppler's text reader that also keeps the straight lines a page strokes,
+// and the rectangles it fills thin (a rule drawn as a bar), in the words'
+// space: a table's rules.
+class RulingsDevice : public TextOutputDev {
+public:
+    explicit RulingsDevice(bool wanted) : TextOutputDev(nullptr, false, 0, false, false), wanted_(wanted) {}
+    QVector<QLineF> rulings;
+    bool tooMany = false;
+
+    void stroke(GfxState *state) override
+    {
+        keep(state, false);
+        TextOutputDev::stroke(state);
+    }
+    void fill(GfxState *state) override
+    {
+        keep(state, true);
+        TextOutputDev::fill(state);
+    }
+    void eoFill(GfxState *state) override
+    {
+        keep(state, true);
+        TextOutputDev::eoFill(state);
+    }
+
+private:
+    const bool wanted_;
+
+    void add(const QLineF &line)
+    {
+        if (rulings.size() >= PdfRulings::kMostRulings) {
+            tooMany = true;
+            return;
+        }
+        rulings.append(line);
+    }
+
+    void keep(GfxState *state, bool filled)
+    {
+        const GfxPath *path = state->getPath();
+        if (!wanted_ || tooMany || !path)
+            return;
+        for (int s = 0; s < path->getNumSubpaths(); ++s) {
+            const GfxSubpath *sub = path->getSubpath(s);
+            const int n = sub->getNumPoints();
+            // A rule is a line or a rectangle; a path of more points is a
+            // curve or a diagram's shape drawn in straight pieces.
+            if (n < 2 || n > 5)
+                continue;
+            QVector<QPointF> points;
+            bool curved = false;
+            for (int i = 0; i < n; ++i) {
+                double x, y;
+                state->transform(sub->getX(i), sub->getY(i), &x, &y);
+                points.append(QPointF(x, y));
+                curved = curved || sub->getCurve(i);
+            }
+            if (curved)
+                continue;
+            if (filled) {
+                // A thin rectangle: the line along its middle.
+                if (n < 4 || n > 5)
+                    continue;
+                qreal l = points[0].x(), r = l, t = points[0].y(), b = t;
+                for (const QPointF &p : points) {
+                    l = std::min(l, p.x());
+                    r = std::max(r, p.x());
+                    t = std::min(t, p.y());
+                    b = std::max(b, p.y());
+                }
+                bool square = true; // each side level or upright
+                for (int i = 0; i + 1 < 4; ++i) {
+                    const QPointF d = points[i + 1] - points[i];
+                    square = square && (qAbs(d.x()) < 0.5 || qAbs(d.y()) < 0.5);
+                }
+                if (!square)
+                    continue;
+                if (b - t <= 3 && r - l > b - t) {
+                    add(QLineF(l, (t + b) / 2, r, (t + b) / 2));
+                } else if (r - l <= 3 && b - t > r - l) {
+                    add(QLineF((l + r) / 2, t, (l + r) / 2, b));
+                } else if (b - t < 0.3 * state->getPageHeight() && r - l < 0.95 * state->getPageWidth()) {
+                    // A cell's or a row's shading, the gaps between such
+                    // the grid's lines: its edges. Not a page's band or
+                    // background.
+                    add(QLineF(l, t, r, t));
+                    add(QLineF(l, b, r, b));
+                    add(QLineF(l, t, l, b));
+                    add(QLineF(r, t, r, b));
+                }
+                continue;
+            }
+            for (int i = 0; i + 1 < n; ++i)
+                add(QLineF(points[i], points[i + 1]));
+            if (sub->isClosed() && n > 2 && points.first() != points.last())
+                add(QLineF(points.last(), points.first()));
+        }
+    }
+};
 
 } // namespace
 
@@ -134,16 +236,18 @@ bool StyledWords::isOk() const
     return open_->doc && open_->doc->isOk();
 }
 
-QVector<PdfTextRules::Word> StyledWords::page(int index) const
+QVector<PdfTextRules::Word> StyledWords::page(int index, QVector<QLineF> *rulings) const
 {
     QVector<PdfTextRules::Word> placed;
     if (!isOk() || index < 0 || index >= open_->doc->getNumPages())
         return placed;
     // As Poppler-Qt5's textList: no physical layout, no raw order, the
     // page upright at 72 dpi, its crop box.
-    TextOutputDev device(nullptr, false, 0, false, false);
+    RulingsDevice device(rulings != nullptr);
     open_->doc->displayPageSlice(&device, index + 1, 72, 72, 0, false, false, false, -1, -1, -1, -1, nullptr, nullptr,
                                  nullptr, nullptr, true);
+    if (rulings)
+        *rulings = device.tooMany ? QVector<QLineF>() : std::move(device.rulings);
     const std::unique_ptr<TextWordList> words = device.makeWordList();
     if (!words)
         return placed;

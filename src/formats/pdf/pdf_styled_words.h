@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QLineF>
 #include <QString>
 #include <QVector>
 
@@ -30,8 +31,10 @@ public:
     // Whether Poppler opened the document.
     bool isOk() const;
     // Page index's words, as the text rules take them, with bold and
-    // italic from their fonts. Empty when the page cannot be read.
-    QVector<PdfTextRules::Word> page(int index) const;
+    // italic from their fonts. Empty when the page cannot be read. With
+    // rulings, also the horizontal and vertical lines the page draws, read
+    // in the same pass (none where it draws more than a table would).
+    QVector<PdfTextRules::Word> page(int index, QVector<QLineF> *rulings = nullptr) const;
     // The headings a tagged PDF's structure tree puts on page index (H1 to
     // H6 elements, and H), as outline entries: their text and depth (0 for
     // H1). Empty for an untagged PDF. The tree is read once, bounded; the

@@ -1,5 +1,6 @@
 #include "pdf_tables.h"
 #include "pdf_table_parts.h"
+#include "pdf_rulings.h"
 
 #include <algorithm>
 #include <vector>
@@ -79,12 +80,18 @@ Grid gridOf(const QVector<Row> &rows, int from, int to, qreal gutter, bool wrapp
     g.words.fill(0, n);
     g.full.fill(0, n);
     qreal least = -1, most = 0;
+    std::vector<qreal> pitches;
     for (int r = from + 1; r < to; ++r) {
         const qreal pitch = rows.at(r).base - rows.at(r - 1).base;
         least = least < 0 ? pitch : std::min(least, pitch);
         most = std::max(most, pitch);
+        pitches.push_back(pitch);
     }
-    const bool spaced = wrapped && most > 1.25 * least;
+    // Lines of a cell come closer than rows do: where the rows' pitch is
+    // that of lines, each line is a row (a gap or two wider is a table's
+    // header or total set apart, not its rows).
+    const auto wider = std::count_if(pitches.begin(), pitches.end(), [&](qreal p) { return p >= 1.15 * least; });
+    const bool spaced = wrapped && most > 1.25 * least && 3 * wider >= std::ptrdiff_t(pitches.size());
     for (int r = from; r < to; ++r) {
         const Row &row = rows.at(r);
         const bool goesOn = spaced && r > from && row.base - rows.at(r - 1).base < 1.15 * least;
@@ -260,6 +267,49 @@ struct Page {
     QVector<Region> regions;
 };
 
+// The lines of a header over a table's columns that did not join it (a
+// head set across columns, centred, cut where the columns are not): up to
+// five rows just above it, close together, within its width, of cells side
+// by side or one short one. They become one header row, each piece in the
+// column it starts over; a caption across the table is not one of them.
+void takeHeader(const QVector<Row> &rows, Region &region, int after)
+{
+    const QVector<Interval> &columns = region.grid.columns;
+    if (columns.size() < 2 || region.grid.cells.isEmpty())
+        return;
+    const qreal h = rows.at(region.from).height;
+    qreal widest = 0;
+    for (const Interval &c : columns)
+        widest = std::max(widest, c.right - c.left);
+    int from = region.from;
+    while (from > after && region.from - from < 5) {
+        const Row &row = rows.at(from - 1), &below = rows.at(from);
+        const bool fits = std::all_of(row.segments.begin(), row.segments.end(), [&](const Segment &s) {
+            return s.left >= columns.first().left - h && s.right <= columns.last().right + h;
+        });
+        const bool alone = row.segments.size() == 1
+            && (row.segments.first().right - row.segments.first().left > 1.5 * widest || row.segments.first().words > 4);
+        if (row.overlaps || !fits || alone || below.base - below.height - row.base > kRowGap * h
+            || std::max(row.height, h) > kSameSize * std::min(row.height, h))
+            break;
+        --from;
+    }
+    if (from == region.from)
+        return;
+    QVector<QStringList> head(columns.size());
+    for (int r = from; r < region.from; ++r) {
+        for (const Segment &s : rows.at(r).segments) {
+            int c = 0;
+            while (c + 1 < columns.size() && s.left > columns.at(c).right)
+                ++c;
+            head[c].append(s.text);
+        }
+    }
+    region.grid.cells.prepend(head);
+    region.grid.lastRow.prepend(region.from - 1);
+    region.from = from;
+}
+
 Page analyse(const QVector<Word> &words)
 {
     Page page;
@@ -319,6 +369,8 @@ Page analyse(const QVector<Word> &words)
         const bool piece = !region.grid.cells.isEmpty() && region.grid.cells.size() < 3
             && fullRows(region.grid) == region.grid.cells.size() && !isText(region.grid);
         if (region.table || piece) {
+            if (region.table)
+                takeHeader(rows, region, page.regions.isEmpty() ? 0 : page.regions.last().to);
             page.regions.append(region);
             i = region.to;
         } else {
@@ -398,9 +450,92 @@ Grid continued(const Page &above, const Page &below)
     return isTable(g) ? g : Grid();
 }
 
+// The tables found from the words' alignment alone.
+PageTables alignedTables(const QVector<Word> &words, const Neighbours &neighbours);
+
 } // namespace
 
 PageTables find(const QVector<Word> &words, const Neighbours &neighbours)
+{
+    const QVector<PdfRulings::RuledTable> ruled = PdfRulings::find(words, neighbours.rulings);
+    if (ruled.isEmpty())
+        return alignedTables(words, neighbours);
+    // Each line goes with the ruled table most of its words are in; the
+    // other lines may hold tables set out by alignment alone.
+    QVector<int> lineOf(words.size());
+    int lines = 0;
+    for (int i = 0; i < words.size(); ++i) {
+        lineOf[i] = lines;
+        if (words.at(i).endsLine || i + 1 == words.size())
+            ++lines;
+    }
+    QVector<int> inTable(words.size(), -1);
+    for (int t = 0; t < ruled.size(); ++t) {
+        for (const int w : ruled.at(t).words)
+            inTable[w] = t;
+    }
+    QVector<QHash<int, int>> votes(lines);
+    for (int i = 0; i < words.size(); ++i) {
+        if (!words.at(i).text.trimmed().isEmpty())
+            ++votes[lineOf.at(i)][inTable.at(i)];
+    }
+    QVector<int> ruledOf(lines, -1);
+    for (int l = 0; l < lines; ++l) {
+        int most = 0;
+        for (auto it = votes.at(l).cbegin(); it != votes.at(l).cend(); ++it) {
+            if (it.value() > most || (it.value() == most && it.key() < ruledOf.at(l))) {
+                most = it.value();
+                ruledOf[l] = it.key();
+            }
+        }
+    }
+    QVector<Word> rest;
+    QVector<int> restLine; // per line of rest: the page's line
+    for (int i = 0; i < words.size(); ++i) {
+        if (ruledOf.at(lineOf.at(i)) >= 0)
+            continue;
+        if (restLine.isEmpty() || restLine.last() != lineOf.at(i))
+            restLine.append(lineOf.at(i));
+        rest.append(words.at(i));
+        if (i + 1 == words.size() || lineOf.at(i + 1) != lineOf.at(i))
+            rest.last().endsLine = true;
+    }
+    const PageTables aligned = rest.isEmpty() ? PageTables() : alignedTables(rest, neighbours);
+    // Both kinds, in the order of their first lines.
+    QVector<Table> all;
+    for (int t = 0; t < ruled.size(); ++t) {
+        Table table;
+        table.rows = ruled.at(t).rows;
+        for (int l = 0; l < lines; ++l) {
+            if (ruledOf.at(l) == t)
+                table.lines.append(l);
+        }
+        if (!table.lines.isEmpty())
+            all.append(table);
+    }
+    for (Table table : aligned.tables) {
+        for (int &l : table.lines)
+            l = restLine.at(l);
+        all.append(table);
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Table &a, const Table &b) {
+        return (a.lines.isEmpty() ? -1 : a.lines.first()) < (b.lines.isEmpty() ? -1 : b.lines.first());
+    });
+    PageTables found;
+    found.tableOfLine.fill(-1, lines);
+    for (const Table &table : all) {
+        for (const int l : table.lines)
+            found.tableOfLine[l] = found.tables.size();
+        found.tables.append(table);
+    }
+    if (found.tables.isEmpty())
+        found.tableOfLine.clear();
+    return found;
+}
+
+namespace {
+
+PageTables alignedTables(const QVector<Word> &words, const Neighbours &neighbours)
 {
     PageTables found;
     const Page page = analyse(words);
@@ -451,6 +586,8 @@ PageTables find(const QVector<Word> &words, const Neighbours &neighbours)
         found.tableOfLine.clear();
     return found;
 }
+
+} // namespace
 
 void emitTable(const Table &table, DocumentSink &sink)
 {

@@ -6,11 +6,12 @@
 #include "document_sink.h"
 #include "pdf_text_rules.h"
 
-// Tables on one PDF page, found from its words alone (Poppler gives no
-// ruling lines): text set in columns that every row leaves gaps between, over
-// three rows or more. Prose in columns, lists with their labels set apart,
-// tables of contents and forms of "Label: value" lines are told apart and
-// left as text. Only the structured (Markdown) events use this.
+// Tables on one PDF page: grids of the rules it draws (pdf_rulings.h, where
+// the reader gives them in Neighbours::rulings), and text set in columns that
+// every row leaves gaps between, over three rows or more. Prose in columns,
+// lists with their labels set apart, tables of contents and forms of
+// "Label: value" lines are told apart and left as text. Only the structured
+// (Markdown) events use this.
 namespace PdfTables {
 
 struct Table {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QLineF>
 #include <QRectF>
 #include <QSet>
 #include <QString>
@@ -41,6 +42,9 @@ struct Word {
 // there is no such page or it is not to be looked at.
 struct Neighbours {
     std::function<const QVector<Word> *()> before, after;
+    // The page's own horizontal and vertical drawn lines, where the reader
+    // gives them: a ruled table's grid.
+    QVector<QLineF> rulings;
 };
 
 // A stretch of a line's text set in bold or italic type: characters
