@@ -156,8 +156,11 @@ PageNotes findNotes(const PageLines &page, const QVector<int> &tableAt, const QV
             || lines.at(block.from.first()).box.top() < (pageTop + pageFoot) / 2
             || blockHeight(page, block, block.last) > 0.92 * body)
             continue;
-        const QString mark = noteStart(block, 0).first;
-        if (!mark.isEmpty() && raisedMarks.contains(mark)) {
+        const auto [mark, cut] = noteStart(block, 0);
+        int letters = 0; // a note says something: a figure's "1 o" is none
+        for (const QChar c : block.lines.first().mid(cut))
+            letters += c.isLetter();
+        if (!mark.isEmpty() && raisedMarks.contains(mark) && letters >= 4) {
             noteBlocks.append(b);
             noteMarks.insert(mark);
             // Further notes in the block, each on a line of its own.

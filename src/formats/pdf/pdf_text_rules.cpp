@@ -86,9 +86,11 @@ QVector<Line> linesOf(const QVector<Word> &words)
         const Word &word = words.at(i);
         const int start = line.text.size();
         line.text += plainCharacters(word.characters.isEmpty() ? word.text : shownOrder(word));
-        // A note's mark: in smaller type than the word it follows without
-        // a space, and above its baseline.
-        if (i > 0 && !words.at(i - 1).endsLine && !words.at(i - 1).spaceAfter && isNoteMark(word.text)
+        // A note's mark: in smaller type than the word it follows, close
+        // to it (Poppler may see a space after a full stop), and above
+        // its baseline.
+        if (i > 0 && !words.at(i - 1).endsLine && isNoteMark(word.text)
+            && (!words.at(i - 1).spaceAfter || word.box.left() - words.at(i - 1).box.right() < 0.3 * words.at(i - 1).box.height())
             && word.box.height() < 0.85 * words.at(i - 1).box.height()
             && word.box.bottom() < words.at(i - 1).box.bottom() - 0.15 * words.at(i - 1).box.height()) {
             line.emphasis.append({start, int(line.text.size()), false, false, true});
