@@ -269,11 +269,12 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
             const bool atTop = b == top || page.lines.at(block.from.first()).box.top() <= page.lines.at(page.blocks.at(top).last).box.bottom();
             for (int l = 0; l < block.lines.size(); ++l) {
                 const QString &line = block.lines.at(l);
-                // A number beside text, on the block's outer side; two
-                // numbers are more likely a table's. A number alone beside
-                // the top or foot block is the page's.
+                // A number beside text (a first page's number over the
+                // journal's line, too); two numbers are more likely a
+                // table's. A number alone beside the top or foot block is
+                // the page's.
                 const bool number = isPageNumber(line)
-                    && ((block.lines.size() == 2 && !isPageNumber(block.lines.at(1 - l)) && l == (atTop ? 0 : 1))
+                    && ((block.lines.size() == 2 && !isPageNumber(block.lines.at(1 - l)))
                         || (block.lines.size() == 1 && b != top && b != bottom && tableAt.at(b) < 0));
                 if (repeated.contains(edgeKey(line)) || number)
                     furniture.insert(block.from.at(l));

@@ -573,7 +573,7 @@ bool isNoteMark(const QString &mark)
 bool isPageNumber(const QString &text)
 {
     static const QRegularExpression number(
-        QStringLiteral("^(?:\\d{1,4}|(?:page|p\\.)\\s*\\d{1,4}(?:\\s*(?:of|/)\\s*\\d{1,4})?|\\d{1,4}\\s*/\\s*\\d{1,4}"
+        QStringLiteral("^(?:\\d{1,4}|(?:page|p\\.)\\s*[-\\x{2013}:]?\\s*(?:\\d{1,4}|[ivxlc]{1,7})(?:\\s*(?:of|/)\\s*\\d{1,4})?|\\d{1,4}\\s*/\\s*\\d{1,4}"
                        "|[-\\x{2013}\\x{2014}]\\s*\\d{1,4}\\s*[-\\x{2013}\\x{2014}]|[ivxlc]{1,7})$"),
         QRegularExpression::CaseInsensitiveOption);
     return number.match(text.trimmed()).hasMatch();
