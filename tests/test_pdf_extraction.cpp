@@ -191,6 +191,11 @@ private slots:
                           {300, 610, 16, "x = y + 2"}, {72, 580, 10, "And so the values were shown here as they are."},
                           {500, 60, 16, "7-45"}}
             << QStringList{"(2)", "y+2", "7-45"} << QStringList{"# (2)", "# x", "# 7-45"} << false;
+        QTest::newRow("a diagram's class names are no headings")
+            << QList<Run>{{72, 700, 10, "The measured values were all taken at noon on the same day, as planned."},
+                          {200, 660, 14, "CodeList::JunctionType"},
+                          {72, 620, 10, "They are shown in the table below, with their errors and units."}}
+            << QStringList{"CodeList::JunctionType"} << QStringList{"# CodeList"} << false;
         QTest::newRow("footnotes as notes")
             << QList<Run>{{72, 700, 10, "(The values were taken at noon) Tj /F1 6 Tf 4 Ts (1) Tj /F1 10 Tf 0 Ts"
                                        "( on the same day, as planned.) Tj"},

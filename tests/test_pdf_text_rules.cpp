@@ -345,6 +345,17 @@ private slots:
         QCOMPARE(got, expected);
     }
 
+    // The same words drawn twice, a little apart (a bold look), read once;
+    // the same word twice in a line, or a line repeated lower down, stays.
+    void overprintCountsOnce()
+    {
+        QVector<Word> words = wordsOf({{72, 100, 12, "Specifies that the"}, {72.6, 100.4, 12, "Specifies that the"},
+                                       {72, 114, 12, "value is the value"}, {72, 128, 12, "value is the value"}});
+        const QVector<Word> read = PdfTextRules::readingOrder(words);
+        QCOMPARE(PdfTextRules::pageText(read),
+                 QStringLiteral("Specifies that the\nvalue is the value\nvalue is the value\n"));
+    }
+
     void noWordsNoText()
     {
         QCOMPARE(PdfTextRules::pageText({}), QString());

@@ -23,6 +23,10 @@ bool couldBeHeading(const QString &text)
         QStringLiteral("^(?:fig(?:ure)?|tab(?:le)?|abb(?:ildung)?|tabelle|chart|scheme|listing|algorithm|plate)\\.?\\s*"
                        "[\\dIVX]+\\b"),
         QRegularExpression::CaseInsensitiveOption);
+    // A diagram's names of classes and stereotypes ("«CodeList»",
+    // "CodeList::CL_Type") are no headings.
+    if (text.contains(QStringLiteral("::")) || text.contains(QChar(0x00AB)) || text.contains(QLatin1Char('\\')))
+        return false;
     int letters = 0, shown = 0, run = 0, longest = 0;
     QChar first;
     for (const QChar c : text) {

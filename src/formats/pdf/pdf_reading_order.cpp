@@ -8,7 +8,7 @@
 // parts keeps the order Poppler gave it (its lines of a paragraph, the cells
 // of a table's row). Poppler's own order interleaves the lines of columns
 // whose baselines line up, and puts a line of one column in another where
-// their blocks touch.
+// their blocks touch. Text drawn twice over itself counts once.
 
 #include <algorithm>
 #include <vector>
@@ -186,11 +186,49 @@ void joinSectionNumbers(QVector<Word> &words)
     }
 }
 
+// Text drawn twice at nearly the same place (a bold look, a shadow) that
+// Poppler leaves as two words: the later copy goes. Only the words just
+// before are compared: the copies are drawn one after the other.
+QVector<Word> withoutOverprint(const QVector<Word> &words)
+{
+    constexpr int kLookBack = 64;
+    QVector<bool> drop(words.size(), false);
+    bool any = false;
+    for (int i = 1; i < words.size(); ++i) {
+        const Word &w = words.at(i);
+        if (w.text.trimmed().isEmpty())
+            continue;
+        for (int j = std::max(0, i - kLookBack); j < i; ++j) {
+            const Word &o = words.at(j);
+            const qreal type = std::max(w.box.height(), o.box.height());
+            if (!drop.at(j) && o.text == w.text && qAbs(o.box.left() - w.box.left()) < 0.25 * type
+                && qAbs(o.box.bottom() - w.box.bottom()) < 0.25 * type
+                && qAbs(o.box.width() - w.box.width()) < 0.25 * type) {
+                drop[i] = any = true;
+                break;
+            }
+        }
+    }
+    if (!any)
+        return words;
+    QVector<Word> kept;
+    kept.reserve(words.size());
+    for (int i = 0; i < words.size(); ++i) {
+        if (!drop.at(i)) {
+            kept.append(words.at(i));
+        } else if (words.at(i).endsLine && !kept.isEmpty() && !kept.last().endsLine) {
+            kept.last().endsLine = true; // the copy ended the line the word before is on
+            kept.last().spaceAfter = false;
+        }
+    }
+    return kept;
+}
+
 } // namespace
 
 QVector<Word> readingOrder(const QVector<Word> &words)
 {
-    QVector<Word> ordered = inReadingOrder(words);
+    QVector<Word> ordered = inReadingOrder(withoutOverprint(words));
     joinSectionNumbers(ordered);
     return ordered;
 }
