@@ -320,6 +320,10 @@ private slots:
             << QList<Line>{Line{72, 100, 12, "1."}, Line{96, 100, 12, "the first item of the list"},
                            Line{72, 114, 12, "2."}, Line{96, 114, 12, "the second item of the list"}}
             << QStringList{"1.", "the first item of the list", "2.", "the second item of the list"};
+        QTest::newRow("a broken word goes on under it")
+            << QList<Line>{Line{72, 100, 12, "(f) no face, since Eigen-"}, Line{300, 100, 12, "(g) a complex"},
+                           Line{72, 114, 12, "schaft b fails"}}
+            << QStringList{"(f) no face, since Eigen-", "schaft b fails", "(g) a complex"};
         QTest::newRow("one column as it came") << stacked({100, 114, 128, 160})
             << QStringList{"line 1 of words", "line 2 of words", "line 3 of words", "line 4 of words"};
     }

@@ -148,6 +148,32 @@ QVector<Word> inReadingOrder(const QVector<Word> &words)
     std::vector<int> order;
     order.reserve(atoms.size());
     cut(atoms, std::move(region), unitOf(atoms), 0, order);
+    // A word broken at a line's end goes on in the line under it, wherever
+    // the cut put that line (sub-captions side by side).
+    const auto endsBroken = [&](int a) {
+        const QString &t = words.at(atoms.at(a).to - 1).text;
+        return t.size() >= 2 && t.endsWith(QLatin1Char('-')) && t.at(t.size() - 2).isLetter();
+    };
+    const auto startsLower = [&](int a) {
+        const QString &t = words.at(atoms.at(a).from).text;
+        return !t.isEmpty() && t.at(0).isLower();
+    };
+    for (size_t k = 0; k + 2 < order.size(); ++k) {
+        const int a = order[k];
+        if (!endsBroken(a) || startsLower(order[k + 1]))
+            continue;
+        const QRectF &box = atoms.at(a).box;
+        for (size_t m = k + 2; m < order.size() && m < k + 8; ++m) {
+            const QRectF &under = atoms.at(order[m]).box;
+            if (startsLower(order[m]) && qAbs(under.left() - box.left()) < 2 * box.height()
+                && under.top() > box.center().y() && under.top() - box.bottom() < box.height()) {
+                const int moved = order[m];
+                order.erase(order.begin() + long(m));
+                order.insert(order.begin() + long(k) + 1, moved);
+                break;
+            }
+        }
+    }
     bool same = true;
     for (int i = 0; same && i < int(order.size()); ++i)
         same = order[i] == i;
