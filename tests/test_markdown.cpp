@@ -691,9 +691,9 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("number");
-        for (const char *yes : {"12", "Page 3", "page 3 of 9", "3 / 9", "- 4 -", "xii", "– 7 –"})
+        for (const char *yes : {"12", "Page 3", "page 3 of 9", "3 / 9", "- 4 -", "xii", "– 7 –", "Page - IV", "Page: 12"})
             QTest::newRow(yes) << QString::fromUtf8(yes) << true;
-        for (const char *no : {"12 Monkeys", "Chapter 3", "2023 results", "mix", "1.5"})
+        for (const char *no : {"12 Monkeys", "Chapter 3", "2023 results", "mix", "1.5", "Page views"})
             QTest::newRow(no) << QString::fromUtf8(no) << false;
     }
     void pageNumbers()

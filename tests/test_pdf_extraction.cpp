@@ -25,6 +25,37 @@ static QByteArray handMadePdf(const QList<QByteArray> &objects)
     return pdf;
 }
 
+// A run of text placed on a US Letter page: its baseline's left end in
+// points from the page's bottom left, Helvetica (bold: Helvetica-Bold) at size.
+// Text with ") Tj" in it is the text operators themselves.
+struct Run {
+    qreal x = 72;
+    qreal y = 700;
+    qreal size = 10;
+    QByteArray text;
+    bool bold = false;
+};
+
+// A one-page PDF of the runs, each drawn where it says.
+static QByteArray placedPdf(const QList<Run> &runs)
+{
+    QByteArray content;
+    for (const Run &run : runs) {
+        // Text with ") Tj" is the operators themselves (a raised mark's Ts).
+        const QByteArray shown = run.text.contains(") Tj") ? run.text : "(" + run.text + ") Tj";
+        content += "BT /" + QByteArray(run.bold ? "F2 " : "F1 ") + QByteArray::number(run.size) + " Tf "
+            + QByteArray::number(run.x) + ' ' + QByteArray::number(run.y) + " Td " + shown + " ET\n";
+    }
+    return handMadePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                        " /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
+                        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>"});
+}
+
+Q_DECLARE_METATYPE(QList<Run>)
+
 // A PDF whose page tree is empty.
 static QByteArray pdfWithoutPages()
 {
@@ -126,6 +157,79 @@ private slots:
         QCOMPARE(convert_pdf_to_txt(file), QStringLiteral("## Findings\n\nThe measured values were taken at noon.\n\n"));
     }
 
+    // The page's layout as a reader sees it, in the Markdown (and, for the
+    // reading order, the text): what must be there, in this order, and
+    // what must not.
+    void layoutRules_data()
+    {
+        QTest::addColumn<QList<Run>>("runs");
+        QTest::addColumn<QStringList>("inOrder");
+        QTest::addColumn<QStringList>("absent");
+        QTest::addColumn<bool>("alsoText");
+        // Two columns with a narrow gutter whose baselines line up.
+        QList<Run> columns;
+        for (int i = 0; i < 12; ++i) {
+            columns << Run{72, 700.0 - 12 * i, 10, "left column words here, line " + QByteArray::number(i + 1)}
+                    << Run{246, 700.0 - 12 * i, 10, "right side text also here, row " + QByteArray::number(i + 1)};
+        }
+        QTest::newRow("columns one after the other")
+            << columns << QStringList{"line 1", "line 12", "row 1", "row 12"} << QStringList{} << true;
+        QTest::newRow("a number at a tab stop stays with its title")
+            << QList<Run>{{72, 700, 14, "5.1", true}, {110, 700, 14, "Results of the study", true},
+                          {72, 680, 10, "The measured values were all taken at noon on the same day, as planned."},
+                          {72, 668, 10, "They are shown in the table below, with their errors and units."}}
+            << QStringList{"## 5.1 Results of the study", "The measured values"} << QStringList{"\n5.1\n"} << false;
+        QTest::newRow("a heading and its sub-heading stay two")
+            << QList<Run>{{72, 700, 16, "Background", true}, {72, 682, 13, "Supply and demand", true},
+                          {72, 664, 10, "The measured values were all taken at noon on the same day, as planned."},
+                          {72, 652, 10, "They are shown in the table below, with their errors and units."}}
+            << QStringList{"# Background\n", "Supply and demand\n", "The measured values"}
+            << QStringList{"Background Supply"} << false;
+        QTest::newRow("equations and page numbers are no headings")
+            << QList<Run>{{72, 700, 10, "The measured values were all taken at noon on the same day, as planned."},
+                          {300, 670, 16, "(2)"}, {72, 640, 10, "They are shown in the table below, with their errors."},
+                          {300, 610, 16, "x = y + 2"}, {72, 580, 10, "And so the values were shown here as they are."},
+                          {500, 60, 16, "7-45"}}
+            << QStringList{"(2)", "y+2", "7-45"} << QStringList{"# (2)", "# x", "# 7-45"} << false;
+        QTest::newRow("a diagram's class names are no headings")
+            << QList<Run>{{72, 700, 10, "The measured values were all taken at noon on the same day, as planned."},
+                          {200, 660, 14, "CodeList::JunctionType"},
+                          {72, 620, 10, "They are shown in the table below, with their errors and units."}}
+            << QStringList{"CodeList::JunctionType"} << QStringList{"# CodeList"} << false;
+        QTest::newRow("footnotes as notes")
+            << QList<Run>{{72, 700, 10, "(The values were taken at noon) Tj /F1 6 Tf 4 Ts (1) Tj /F1 10 Tf 0 Ts"
+                                       "( on the same day, as planned.) Tj"},
+                          {72, 688, 10, "They are shown in the table below, with their errors."},
+                          {72, 80, 8, "1 Noon by the local clock, not by the sun."}}
+            << QStringList{"noon[^1] on the same day", "[^1]: Noon by the local clock"} << QStringList{"\n1 Noon"}
+            << false;
+    }
+    void layoutRules()
+    {
+        QFETCH(QList<Run>, runs);
+        QFETCH(QStringList, inOrder);
+        QFETCH(QStringList, absent);
+        QFETCH(bool, alsoText);
+        const QString file = path(QStringLiteral("layout.pdf"));
+        QVERIFY(Fixtures::writeFile(file, placedPdf(runs)));
+        QStringList forms{QStringLiteral("markdown")};
+        if (alsoText)
+            forms << QStringLiteral("text");
+        for (const QString &form : forms) {
+            setCurrentOutputForm(form == QLatin1String("text") ? OutputForm::Id::Text : OutputForm::Id::Markdown);
+            const auto restore = qScopeGuard([] { setCurrentOutputForm(OutputForm::Id::Text); });
+            const QString out = convert_pdf_to_txt(file);
+            int at = 0;
+            for (const QString &piece : inOrder) {
+                const int found = int(out.indexOf(piece, at));
+                QVERIFY2(found >= 0, qPrintable(form + ": no " + piece + " after " + QString::number(at) + " in:\n" + out));
+                at = found + int(piece.size());
+            }
+            for (const QString &piece : absent)
+                QVERIFY2(!out.contains(piece), qPrintable(form + ": " + piece + " in:\n" + out));
+        }
+    }
+
     void fontNames_data()
     {
         QTest::addColumn<QString>("name");
@@ -140,6 +244,15 @@ private slots:
         QTest::newRow("TeX italic") << "CMTI10" << false << true;
         QTest::newRow("TeX roman") << "CMR10" << false << false;
         QTest::newRow("regular") << "ABCDEF+DejaVuSans" << false << false;
+        QTest::newRow("URW bold") << "RUZWFN+NimbusRomNo9L-Medi" << true << false;
+        QTest::newRow("URW italic") << "ZLXYVU+NimbusRomNo9L-ReguItal" << false << true;
+        QTest::newRow("URW bold italic") << "NimbusRomNo9L-MediItal" << true << true;
+        QTest::newRow("Adobe italic") << "MinionPro-It" << false << true;
+        QTest::newRow("TeX EC bold") << "IJWTEU+SFBX1440" << true << false;
+        QTest::newRow("TeX EC italic") << "SFTI1095" << false << true;
+        QTest::newRow("TeX EC roman") << "FJKNGJ+SFRM1095" << false << false;
+        QTest::newRow("Adobe bold italic") << "MinionPro-BoldIt" << true << true;
+        QTest::newRow("medium is no bold in other names") << "Montserrat-Medium" << false << false;
     }
     void fontNames()
     {

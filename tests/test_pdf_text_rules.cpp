@@ -283,6 +283,83 @@ private slots:
         QCOMPARE(PdfTextRules::pageText(words), expected);
     }
 
+    // Lines in the order Poppler may give them, and the order a reader
+    // takes them in: columns one after the other, what spans them before
+    // or after as it stands; lines that no clear gap parts as they came.
+    void readingOrderFromWhitespace_data()
+    {
+        QTest::addColumn<QList<Line>>("lines");
+        QTest::addColumn<QStringList>("expected");
+        const auto left = [](int n, qreal base) { return Line{72, base, 12, QStringLiteral("left column words of line %1").arg(n)}; };
+        const auto right = [](int n, qreal base) { return Line{300, base, 12, QStringLiteral("right column words in line %1").arg(n)}; };
+        const QString title = QStringLiteral("A title that spans both of the columns under it, and more words");
+        const QString caption = QStringLiteral("Figure 1: a caption set across the whole page, under a figure");
+        QTest::newRow("columns on one baseline grid") << QList<Line>{left(1, 100), right(1, 100), left(2, 114), right(2, 114), left(3, 128), right(3, 128)}
+            << QStringList{"left column words of line 1", "left column words of line 2", "left column words of line 3",
+                           "right column words in line 1", "right column words in line 2", "right column words in line 3"};
+        QTest::newRow("full-width title, then the columns") << QList<Line>{right(1, 120), Line{72, 80, 12, title}, left(1, 120), left(2, 134), right(2, 134)}
+            << QStringList{title, "left column words of line 1", "left column words of line 2", "right column words in line 1",
+                           "right column words in line 2"};
+        QTest::newRow("caption across the columns parts them")
+            << QList<Line>{left(1, 100), right(1, 100), left(2, 114), right(2, 114), Line{72, 200, 12, caption},
+                           left(3, 260), right(3, 260), left(4, 274), right(4, 274)}
+            << QStringList{"left column words of line 1", "left column words of line 2", "right column words in line 1",
+                           "right column words in line 2", caption, "left column words of line 3", "left column words of line 4",
+                           "right column words in line 3", "right column words in line 4"};
+        QTest::newRow("a sidebar after the main column")
+            << QList<Line>{Line{72, 100, 12, "main text of the page line one"}, Line{380, 100, 12, "sidebar note one"},
+                           Line{72, 114, 12, "main text of the page line two"}, Line{380, 114, 12, "sidebar note two"}}
+            << QStringList{"main text of the page line one", "main text of the page line two", "sidebar note one", "sidebar note two"};
+        // A table's columns of figures and a list's marks are not columns of text.
+        QTest::newRow("table rows stay rows")
+            << QList<Line>{Line{72, 100, 12, "Algeria"}, Line{200, 100, 12, "6.19"}, Line{300, 100, 12, "6.60"},
+                           Line{72, 114, 12, "Egypt"}, Line{200, 114, 12, "5.02"}, Line{300, 114, 12, "5.31"},
+                           Line{72, 128, 12, "Morocco"}, Line{200, 128, 12, "4.40"}, Line{300, 128, 12, "4.71"}}
+            << QStringList{"Algeria", "6.19", "6.60", "Egypt", "5.02", "5.31", "Morocco", "4.40", "4.71"};
+        QTest::newRow("marks at a tab stop stay with their items")
+            << QList<Line>{Line{72, 100, 12, "1."}, Line{96, 100, 12, "the first item of the list"},
+                           Line{72, 114, 12, "2."}, Line{96, 114, 12, "the second item of the list"}}
+            << QStringList{"1.", "the first item of the list", "2.", "the second item of the list"};
+        QTest::newRow("a broken word goes on under it")
+            << QList<Line>{Line{72, 100, 12, "(f) no face, since Eigen-"}, Line{300, 100, 12, "(g) a complex"},
+                           Line{72, 114, 12, "schaft b fails"}}
+            << QStringList{"(f) no face, since Eigen-", "schaft b fails", "(g) a complex"};
+        QTest::newRow("one column as it came") << stacked({100, 114, 128, 160})
+            << QStringList{"line 1 of words", "line 2 of words", "line 3 of words", "line 4 of words"};
+    }
+
+    void readingOrderFromWhitespace()
+    {
+        QFETCH(QList<Line>, lines);
+        QFETCH(QStringList, expected);
+        const QVector<Word> words = wordsOf(lines);
+        const QVector<Word> ordered = PdfTextRules::readingOrder(words);
+        QCOMPARE(ordered.size(), words.size());
+        QStringList got;
+        QString line;
+        for (const Word &word : ordered) {
+            line += word.text;
+            if (word.endsLine) {
+                got << line;
+                line.clear();
+            } else {
+                line += QLatin1Char(' ');
+            }
+        }
+        QCOMPARE(got, expected);
+    }
+
+    // The same words drawn twice, a little apart (a bold look), read once;
+    // the same word twice in a line, or a line repeated lower down, stays.
+    void overprintCountsOnce()
+    {
+        QVector<Word> words = wordsOf({{72, 100, 12, "Specifies that the"}, {72.6, 100.4, 12, "Specifies that the"},
+                                       {72, 114, 12, "value is the value"}, {72, 128, 12, "value is the value"}});
+        const QVector<Word> read = PdfTextRules::readingOrder(words);
+        QCOMPARE(PdfTextRules::pageText(read),
+                 QStringLiteral("Specifies that the\nvalue is the value\nvalue is the value\n"));
+    }
+
     void noWordsNoText()
     {
         QCOMPARE(PdfTextRules::pageText({}), QString());

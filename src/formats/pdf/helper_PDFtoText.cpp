@@ -95,16 +95,17 @@ struct PdfPages::Open {
     bool wantRulings = false;
     std::map<int, QVector<QLineF>> rulings;
 
+    // Every form reads them so: their lines in the reader's order.
     QVector<PdfTextRules::Word> structureWords(int index)
     {
         styledWords();
         if (styled->isOk()) {
             if (!wantRulings)
-                return styled->page(index);
-            return styled->page(index, &rulings[index]);
+                return PdfTextRules::readingOrder(styled->page(index));
+            return PdfTextRules::readingOrder(styled->page(index, &rulings[index]));
         }
         std::unique_ptr<Poppler::Page> page(doc->page(index));
-        return page ? wordsOf(*page) : QVector<PdfTextRules::Word>();
+        return page ? PdfTextRules::readingOrder(wordsOf(*page)) : QVector<PdfTextRules::Word>();
     }
 
     QVector<PdfTextRules::Word> takeWords(int index)
@@ -154,18 +155,19 @@ struct PdfPages::Open {
     int behindBefore = -1;
     QVector<PdfTextRules::Word> wordsBehindBefore;
 
-    // What pages index - 1 and index + 1 have at their edges; the pages
-    // further back are let go of.
+    // What the pages up to two before and after index have at their edges;
+    // the pages further back are let go of.
     QSet<QString> besideEdges(int index)
     {
         QSet<QString> beside;
-        for (const int other : {index - 1, index + 1}) {
+        // Two pages either way: left and right pages' headers differ.
+        for (const int other : {index - 2, index - 1, index + 1, index + 2}) {
             if (other >= 0 && other < pageCount) {
                 for (const QString &line : edgesOf(other, other > index))
                     beside.insert(line);
             }
         }
-        edges.erase(edges.begin(), edges.lower_bound(index - 1));
+        edges.erase(edges.begin(), edges.lower_bound(index - 2));
         wordsAhead.erase(wordsAhead.begin(), wordsAhead.lower_bound(index));
         return beside;
     }

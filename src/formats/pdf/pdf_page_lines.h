@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include <QHash>
+#include <QSet>
+
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -46,6 +49,9 @@ qreal median(std::vector<qreal> &values);
 PageLines pageBlocks(const QVector<Word> &words);
 // The page's top-most and bottom-most blocks (the page has some).
 std::pair<int, int> edgeBlocks(const PageLines &page);
+// The blocks at the page's top (the top-most block and those beside it,
+// level with it), then those at its foot.
+QVector<int> edgeBand(const PageLines &page);
 // A top or foot line as running headers are compared (edgeLines).
 QString edgeKey(const QString &line);
 // The block alone at the page's top or foot that is its number, else -1.
@@ -53,5 +59,40 @@ int pageNumberBlock(const PageLines &page);
 // Whether text is a note's mark set apart: a number of up to three
 // digits, an asterisk, a dagger or a section sign.
 bool isNoteMark(const QString &mark);
+
+// pdf_block_roles.cpp: what a block is.
+// Whether a block's text can be a heading at all: words (a run of two
+// letters at least, three letters in all, most of its characters letters),
+// no mathematical sign, a first letter not in lower case, and not a
+// figure's or table's caption, a page's number or an equation's ("(2)").
+bool couldBeHeading(const QString &text);
+// Whether a bold line is a theorem's or example's run-in label ("Definition 2",
+// "Beispiel 3 (Basis)", "Proof."): the paragraph's start, no heading.
+bool isRunInLabel(const QString &text);
+// How deep a heading's number puts it: "4" and "IV." 1, "4.2" and "A.1" 2,
+// "4.2.1" 3...; 0 where the text starts with no such number.
+int numberingDepth(const QString &text);
+// The median height of a block's lines, up to its line `last` on the page.
+qreal blockHeight(const PageLines &page, const PageBlock &block, int last);
+// A line's text after a prefix of plain text, from its character `from`
+// on, in runs of its emphasis; a raised mark that is one of `notes` is the
+// note's reference.
+void emphasised(DocumentSink &sink, const QString &prefix, const QString &line, const QVector<Emphasis> &emphasis,
+                int from, const QSet<QString> *notes = nullptr);
+
+// A page's footnotes: blocks in the lower half of the page, in type smaller
+// than the body's, each starting with a mark that a raised mark in the text
+// above refers to. They are written as notes after the page's text, the
+// raised marks as their references.
+struct PageNotes {
+    QVector<int> blocks;  // the notes' blocks
+    QSet<QString> marks;  // the marks with both a note and a reference
+};
+// ownLines: per block, its lines that are not others' marks; notePrefix: a
+// note's mark set apart, by the line it stands before.
+PageNotes findNotes(const PageLines &page, const QVector<int> &tableAt, const QVector<int> &ownLines,
+                    const QSet<int> &furniture, const QHash<int, QString> &notePrefix, qreal body);
+void writeNotes(const PageLines &page, const PageNotes &notes, const QVector<int> &ownLines, const QSet<int> &furniture,
+                const QHash<int, QString> &notePrefix, DocumentSink &sink);
 
 } // namespace PdfTextRules

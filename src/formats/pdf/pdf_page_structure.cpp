@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include "pdf_page_lines.h"
@@ -53,14 +54,6 @@ qreal bodyHeight(const PageLines &page)
     return std::max<qreal>(bodyKey / 2.0, 0.5);
 }
 
-// The median height of a block's lines, up to its line `last` on the page.
-qreal blockHeight(const PageLines &page, const PageBlock &block, int last)
-{
-    std::vector<qreal> heights;
-    for (int l = block.from.first(); l <= last; ++l)
-        heights.push_back(page.lines.at(l).height);
-    return median(heights);
-}
 
 // Marks set apart from their items' text (a bullet at a tab stop): a line
 // that is only a mark, at the end of its block, marks the line beside it
@@ -150,42 +143,13 @@ bool runsAtEdge(const PageLines &page, int b, const QSet<QString> &beside)
     const PageBlock &block = page.blocks.at(b);
     if (block.lines.size() > 2 || beside.isEmpty())
         return false;
-    const auto [top, bottom] = edgeBlocks(page);
-    if (b != top && b != bottom)
+    if (!edgeBand(page).contains(b))
         return false;
     for (const QString &line : block.lines) {
         if (beside.contains(edgeKey(line)))
             return true;
     }
     return false;
-}
-
-// A line's text after a prefix of plain text, from its character `from`
-// on, in runs of its emphasis. A line without emphasis is one piece.
-void emphasised(DocumentSink &sink, const QString &prefix, const QString &line, const QVector<Emphasis> &emphasis,
-                int from)
-{
-    if (emphasis.isEmpty()) {
-        sink.text(prefix + line.mid(from));
-        return;
-    }
-    if (!prefix.isEmpty())
-        sink.text(prefix);
-    int at = from;
-    for (const Emphasis &e : emphasis) {
-        const int start = std::max(e.from, at);
-        if (e.to <= start)
-            continue;
-        if (start > at)
-            sink.text(line.mid(at, start - at));
-        Doc::Style style;
-        style.bold = e.bold;
-        style.italic = e.italic;
-        sink.text(line.mid(start, e.to - start), style);
-        at = e.to;
-    }
-    if (at < line.size())
-        sink.text(line.mid(at));
 }
 
 // Whether every letter and digit of a block's own lines (other than
@@ -209,6 +173,23 @@ bool allBold(const PageBlock &block, int own, const QSet<int> &furniture)
         }
     }
     return letters >= 2;
+}
+
+// Whether a numbered block's words after its number (its first word) are
+// all in bold, the number itself in any type.
+bool boldAfterNumber(const PageBlock &block, int own, const QSet<int> &furniture)
+{
+    if (own < 1 || furniture.contains(block.from.first()))
+        return false;
+    PageBlock words = block;
+    int cut = int(block.lines.first().indexOf(QLatin1Char(' ')));
+    if (cut < 0) {
+        if (own < 2)
+            return false;
+        cut = int(block.lines.first().size()); // the number on a line of its own
+    }
+    words.lines[0] = QString(cut, QLatin1Char(' ')) + block.lines.first().mid(cut);
+    return allBold(words, own, furniture);
 }
 
 // Whether text has more letters than digits.
@@ -281,16 +262,20 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
     QSet<int> furniture; // page lines that start a block's line
     if (dropPageNumbers) {
         const auto [top, bottom] = edgeBlocks(page);
-        for (const int b : {top, bottom}) {
+        for (const int b : edgeBand(page)) {
             const PageBlock &block = page.blocks.at(b);
-            if (block.lines.size() > 2)
+            if (block.lines.size() > 2 || (tableAt.at(b) >= 0 && b != top && b != bottom))
                 continue;
+            const bool atTop = b == top || page.lines.at(block.from.first()).box.top() <= page.lines.at(page.blocks.at(top).last).box.bottom();
             for (int l = 0; l < block.lines.size(); ++l) {
                 const QString &line = block.lines.at(l);
-                // A number beside text, on the block's outer side; two
-                // numbers are more likely a table's.
-                const bool number = block.lines.size() == 2 && isPageNumber(line) && !isPageNumber(block.lines.at(1 - l))
-                    && l == (b == top ? 0 : 1);
+                // A number beside text (a first page's number over the
+                // journal's line, too); two numbers are more likely a
+                // table's. A number alone beside the top or foot block is
+                // the page's.
+                const bool number = isPageNumber(line)
+                    && ((block.lines.size() == 2 && !isPageNumber(block.lines.at(1 - l)))
+                        || (block.lines.size() == 1 && b != top && b != bottom && tableAt.at(b) < 0));
                 if (repeated.contains(edgeKey(line)) || number)
                     furniture.insert(block.from.at(l));
             }
@@ -354,6 +339,11 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         }
     }
 
+    // Footnotes, matched with their raised marks in the text above.
+    const PageNotes notes = findNotes(page, tableAt, ownLines, furniture, notePrefix, body);
+    const QVector<int> &noteBlocks = notes.blocks;
+    const QSet<QString> &noteMarks = notes.marks;
+
     int deepest = 0; // the deepest level of a heading in larger type so far
     // The lines the next page gives this page's last paragraph are written
     // here, once, whatever this page makes of that paragraph.
@@ -380,6 +370,8 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
                 giveCarried();
             continue;
         }
+        if (noteBlocks.contains(b) && block.from.first() != flow.joinedLine)
+            continue;
         const int own = ownLines.at(b);
         QStringList kept; // its own lines that are not furniture
         for (int l = 0; l < own; ++l) {
@@ -422,7 +414,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
             for (int l = 0; l < joined.size(); ++l) {
                 if (l > 0)
                     sink.lineBreak();
-                emphasised(sink, prefixes.value(l), joined.at(l), emphasis.at(l), 0);
+                emphasised(sink, prefixes.value(l), joined.at(l), emphasis.at(l), 0, &noteMarks);
             }
             sink.endBlock();
             continue;
@@ -437,10 +429,11 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         Doc::Block heading;
         heading.kind = Doc::BlockKind::Heading;
         const auto title = titles.constFind(titleKey(text));
+        const int depth = numberingDepth(text);
         if (title != titles.constEnd() && !titleKey(text).isEmpty()) {
             heading.level = std::min(title.value() + 1, 6);
         } else if (!marks.markOf.contains(block.from.first()) && own <= 3 && text.size() <= 200
-                   && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char(','))) {
+                   && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char(',')) && couldBeHeading(text)) {
             heading.level = levelOfSize(ratio);
             // A short block all in bold at the body's size: a heading one
             // level under the deepest one set larger before it on the page.
@@ -448,7 +441,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
             // bold (bold labels and figures of forms and invoices are not).
             if (heading.level == 0 && own <= 2 && text.size() <= 120 && ratio > 1 / 1.06 && !text.endsWith(QLatin1Char(';'))
                 && !text.endsWith(QLatin1Char(':')) && !text.at(0).isLower() && allBold(block, own, furniture)
-                && mostlyLetters(text) && b + 1 < page.blocks.size() && tableAt.at(b + 1) < 0) {
+                && mostlyLetters(text) && !isRunInLabel(text) && b + 1 < page.blocks.size() && tableAt.at(b + 1) < 0) {
                 const PageBlock &next = page.blocks.at(b + 1);
                 const int nextOwn = ownLines.at(b + 1);
                 const int nextChars = int(next.lines.mid(0, nextOwn).join(QLatin1Char(' ')).size());
@@ -456,8 +449,19 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
                     heading.level = std::min(6, std::max(2, deepest + 1));
             }
         }
+        // A numbered title in bold at the body's size ("1.2.1 Engine power"):
+        // a heading, short and standing over text, whatever the blocks
+        // beside it.
+        if (heading.level == 0 && depth > 0 && own <= 2 && text.size() <= 150 && ratio > 0.85
+            && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char(':')) && couldBeHeading(text)
+            && boldAfterNumber(block, own, furniture))
+            heading.level = depth;
         if (heading.level > 0 && ratio >= 1.06)
             deepest = std::max(deepest, heading.level);
+        // The number says the level where there is one; the outline's and
+        // the type's levels only where there is none.
+        if (heading.level > 0 && depth > 0 && title == titles.constEnd())
+            heading.level = depth;
         if (heading.level > 0) {
             QString shown = text;
             heading.label = listMark(shown);
@@ -508,11 +512,12 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
             }
             // The mark off the front: from the note's prefix, then the line.
             emphasised(sink, prefix.mid(cut), block.lines.at(l), block.emphasis.at(l),
-                       std::max(0, cut - int(prefix.size())));
+                       std::max(0, cut - int(prefix.size())), &noteMarks);
         }
         sink.endBlock();
     }
     giveCarried();
+    writeNotes(page, notes, ownLines, furniture, notePrefix, sink);
 }
 
 namespace {
@@ -522,8 +527,7 @@ QSet<QString> edgeKeys(const PageLines &page)
     QSet<QString> keys;
     if (page.blocks.isEmpty())
         return keys;
-    const auto [top, bottom] = edgeBlocks(page);
-    for (const int b : {top, bottom}) {
+    for (const int b : edgeBand(page)) {
         const PageBlock &block = page.blocks.at(b);
         if (block.lines.size() > 2)
             continue;
@@ -612,6 +616,15 @@ PageJoin pageJoin(const QVector<Word> &words, const QVector<Word> &nextWords, co
     join.carried = after.lines;
     join.carriedEmphasis = after.emphasis;
     return join;
+}
+
+// The median height of a block's lines, up to its line `last` on the page.
+qreal blockHeight(const PageLines &page, const PageBlock &block, int last)
+{
+    std::vector<qreal> heights;
+    for (int l = block.from.first(); l <= last; ++l)
+        heights.push_back(page.lines.at(l).height);
+    return median(heights);
 }
 
 } // namespace PdfTextRules

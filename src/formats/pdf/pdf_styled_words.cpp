@@ -135,14 +135,20 @@ bool fontNameIsBold(const QString &name)
     const QString n = bareName(name);
     // TeX's bold faces are cmbx, cmb, ...; "semibold" and "demi" are bold
     // enough to be meant as emphasis.
+    // URW's faces (pdfTeX's Times and Courier) name their bold "Medi".
     return n.contains(QLatin1String("bold")) || n.contains(QLatin1String("black")) || n.contains(QLatin1String("heavy"))
-        || n.contains(QLatin1String("demi")) || n.startsWith(QLatin1String("cmbx")) || n.startsWith(QLatin1String("cmb1"));
+        || n.contains(QLatin1String("demi")) || n.startsWith(QLatin1String("cmbx")) || n.startsWith(QLatin1String("cmb1"))
+        || n.endsWith(QLatin1String("-medi")) || n.endsWith(QLatin1String("-mediital")) || n.startsWith(QLatin1String("sfbx"))
+        || n.startsWith(QLatin1String("sfbi"));
 }
 
 bool fontNameIsItalic(const QString &name)
 {
     const QString n = bareName(name);
-    return n.contains(QLatin1String("italic")) || n.contains(QLatin1String("oblique")) || n.startsWith(QLatin1String("cmti"))
+    // URW's "ReguItal" and "MediItal"; Adobe's "-It" and "-BoldIt".
+    return n.contains(QLatin1String("ital")) || n.contains(QLatin1String("oblique")) || n.startsWith(QLatin1String("cmti"))
+        || n.endsWith(QLatin1String("-it")) || n.endsWith(QLatin1String("boldit")) || n.startsWith(QLatin1String("sfti"))
+        || n.startsWith(QLatin1String("sfbi")) || n.startsWith(QLatin1String("sfsl"))
         || n.startsWith(QLatin1String("cmbxti")) || n.startsWith(QLatin1String("cmsl"));
 }
 

@@ -86,10 +86,18 @@ QVector<Line> linesOf(const QVector<Word> &words)
         const Word &word = words.at(i);
         const int start = line.text.size();
         line.text += plainCharacters(word.characters.isEmpty() ? word.text : shownOrder(word));
-        if (word.bold || word.italic) {
+        // A note's mark: in smaller type than the word it follows, close
+        // to it (Poppler may see a space after a full stop), and above
+        // its baseline.
+        if (i > 0 && !words.at(i - 1).endsLine && isNoteMark(word.text)
+            && (!words.at(i - 1).spaceAfter || word.box.left() - words.at(i - 1).box.right() < 0.3 * words.at(i - 1).box.height())
+            && word.box.height() < 0.85 * words.at(i - 1).box.height()
+            && word.box.bottom() < words.at(i - 1).box.bottom() - 0.15 * words.at(i - 1).box.height()) {
+            line.emphasis.append({start, int(line.text.size()), false, false, true});
+        } else if (word.bold || word.italic) {
             // One stretch over words of one style and the spaces between them.
             Emphasis *last = line.emphasis.isEmpty() ? nullptr : &line.emphasis.last();
-            if (last && last->bold == word.bold && last->italic == word.italic && last->to >= start - 1)
+            if (last && !last->raised && last->bold == word.bold && last->italic == word.italic && last->to >= start - 1)
                 last->to = line.text.size();
             else
                 line.emphasis.append({start, int(line.text.size()), word.bold, word.italic});
@@ -113,6 +121,8 @@ QVector<Line> linesOf(const QVector<Word> &words)
             // ("D1", "x"), not a word stressed: no emphasis of its own.
             line.emphasis.erase(std::remove_if(line.emphasis.begin(), line.emphasis.end(),
                                                [&](const Emphasis &e) {
+                                                   if (e.raised)
+                                                       return false;
                                                    int letters = 0;
                                                    for (int c = e.from; c < e.to && letters < 2; ++c)
                                                        letters += line.text.at(c).isLetter();
@@ -164,6 +174,54 @@ Break startsBlock(const Line &a, const Line &b)
     return under && small > 0 && large > kSizeChange * small ? Break::Gap : Break::None;
 }
 
+// Whether every letter and digit of a line is in bold type, and it has two
+// letters at least.
+bool lineAllBold(const Line &line)
+{
+    if (line.emphasis.isEmpty())
+        return false;
+    QVector<bool> bold(line.text.size(), false);
+    for (const Emphasis &e : line.emphasis) {
+        for (int c = e.from; e.bold && c < e.to && c < line.text.size(); ++c)
+            bold[c] = true;
+    }
+    int letters = 0;
+    for (int c = 0; c < line.text.size(); ++c) {
+        if (line.text.at(c).isLetterOrNumber() && !bold.at(c))
+            return false;
+        letters += line.text.at(c).isLetter();
+    }
+    return letters >= 2;
+}
+
+// Whether a line starts with a section's number before a capital ("2.1 Data").
+bool startsNumbered(const QString &text)
+{
+    static const QRegularExpression numbered(
+        QStringLiteral("^(?:\\d{1,2}(?:\\.\\d{1,2}){0,4}\\.?|[A-Z](?:\\.\\d{1,2})+\\.?|[IVX]{1,5}\\.)\\s+\\p{Lu}"));
+    return numbered.match(text).hasMatch();
+}
+
+// A heading in bold stands apart from what follows it with no more space
+// than a line's: the paragraph it heads (a line not in bold), its
+// sub-heading in bold of another size or under its own number.
+bool headingEndsAt(const Line &a, const Line &b)
+{
+    if (b.text.isEmpty() || a.text.trimmed().isEmpty())
+        return false;
+    const QChar end = a.text.trimmed().back();
+    if (QStringLiteral(".,;:-").contains(end) || !(b.text.at(0).isUpper() || b.text.at(0).isDigit()))
+        return false;
+    // A short line in larger type over another: a heading over its text.
+    if (a.height > 1.15 * b.height && a.text.size() <= 120 && a.box.right() < b.box.right() - 2 * a.height)
+        return true;
+    if (!lineAllBold(a) || isRunInLabel(a.text))
+        return false;
+    if (!lineAllBold(b))
+        return a.box.right() < b.box.right() - 2 * a.height && a.text.size() <= 120;
+    return startsNumbered(b.text) || std::max(a.height, b.height) > 1.06 * std::min(a.height, b.height);
+}
+
 // For each pair of consecutive lines, whether an empty line goes between them.
 QVector<Break> blockBreaks(const QVector<Line> &lines)
 {
@@ -176,6 +234,8 @@ QVector<Break> blockBreaks(const QVector<Line> &lines)
         const qreal d = b.base - a.base;
         if (breaks.at(i) == Break::None && d >= kNotASpacing * std::max(a.height, b.height))
             spacing[i] = d;
+        if (breaks.at(i) == Break::None && d >= kNotASpacing * std::max(a.height, b.height) && headingEndsAt(a, b))
+            breaks[i] = Break::Gap;
     }
     // A spacing is compared with those of the pairs beside it in the same
     // block and in type of about the same size (not a footnote mark or an
@@ -346,7 +406,7 @@ PageLines pageBlocks(const QVector<Word> &words)
             QVector<Emphasis> emphasis;
             for (const Emphasis &e : lines.at(i).emphasis) {
                 if (e.from < text.size())
-                    emphasis.append({e.from, std::min<int>(e.to, text.size()), e.bold, e.italic});
+                    emphasis.append({e.from, std::min<int>(e.to, text.size()), e.bold, e.italic, e.raised});
             }
             if (joined) {
                 for (Emphasis &e : emphasis) {
@@ -409,6 +469,33 @@ std::pair<int, int> edgeBlocks(const PageLines &page)
     return {top, bottom};
 }
 
+QVector<int> edgeBand(const PageLines &page)
+{
+    QVector<int> band;
+    if (page.blocks.isEmpty())
+        return band;
+    QVector<QRectF> boxes;
+    boxes.reserve(page.blocks.size());
+    for (const PageBlock &b : page.blocks) {
+        QRectF box = page.lines.at(b.from.first()).box;
+        for (int l = b.from.first(); l <= b.last; ++l)
+            box = box.united(page.lines.at(l).box);
+        boxes.append(box);
+    }
+    const auto [top, bottom] = edgeBlocks(page);
+    // Beside the top-most block (a header's parts at the left, middle and
+    // right), and beside the bottom-most one.
+    for (int b = 0; b < boxes.size(); ++b) {
+        if (b == top || (boxes.at(b).top() < boxes.at(top).bottom() && b != bottom))
+            band.append(b);
+    }
+    for (int b = 0; b < boxes.size(); ++b) {
+        if ((b == bottom || boxes.at(b).bottom() > boxes.at(bottom).top()) && !band.contains(b))
+            band.append(b);
+    }
+    return band;
+}
+
 QString edgeKey(const QString &line)
 {
     QString key;
@@ -432,11 +519,11 @@ int pageNumberBlock(const PageLines &page)
 {
     if (page.blocks.isEmpty())
         return -1;
-    const auto [top, bottom] = edgeBlocks(page);
-    for (const int b : {bottom, top}) {
-        const PageBlock &block = page.blocks.at(b);
+    const QVector<int> band = edgeBand(page);
+    for (auto b = band.crbegin(); b != band.crend(); ++b) {
+        const PageBlock &block = page.blocks.at(*b);
         if (block.lines.size() == 1 && isPageNumber(block.lines.first()))
-            return b;
+            return *b;
     }
     return -1;
 }
@@ -486,7 +573,7 @@ bool isNoteMark(const QString &mark)
 bool isPageNumber(const QString &text)
 {
     static const QRegularExpression number(
-        QStringLiteral("^(?:\\d{1,4}|(?:page|p\\.)\\s*\\d{1,4}(?:\\s*(?:of|/)\\s*\\d{1,4})?|\\d{1,4}\\s*/\\s*\\d{1,4}"
+        QStringLiteral("^(?:\\d{1,4}|(?:page|p\\.)\\s*[-\\x{2013}:]?\\s*(?:\\d{1,4}|[ivxlc]{1,7})(?:\\s*(?:of|/)\\s*\\d{1,4})?|\\d{1,4}\\s*/\\s*\\d{1,4}"
                        "|[-\\x{2013}\\x{2014}]\\s*\\d{1,4}\\s*[-\\x{2013}\\x{2014}]|[ivxlc]{1,7})$"),
         QRegularExpression::CaseInsensitiveOption);
     return number.match(text.trimmed()).hasMatch();
@@ -506,9 +593,8 @@ QStringList edgeLines(const QVector<Word> &words)
     const PageLines page = pageBlocks(words);
     if (page.blocks.isEmpty())
         return {};
-    const auto [top, bottom] = edgeBlocks(page);
     QStringList keys;
-    for (const int b : {top, bottom}) {
+    for (const int b : edgeBand(page)) {
         const PageBlock &block = page.blocks.at(b);
         if (block.lines.size() > 2)
             continue;

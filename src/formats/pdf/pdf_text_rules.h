@@ -54,7 +54,15 @@ struct Emphasis {
     int to = 0;
     bool bold = false;
     bool italic = false;
+    // A note's mark set small and raised against the word before it.
+    bool raised = false;
 };
+
+// The page's words with their lines in the order a reader takes them
+// (pdf_reading_order.cpp): columns one after the other, a full-width heading
+// or figure before the columns under it. Lines no clear gap parts keep the
+// order they came in.
+QVector<Word> readingOrder(const QVector<Word> &words);
 
 // Whether text has a letter of a right-to-left script (Arabic, Hebrew...).
 bool hasRightToLeft(const QString &text);

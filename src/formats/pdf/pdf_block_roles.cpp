@@ -1,0 +1,217 @@
+#include "pdf_text_rules.h"
+
+// What a block of a PDF page is, beyond its lines: whether it can be a
+// heading and how deep its number puts it, and the page's footnotes with
+// the raised marks that refer to them. For pdf_page_structure.cpp.
+
+#include <algorithm>
+#include <limits>
+
+#include <QRegularExpression>
+
+#include "pdf_page_lines.h"
+
+namespace PdfTextRules {
+
+// Whether a block's text can be a heading at all: words (a run of two
+// letters at least, three letters in all, most of its characters letters),
+// no mathematical sign, a first letter not in lower case, and not a
+// figure's or table's caption, a page's number or an equation's ("(2)").
+bool couldBeHeading(const QString &text)
+{
+    static const QRegularExpression caption(
+        QStringLiteral("^(?:fig(?:ure)?|tab(?:le)?|abb(?:ildung)?|tabelle|chart|scheme|listing|algorithm|plate)\\.?\\s*"
+                       "[\\dIVX]+\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    // A diagram's names of classes and stereotypes ("«CodeList»",
+    // "CodeList::CL_Type") are no headings.
+    if (text.contains(QStringLiteral("::")) || text.contains(QChar(0x00AB)) || text.contains(QLatin1Char('\\')))
+        return false;
+    int letters = 0, shown = 0, run = 0, longest = 0;
+    QChar first;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Symbol_Math)
+            return false;
+        if (c.isLetter()) {
+            ++letters;
+            longest = std::max(longest, ++run);
+            if (first.isNull())
+                first = c;
+        } else {
+            run = 0;
+        }
+        shown += !c.isSpace();
+    }
+    if (letters < 3 || longest < 2 || 2 * letters < shown || first.isLower() || isPageNumber(text))
+        return false;
+    return !caption.match(text).hasMatch();
+}
+
+bool isRunInLabel(const QString &text)
+{
+    static const QRegularExpression label(
+        QStringLiteral("^(?:definition|theorem|lemma|corollary|proposition|remark|example|proof|conjecture|claim|"
+                       "satz|beispiel|bemerkung|beweis|korollar|folgerung|d\\x{E9}finition|th\\x{E9}or\\x{E8}me|"
+                       "exemple|remarque|preuve)\\b\\s*[\\d.]*\\s*(?:\\([^)]*\\))?\\s*[.:]?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return label.match(text.trimmed()).hasMatch();
+}
+
+// How deep a heading's number puts it: "4" and "IV." 1, "4.2" and "A.1" 2,
+// "4.2.1" 3...; 0 where the text starts with no such number.
+int numberingDepth(const QString &text)
+{
+    static const QRegularExpression numbered(QStringLiteral(
+        "^(?:(\\d{1,2}(?:\\.\\d{1,2}){0,4})\\.?|([A-Z])((?:\\.\\d{1,2})+)\\.?|([IVX]{1,5})\\.)\\s+(?=\\p{Lu})"));
+    const QRegularExpressionMatch m = numbered.match(text);
+    if (!m.hasMatch())
+        return 0;
+    if (!m.captured(1).isEmpty())
+        return std::min(6, int(m.captured(1).count(QLatin1Char('.'))) + 1);
+    if (!m.captured(2).isEmpty())
+        return std::min(6, int(m.captured(3).count(QLatin1Char('.'))) + 1);
+    return 1;
+}
+
+// A line's text after a prefix of plain text, from its character `from`
+// on, in runs of its emphasis. A line without emphasis is one piece.
+// A raised mark that is one of `notes` is the note's reference.
+void emphasised(DocumentSink &sink, const QString &prefix, const QString &line, const QVector<Emphasis> &emphasis,
+                int from, const QSet<QString> *notes)
+{
+    if (emphasis.isEmpty()) {
+        sink.text(prefix + line.mid(from));
+        return;
+    }
+    if (!prefix.isEmpty())
+        sink.text(prefix);
+    int at = from;
+    for (const Emphasis &e : emphasis) {
+        const int start = std::max(e.from, at);
+        if (e.to <= start)
+            continue;
+        if (start > at)
+            sink.text(line.mid(at, start - at));
+        if (e.raised && notes && start == e.from && notes->contains(line.mid(start, e.to - start))) {
+            sink.noteReference(line.mid(start, e.to - start));
+            at = e.to;
+            continue;
+        }
+        Doc::Style style;
+        style.bold = e.bold;
+        style.italic = e.italic;
+        sink.text(line.mid(start, e.to - start), style);
+        at = e.to;
+    }
+    if (at < line.size())
+        sink.text(line.mid(at));
+}
+
+
+// A note's line's mark and how much of the line it takes (none: empty): a
+// mark set apart before it, a raised mark or a mark and a blank at its start.
+std::pair<QString, int> noteMark(const PageBlock &block, int l, const QHash<int, QString> &notePrefix)
+{
+    const QString prefix = notePrefix.value(block.from.at(l)).trimmed();
+    if (!prefix.isEmpty())
+        return {prefix, 0};
+    const QString &line = block.lines.at(l);
+    for (const Emphasis &e : block.emphasis.at(l)) {
+        if (e.raised && e.from == 0) {
+            int cut = e.to;
+            while (cut < line.size() && line.at(cut).isSpace())
+                ++cut;
+            return {line.left(e.to), cut};
+        }
+    }
+    const int space = int(line.indexOf(QLatin1Char(' ')));
+    if (space > 0 && isNoteMark(line.left(space)))
+        return {line.left(space), space + 1};
+    return {QString(), 0};
+}
+
+PageNotes findNotes(const PageLines &page, const QVector<int> &tableAt, const QVector<int> &ownLines,
+                    const QSet<int> &furniture, const QHash<int, QString> &notePrefix, qreal body)
+{
+    const QVector<Line> &lines = page.lines;
+    QSet<QString> raisedMarks; // the marks the text raises
+    qreal pageTop = std::numeric_limits<qreal>::max(), pageFoot = std::numeric_limits<qreal>::lowest();
+    for (const Line &line : lines) {
+        pageTop = std::min(pageTop, line.box.top());
+        pageFoot = std::max(pageFoot, line.box.bottom());
+    }
+    for (int b = 0; b < page.blocks.size(); ++b) {
+        const PageBlock &block = page.blocks.at(b);
+        for (int l = 0; tableAt.at(b) < 0 && l < block.lines.size(); ++l) {
+            for (const Emphasis &e : block.emphasis.at(l)) {
+                if (e.raised && e.from > 0)
+                    raisedMarks.insert(block.lines.at(l).mid(e.from, e.to - e.from));
+            }
+        }
+    }
+    // A line's note mark and how much of the line it takes, or none.
+    const auto noteStart = [&](const PageBlock &block, int l) { return noteMark(block, l, notePrefix); };
+    PageNotes found;
+    QVector<int> &noteBlocks = found.blocks;
+    QSet<QString> &noteMarks = found.marks;
+    for (int b = 0; !raisedMarks.isEmpty() && b < page.blocks.size(); ++b) {
+        const PageBlock &block = page.blocks.at(b);
+        if (tableAt.at(b) >= 0 || ownLines.at(b) == 0 || furniture.contains(block.from.first())
+            || lines.at(block.from.first()).box.top() < (pageTop + pageFoot) / 2
+            || blockHeight(page, block, block.last) > 0.92 * body)
+            continue;
+        const auto [mark, cut] = noteStart(block, 0);
+        int letters = 0; // a note says something: a figure's "1 o" is none
+        for (const QChar c : block.lines.first().mid(cut))
+            letters += c.isLetter();
+        if (!mark.isEmpty() && raisedMarks.contains(mark) && letters >= 4) {
+            noteBlocks.append(b);
+            noteMarks.insert(mark);
+            // Further notes in the block, each on a line of its own.
+            for (int l = 1; l < block.lines.size(); ++l) {
+                const QString next = noteStart(block, l).first;
+                if (!next.isEmpty() && raisedMarks.contains(next))
+                    noteMarks.insert(next);
+            }
+        }
+    }
+    return found;
+}
+
+void writeNotes(const PageLines &page, const PageNotes &notes, const QVector<int> &ownLines, const QSet<int> &furniture,
+                const QHash<int, QString> &notePrefix, DocumentSink &sink)
+{
+    if (notes.blocks.isEmpty())
+        return;
+    sink.beginNotes();
+    for (const int b : qAsConst(notes.blocks)) {
+        const PageBlock &block = page.blocks.at(b);
+        bool open = false;
+        for (int l = 0; l < ownLines.at(b); ++l) {
+            if (furniture.contains(block.from.at(l)))
+                continue;
+            const auto [mark, cut] = noteMark(block, l, notePrefix);
+            const bool starts = !mark.isEmpty() && notes.marks.contains(mark);
+            if (starts) {
+                if (open) {
+                    sink.endBlock();
+                    sink.endNote();
+                }
+                sink.beginNote(mark);
+                sink.beginBlock(Doc::Block());
+                open = true;
+            } else if (open) {
+                sink.text(QStringLiteral(" "));
+            }
+            if (open)
+                emphasised(sink, QString(), block.lines.at(l), block.emphasis.at(l), starts ? cut : 0);
+        }
+        if (open) {
+            sink.endBlock();
+            sink.endNote();
+        }
+    }
+    sink.endNotes();
+}
+
+} // namespace PdfTextRules
