@@ -200,13 +200,13 @@ private slots:
         QStringList names;
         for (const UsageOption &o : options)
             names += o.names;
-        QCOMPARE(names, (QStringList{"-j", "--jobs", "--to", "--headers-footers", "--reflow", "--stdout", "--time-limit", "--files-from", "-0", "--null", "--json",
+        QCOMPARE(names, (QStringList{"-j", "--jobs", "--to", "--headers-footers", "--reflow", "--sheet-values", "--stdout", "--time-limit", "--files-from", "-0", "--null", "--json",
                                      "--update", "--output-dir", "--ocr", "--ocr-lang", "--shard", "-h", "--help", "--version",
                                      "--"}));
         QCOMPARE(options.at(0).argument, QStringLiteral("N"));
-        QCOMPARE(options.at(10).names, QStringList{"--output-dir"});
-        QCOMPARE(options.at(10).argument, QStringLiteral("DIR"));
-        QVERIFY(options.at(10).description.endsWith(QLatin1String("of two documents that would write the same file the later one fails")));
+        QCOMPARE(options.at(11).names, QStringList{"--output-dir"});
+        QCOMPARE(options.at(11).argument, QStringLiteral("DIR"));
+        QVERIFY(options.at(11).description.endsWith(QLatin1String("of two documents that would write the same file the later one fails")));
 
         const QByteArray man = Fixtures::readFile(QStringLiteral(QUODEX_MAN_DIR "/quodex-convert.1"));
         QCOMPARE(man, manPage(kUsageText, QStringLiteral("convert documents into UTF-8 text and Markdown files"),
@@ -226,7 +226,7 @@ private slots:
     {
         QTest::addColumn<QString>("line"); // the words; the last is completed
         QTest::addColumn<QStringList>("offered");
-        QTest::newRow("long options") << "quodex-convert --s" << QStringList{"--shard", "--stdout"};
+        QTest::newRow("long options") << "quodex-convert --s" << QStringList{"--shard", "--sheet-values", "--stdout"};
         QTest::newRow("after other options") << "quodex-convert -j 2 --j" << QStringList{"--jobs", "--json"};
         QTest::newRow("a folder after --output-dir") << "quodex-convert --output-dir d" << QStringList{"dir"};
         QTest::newRow("nothing after a number's option") << "quodex-convert --shard " << QStringList{};

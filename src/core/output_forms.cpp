@@ -25,6 +25,7 @@ namespace {
 std::atomic<int> currentForm{int(OutputForm::Id::Text)};
 std::atomic<int> currentFurniture{int(WriterOptions::Furniture::FormDefault)};
 std::atomic<bool> currentReflow{false};
+std::atomic<bool> currentRawSheetValues{false};
 } // namespace
 
 WriterOptions writerOptions()
@@ -32,6 +33,7 @@ WriterOptions writerOptions()
     WriterOptions o;
     o.furniture = WriterOptions::Furniture(currentFurniture.load(std::memory_order_relaxed));
     o.reflow = currentReflow.load(std::memory_order_relaxed);
+    o.rawSheetValues = currentRawSheetValues.load(std::memory_order_relaxed);
     return o;
 }
 
@@ -39,6 +41,7 @@ void setWriterOptions(const WriterOptions &options)
 {
     currentFurniture.store(int(options.furniture), std::memory_order_relaxed);
     currentReflow.store(options.reflow, std::memory_order_relaxed);
+    currentRawSheetValues.store(options.rawSheetValues, std::memory_order_relaxed);
 }
 
 QStringList writerOptionArguments(const WriterOptions &options)
@@ -49,6 +52,8 @@ QStringList writerOptionArguments(const WriterOptions &options)
     if (options.furniture != WriterOptions::Furniture::FormDefault)
         arguments << QStringLiteral("--headers-footers")
                   << (options.furniture == WriterOptions::Furniture::Drop ? QStringLiteral("drop") : QStringLiteral("keep"));
+    if (options.rawSheetValues)
+        arguments << QStringLiteral("--sheet-values") << QStringLiteral("raw");
     return arguments;
 }
 
@@ -65,6 +70,13 @@ std::optional<WriterOptions> takeWriterOptionArguments(QStringList &arguments)
             return std::nullopt;
         options.furniture = value == QLatin1String("drop") ? WriterOptions::Furniture::Drop : WriterOptions::Furniture::Keep;
         arguments.erase(arguments.begin() + at, arguments.begin() + at + 2);
+    }
+    const int sheetValues = arguments.indexOf(QStringLiteral("--sheet-values"));
+    if (sheetValues >= 0) {
+        if (sheetValues + 1 >= arguments.size() || arguments.at(sheetValues + 1) != QLatin1String("raw"))
+            return std::nullopt;
+        options.rawSheetValues = true;
+        arguments.erase(arguments.begin() + sheetValues, arguments.begin() + sheetValues + 2);
     }
     return options;
 }

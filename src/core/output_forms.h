@@ -53,17 +53,25 @@ struct WriterOptions {
     Furniture furniture = Furniture::FormDefault;
     // The lines of a paragraph on one line (Markdown's always are).
     bool reflow = false;
+    // A sheet's numbers as stored (the shortest text of the double, dates in
+    // ISO 8601) rather than as their number formats show them; the readers
+    // of sheets follow it.
+    bool rawSheetValues = false;
 
     bool dropsFurniture(OutputForm::Id form) const
     {
         return furniture == Furniture::Drop || (furniture == Furniture::FormDefault && form != OutputForm::Id::Text);
     }
-    bool operator==(const WriterOptions &o) const { return furniture == o.furniture && reflow == o.reflow; }
+    bool operator==(const WriterOptions &o) const
+    {
+        return furniture == o.furniture && reflow == o.reflow && rawSheetValues == o.rawSheetValues;
+    }
     bool operator!=(const WriterOptions &o) const { return !(*this == o); }
 };
 WriterOptions writerOptions();
 void setWriterOptions(const WriterOptions &options);
-// A helper's arguments for them ("--reflow", "--headers-footers drop"; none
+// A helper's arguments for them ("--reflow", "--headers-footers drop",
+// "--sheet-values raw"; none
 // for the defaults), and the options arguments name, taken out of them;
 // empty when they are not valid.
 QStringList writerOptionArguments(const WriterOptions &options);
