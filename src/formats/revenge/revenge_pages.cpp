@@ -75,10 +75,13 @@ QString cellValue(const librevenge::RVNGPropertyList &props, bool raw)
             return fieldsValue(props, type == QLatin1String("date"), raw);
         return QString();
     }
+    // librevenge keeps a number given as text as a double, whose getStr()
+    // has four decimals only: the double itself is the value.
     bool number = false;
-    const double v = QString::fromUtf8(value->getStr().cstr()).toDouble(&number);
+    QString::fromUtf8(value->getStr().cstr()).toDouble(&number);
     if (!number)
         return QString::fromUtf8(value->getStr().cstr());
+    const double v = value->getDouble();
     if (type == QLatin1String("boolean") || type == QLatin1String("bool"))
         return v != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     const int places = raw ? -1 : qBound(-1, intOf(props, "number:decimal-places"), 15);
