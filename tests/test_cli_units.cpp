@@ -235,13 +235,13 @@ private slots:
         for (const UsageOption &o : options)
             names += o.names;
         QCOMPARE(names, (QStringList{"-j", "--jobs", "--to", "--elements-text", "--chunk-size", "--chunk-overlap",
-                                     "--chunk-headings", "--headers-footers", "--reflow", "--stdout", "--time-limit",
+                                     "--chunk-headings", "--headers-footers", "--reflow", "--sheet-values", "--stdout", "--time-limit",
                                      "--files-from", "-0", "--null", "--json", "--update", "--output-dir", "--keep-extension", "--ocr",
                                      "--ocr-lang", "--shard", "-h", "--help", "--version", "--"}));
         QCOMPARE(options.at(0).argument, QStringLiteral("N"));
-        QCOMPARE(options.at(14).names, QStringList{"--output-dir"});
-        QCOMPARE(options.at(14).argument, QStringLiteral("DIR"));
-        QVERIFY(options.at(14).description.endsWith(QLatin1String("of two documents that would write the same file the later one fails")));
+        QCOMPARE(options.at(15).names, QStringList{"--output-dir"});
+        QCOMPARE(options.at(15).argument, QStringLiteral("DIR"));
+        QVERIFY(options.at(15).description.endsWith(QLatin1String("of two documents that would write the same file the later one fails")));
 
         const QByteArray man = Fixtures::readFile(QStringLiteral(QUODEX_MAN_DIR "/quodex-convert.1"));
         QCOMPARE(man, manPage(kUsageText, QStringLiteral("convert documents into UTF-8 text and Markdown files"),
@@ -261,7 +261,7 @@ private slots:
     {
         QTest::addColumn<QString>("line"); // the words; the last is completed
         QTest::addColumn<QStringList>("offered");
-        QTest::newRow("long options") << "quodex-convert --s" << QStringList{"--shard", "--stdout"};
+        QTest::newRow("long options") << "quodex-convert --s" << QStringList{"--shard", "--sheet-values", "--stdout"};
         QTest::newRow("after other options") << "quodex-convert -j 2 --j" << QStringList{"--jobs", "--json"};
         QTest::newRow("a folder after --output-dir") << "quodex-convert --output-dir d" << QStringList{"dir"};
         QTest::newRow("nothing after a number's option") << "quodex-convert --shard " << QStringList{};

@@ -1,6 +1,7 @@
 // The HTML reader: what a web page's elements become as events, how its
 // charset is found, and pages built to hurt.
 #include <QtTest>
+#include <QTextCodec>
 
 #include "ExtractionError.h"
 #include "conversion.h"
@@ -183,8 +184,17 @@ private slots:
         QTest::newRow("an unknown label: windows-1252")
             << "a.html" << QByteArray("<meta charset=\"no-such-set\"><p>\x93</p>") << "\u201c";
         QTest::newRow("a meta after the first 1024 bytes does not count")
-            << "a.html" << QByteArray("<p>" + QByteArray(1100, ' ') + "</p><meta charset=\"utf-8\"><p>\xC3\xA9</p>")
-            << "\u00c3\u00a9";
+            << "a.html" << QByteArray("<p>" + QByteArray(1100, ' ') + "</p><meta charset=\"windows-1251\"><p>\xC3\xA9</p>")
+            << "\u00e9";
+        QTest::newRow("a meta after the first 1024 bytes, bytes not UTF-8")
+            << "a.html" << QByteArray("<p>" + QByteArray(1100, ' ') + "</p><meta charset=\"utf-8\"><p>\x93q\x94</p>")
+            << "\u201cq\u201d";
+        QTest::newRow("the meta wins over bytes that are UTF-8")
+            << "a.html" << QByteArray("<meta charset=\"windows-1252\"><p>\xC3\xA9</p>") << "\u00c3\u00a9";
+        QTest::newRow("a plain ASCII page") << "a.html" << QByteArray("<p>plain &amp; simple</p>") << "plain & simple";
+        QTest::newRow("UTF-8 first met past 1024 bytes")
+            << "a.html" << QByteArray("<p>" + QByteArray(5000, 'a') + "</p><p>\xD0\x96\xD0\xB8</p>")
+            << QString(5000, QLatin1Char('a')) + "\n\u0416\u0438";
         QTest::newRow("latin-1 means windows-1252") << "a.html" << QByteArray("<meta charset=iso-8859-1><p>\x80</p>")
                                                     << "\u20ac";
         QTest::newRow("xhtml: the XML declaration")
@@ -193,6 +203,48 @@ private slots:
         QTest::newRow("xhtml without a declaration: UTF-8")
             << "a.xhtml" << QByteArray("<html><body><p>\xC3\xA9</p></body></html>") << "\u00e9";
     }
+    // Pages that name no charset: the bytes tell, UTF-8 where they are
+    // UTF-8, else the detector's guess. text is written in codec, alone or
+    // after an XML declaration naming no encoding.
+    void undeclaredCharsets_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("codec");
+        QTest::addColumn<QString>("text");
+        const QString chinese = QStringLiteral("\u60a8\u60f3\u8981\u7684\u4e1c\u897f\u90fd\u5728\u8fd9\u91cc\uff0c"
+                                               "\u6211\u4eec\u7684\u57ce\u5e02\u6709\u5f88\u591a\u4eba\u559c\u6b22"
+                                               "\u5728\u516c\u56ed\u91cc\u6563\u6b65\u548c\u8bfb\u4e66\u3002");
+        const QString russian = QStringLiteral("\u0412\u044b \u0445\u043e\u0442\u0438\u0442\u0435 \u0447\u0438\u0442\u0430\u0442\u044c "
+                                               "\u044d\u0442\u0443 \u0441\u0442\u0440\u0430\u043d\u0438\u0446\u0443 \u043d\u0430 "
+                                               "\u0440\u0443\u0441\u0441\u043a\u043e\u043c \u044f\u0437\u044b\u043a\u0435, "
+                                               "\u0438 \u043e\u043d\u0430 \u0434\u043e\u043b\u0436\u043d\u0430 "
+                                               "\u0431\u044b\u0442\u044c \u043f\u043e\u043d\u044f\u0442\u043d\u0430.");
+        const QString greek = QStringLiteral("\u0397 \u03b3\u03bb\u03ce\u03c3\u03c3\u03b1 \u03bc\u03b1\u03c2 "
+                                             "\u03b5\u03af\u03bd\u03b1\u03b9 \u03c0\u03b1\u03bb\u03b9\u03ac.");
+        const QString japanese = QStringLiteral("\u3053\u306e\u30da\u30fc\u30b8\u306f\u65e5\u672c\u8a9e\u3067"
+                                                "\u66f8\u304b\u308c\u3066\u3044\u307e\u3059\u3002\u79c1\u305f\u3061"
+                                                "\u306f\u6771\u4eac\u306b\u4f4f\u3093\u3067\u3044\u307e\u3059\u3002");
+        QTest::newRow("UTF-8 Chinese") << "a.html" << QByteArray("UTF-8") << chinese;
+        QTest::newRow("UTF-8 Russian") << "a.html" << QByteArray("UTF-8") << russian;
+        QTest::newRow("UTF-8 Greek") << "a.html" << QByteArray("UTF-8") << greek;
+        QTest::newRow("windows-1251 Russian") << "a.html" << QByteArray("windows-1251") << russian;
+        QTest::newRow("GBK Chinese") << "a.html" << QByteArray("GBK") << chinese;
+        QTest::newRow("Shift_JIS Japanese") << "a.html" << QByteArray("Shift_JIS") << japanese;
+        QTest::newRow("xhtml, UTF-8") << "a.xhtml" << QByteArray("UTF-8") << russian;
+        QTest::newRow("xhtml, windows-1251") << "a.xhtml" << QByteArray("windows-1251") << russian;
+    }
+    void undeclaredCharsets()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, codec);
+        QFETCH(QString, text);
+        QTextCodec *c = QTextCodec::codecForName(codec);
+        QVERIFY(c);
+        const QByteArray start = name.endsWith(QLatin1String(".xhtml")) ? QByteArray("<?xml version=\"1.0\"?>") : QByteArray();
+        const QByteArray bytes = start + "<html><head><title>t</title></head><body><p>" + c->fromUnicode(text) + "</p></body></html>";
+        QCOMPARE(extractDocumentText(write(name, bytes)), text);
+    }
+
     void charsets()
     {
         QFETCH(QString, name);

@@ -6,6 +6,7 @@
 #include "ExtractionError.h"
 #include "conversion.h"
 #include "fixtures.h"
+#include "output_forms.h"
 #include "odf_body.h"
 #include "odf_reader.h"
 #include "odf_fixtures.h"
@@ -295,6 +296,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("raw"); // --sheet-values raw
         const auto cell = [](const QByteArray &attributes, const QByteArray &text = QByteArray()) {
             return "<table:table-cell" + attributes + ">" + (text.isEmpty() ? QByteArray() : "<text:p>" + text + "</text:p>")
                 + "</table:table-cell>";
@@ -306,8 +308,7 @@ private slots:
             return "<table:table table:name=\"" + name + "\"><table:table-column table:number-columns-repeated=\"1024\"/>"
                 + rows + "</table:table>";
         };
-        QTest::newRow("typed values as the shortest text that reads back, not as shown")
-            << sheet("Values", row(cell(" office:value-type=\"float\" office:value=\"0.1\"", "0.10")
+        const QByteArray typed = sheet("Values", row(cell(" office:value-type=\"float\" office:value=\"0.1\"", "0.10")
                                    + cell(" office:value-type=\"float\" office:value=\"1e8\"", "1E+08")
                                    + cell(" office:value-type=\"float\" office:value=\"0.30000000000000004\"", "0.3")
                                    + cell(" office:value-type=\"percentage\" office:value=\"0.07\"", "7.00%")
@@ -316,8 +317,18 @@ private slots:
                                      + cell(" office:value-type=\"time\" office:time-value=\"PT36H05M07S\"", "12:05")
                                      + cell(" office:value-type=\"time\" office:time-value=\"PT00H00M01.5S\"", "0:00")
                                      + cell(" office:value-type=\"boolean\" office:boolean-value=\"true\"", "WAHR")
-                                     + cell(" office:value-type=\"boolean\" office:boolean-value=\"false\"", "FALSCH")))
-            << "Values\n0.1\t100000000\t0.30000000000000004\t7%\t-125.5%\n2024-03-05T10:20:00\t36:05:07\t00:00:01.5\tTRUE\tFALSE\n\f";
+                                     + cell(" office:value-type=\"boolean\" office:boolean-value=\"false\"", "FALSCH"))
+                               + row(cell(" office:value-type=\"currency\" office:currency=\"USD\" office:value=\"384734.513318289\"", "$384,735")
+                                     + cell(" office:value-type=\"float\" office:value=\"2809.7999999999993\"")));
+        QTest::newRow("typed values as shown: the text beside the value")
+            << typed
+            << QString::fromUtf8("Values\n0.10\t1E+08\t0.3\t7.00%\t-125.5%\n05/03/24\t12:05\t0:00\tWAHR\tFALSCH\n$384,735\t2809.8\n\f")
+            << false;
+        QTest::newRow("raw: typed values as the shortest text that reads back")
+            << typed
+            << "Values\n0.1\t100000000\t0.30000000000000004\t7%\t-125.5%\n2024-03-05T10:20:00\t36:05:07\t00:00:01.5\tTRUE\tFALSE\n"
+               "384734.513318289\t2809.7999999999993\n\f"
+            << true;
         QTest::newRow("text cells, currency and errors as shown, formulas by their cached value")
             << sheet("Text", row(cell(" office:value-type=\"string\"", "two <text:s/> words <text:tab/> tab")
                                  + cell(" office:value-type=\"currency\" office:currency=\"EUR\" office:value=\"3.5\"", "3,50 €")
@@ -328,7 +339,7 @@ private slots:
                                         " xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\""
                                         " calcext:value-type=\"error\"", "Err:503")
                                  + cell(" office:value-type=\"string\" office:string-value=\"attribute only\"")))
-            << QString::fromUtf8("Text\ntwo   words   tab\t3,50 €\t#DIV/0!\t6\t#NV\tErr:503\tattribute only\n\f");
+            << QString::fromUtf8("Text\ntwo   words   tab\t3,50 €\t#DIV/0!\t6\t#NV\tErr:503\tattribute only\n\f") << false;
         QTest::newRow("repeats: a value repeated, empty runs kept inside, trailing ones left out")
             << sheet("Rep", row(cell(" table:number-columns-repeated=\"3\" office:value-type=\"float\" office:value=\"1\"")
                                 + cell(" table:number-columns-repeated=\"2\"") + cell("", "x")
@@ -336,28 +347,36 @@ private slots:
                             + row(cell(" table:number-columns-repeated=\"1024\""), " table:number-rows-repeated=\"2\"")
                             + row(cell("", "y"), " table:number-rows-repeated=\"2\"")
                             + row(cell(" table:number-columns-repeated=\"1024\""), " table:number-rows-repeated=\"1048000\""))
-            << "Rep\n1\t1\t1\t\t\tx\n\n\ny\ny\n\f";
+            << "Rep\n1\t1\t1\t\t\tx\n\n\ny\ny\n\f" << false;
         QTest::newRow("merged cells: the value once, covered cells empty")
             << sheet("Merged", row(cell(" table:number-columns-spanned=\"2\" table:number-rows-spanned=\"2\"", "big")
                                    + "<table:covered-table-cell><text:p>ghost</text:p></table:covered-table-cell>" + cell("", "c"))
                                + row("<table:covered-table-cell table:number-columns-repeated=\"2\"/>" + cell("", "d")))
-            << "Merged\nbig\t\tc\n\t\td\n\f";
+            << "Merged\nbig\t\tc\n\t\td\n\f" << false;
         QTest::newRow("each sheet a page; an empty sheet its name alone; comments and shapes left out")
             << sheet("First", "<table:shapes><draw:frame><draw:text-box><text:p>shape</text:p></draw:text-box></draw:frame></table:shapes>"
                                   + row(cell("", "a<office:annotation><text:p>comment</text:p></office:annotation>")))
                    + sheet("Empty", row(cell(" table:number-columns-repeated=\"1024\""), " table:number-rows-repeated=\"1048576\""))
                    + sheet("Third", row(cell("", "c")))
-            << "First\na\n\fEmpty\n\fThird\nc\n\f";
+            << "First\na\n\fEmpty\n\fThird\nc\n\f" << false;
     }
     void sheetBytes()
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, text);
+        QFETCH(bool, raw);
+        WriterOptions options;
+        options.rawSheetValues = raw;
+        setWriterOptions(options);
         for (const QString &name : {QStringLiteral("sheet.ods"), QStringLiteral("sheet.fods")}) {
             const QString file = path(name);
             QVERIFY(writeOdf(file, body));
-            QCOMPARE(extractDocumentText(file), text);
+            const QString got = extractDocumentText(file);
+            setWriterOptions(WriterOptions());
+            QCOMPARE(got, text);
+            setWriterOptions(options);
         }
+        setWriterOptions(WriterOptions());
     }
 
     // A sheet's events: a page, its name's heading, a grid.
@@ -367,8 +386,16 @@ private slots:
         QVERIFY(writeOdf(file, "<table:table table:name=\"S\"><table:table-row><table:table-cell/><table:table-cell "
                                "table:number-columns-spanned=\"2\" office:value-type=\"float\" office:value=\"2.5\"><text:p>2,5</text:p>"
                                "</table:table-cell></table:table-row></table:table>"));
+        // as shown (the cell's text), and as stored
         QCOMPARE(eventsOf(file), QStringList({"page 1", "heading 1", "text:S", "/block", "grid", "row", "cell 1 1", "/cell",
-                                              "cell 2 1", "block", "text:2.5", "/block", "/cell", "/row", "/table", "/page 1"}));
+                                              "cell 2 1", "block", "text:2,5", "/block", "/cell", "/row", "/table", "/page 1"}));
+        WriterOptions raw;
+        raw.rawSheetValues = true;
+        setWriterOptions(raw);
+        const QStringList stored = eventsOf(file);
+        setWriterOptions(WriterOptions());
+        QCOMPARE(stored, QStringList({"page 1", "heading 1", "text:S", "/block", "grid", "row", "cell 1 1", "/cell",
+                                      "cell 2 1", "block", "text:2.5", "/block", "/cell", "/row", "/table", "/page 1"}));
     }
 
     // A title merged across a sheet's columns is a heading under its name,

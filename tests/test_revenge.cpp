@@ -13,6 +13,7 @@
 #include "event_store.h"
 #include "fixtures.h"
 #include "install_formats.h"
+#include "output_forms.h"
 #include "recording_sink.h"
 #include "revenge_adapter.h"
 #include "revenge_reader.h"
@@ -277,6 +278,72 @@ private slots:
                                            "row", "/row",
                                            "row", "cell 1 1", "/cell", "cell 1 1", "block", "text:x", "/block", "/cell", "/row",
                                            "/table", "/page 1", "page 2", "grid", "/table", "/page 2"}));
+    }
+
+    // Values a cell gives without text, as Numbers' reader gives them: a
+    // date or a duration as its fields, numbers with their decimal places
+    // or currency; raw: the stored number.
+    void sheetValues_data()
+    {
+        QTest::addColumn<QStringList>("properties"); // name=value, an int where it parses as one
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("raw");
+        QTest::newRow("a date") << QStringList{"librevenge:value-type=date", "librevenge:year=2024", "librevenge:month=3",
+                                               "librevenge:day=5", "librevenge:hours=0", "librevenge:minutes=0",
+                                               "librevenge:seconds=0"}
+                                << "2024-03-05" << "2024-03-05";
+        QTest::newRow("a date and time") << QStringList{"librevenge:value-type=date", "librevenge:year=2024", "librevenge:month=3",
+                                                        "librevenge:day=5", "librevenge:hours=14", "librevenge:minutes=7",
+                                                        "librevenge:seconds=9"}
+                                         << "2024-03-05 14:07:09" << "2024-03-05T14:07:09";
+        QTest::newRow("a duration") << QStringList{"librevenge:value-type=time", "librevenge:hours=36", "librevenge:minutes=5",
+                                                   "librevenge:seconds=0"}
+                                    << "36:05:00" << "36:05:00";
+        QTest::newRow("decimal places") << QStringList{"librevenge:value-type=double", "librevenge:value=2809.7999999999993",
+                                                       "number:decimal-places=2"}
+                                        << "2809.80" << "2809.7999999999993";
+        QTest::newRow("no places: 15 digits") << QStringList{"librevenge:value-type=double", "librevenge:value=0.30000000000000004"}
+                                              << "0.3" << "0.30000000000000004";
+        QTest::newRow("currency") << QStringList{"librevenge:value-type=currency", "librevenge:value=384734.513318289",
+                                                 "number:currency-style=USD"}
+                                  << "$384,734.51" << "384734.513318289";
+        QTest::newRow("percentage") << QStringList{"librevenge:value-type=percentage", "librevenge:value=0.075",
+                                                   "number:decimal-places=1"}
+                                    << "7.5%" << "7.5%";
+        QTest::newRow("a truth value") << QStringList{"librevenge:value-type=bool", "librevenge:value=1"} << "TRUE" << "TRUE";
+    }
+    void sheetValues()
+    {
+        QFETCH(QStringList, properties);
+        QFETCH(QString, shown);
+        QFETCH(QString, raw);
+        for (const bool rawValues : {false, true}) {
+            WriterOptions options;
+            options.rawSheetValues = rawValues;
+            setWriterOptions(options);
+            RecordingSink sink;
+            revenge::Adapter a(sink);
+            a.startDocument(RVNGPropertyList());
+            a.openSheet(RVNGPropertyList());
+            a.openSheetRow(RVNGPropertyList());
+            RVNGPropertyList p = cellAt(0);
+            for (const QString &property : properties) {
+                const QStringList parts = property.split(QLatin1Char('='));
+                bool isInt = false;
+                const int n = parts.at(1).toInt(&isInt);
+                if (isInt && !parts.at(0).endsWith(QLatin1String(":value")))
+                    p.insert(parts.at(0).toUtf8().constData(), n);
+                else
+                    p.insert(parts.at(0).toUtf8().constData(), parts.at(1).toUtf8().constData());
+            }
+            a.openSheetCell(p);
+            a.closeSheetCell();
+            a.closeSheetRow();
+            a.closeSheet();
+            a.endDocument();
+            setWriterOptions(WriterOptions());
+            QVERIFY2(sink.events.contains(QStringLiteral("text:") + (rawValues ? raw : shown)), qPrintable(sink.events.join(QLatin1Char(' '))));
+        }
     }
 
     // A slide is a page; master slides, speaker notes, headers, footers and

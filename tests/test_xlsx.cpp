@@ -1,6 +1,7 @@
 // The XLSX reader: a sheet a page, its name, then its used cells as a grid,
-// each value as the workbook stores it (cached results, never formulas),
-// and the files a hostile or damaged workbook is.
+// each value as its number format shows it or, with --sheet-values raw, as
+// the workbook stores it (cached results, never formulas), and the files a
+// hostile or damaged workbook is.
 #include <QtTest>
 
 #include <zip.h>
@@ -8,6 +9,8 @@
 #include "ExtractionError.h"
 #include "conversion.h"
 #include "fixtures.h"
+#include "number_format.h"
+#include "output_forms.h"
 #include "recording_sink.h"
 #include "xlsx_reader.h"
 #include "chart_fixture.h"
@@ -37,6 +40,17 @@ QByteArray sheet(const QByteArray &rows)
     return "<sheetData>" + rows + "</sheetData>";
 }
 
+// The process's writer options for a scope.
+struct RawValues {
+    explicit RawValues(bool raw)
+    {
+        WriterOptions o;
+        o.rawSheetValues = raw;
+        setWriterOptions(o);
+    }
+    ~RawValues() { setWriterOptions(WriterOptions()); }
+};
+
 } // namespace
 
 class TestXlsx : public QObject {
@@ -48,6 +62,7 @@ private:
 
 private slots:
     // A sheet's text: the cells' values in their columns, in the text form.
+    // (as stored: --sheet-values raw)
     void sheetText_data()
     {
         QTest::addColumn<QByteArray>("worksheet");
@@ -122,6 +137,144 @@ private slots:
         Fixtures::XlsxOptions options;
         options.sharedStringsXml = sharedStrings;
         options.stylesXml = kStyles;
+        options.date1904 = date1904;
+        QVERIFY(Fixtures::writeXlsxXml(file, {Fixtures::XlsxSheet{QStringLiteral("Sheet1"), worksheet}}, options));
+        QString got;
+        {
+            const RawValues raw(true);
+            got = extractDocumentText(file);
+        }
+        QCOMPARE(got, text);
+    }
+
+    // Number formats, code by code: what a sheet shows of a value.
+    void numberFormats_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        const auto row = [](const char *name, const QString &code, double value, const QString &shown) {
+            QTest::newRow(name) << code << value << shown;
+        };
+        row("General: binary noise gone", "General", 2809.7999999999993, "2809.8");
+        row("General: 15 digits", "General", 3.14159265358979, "3.14159265358979");
+        row("General: the sum's noise", "General", 0.1 + 0.2, "0.3");
+        row("General: a whole number", "General", 1000000, "1000000");
+        row("General: large", "General", 123456789012345678.0, "1.23456789012346E+17");
+        row("General: small", "General", 0.000012345, "0.000012345");
+        row("General: negative", "General", -2.5, "-2.5");
+        row("decimals", "0.00", 1, "1.00");
+        row("decimals rounded as shown, halves up", "0.00", 1.005, "1.01");
+        row("thousands", "#,##0.00", 2809.7999999999993, "2,809.80");
+        row("thousands, millions", "#,##0", 1234567.891, "1,234,568");
+        row("thousands, negative", "#,##0.00", -1234567.891, "-1,234,567.89");
+        row("quoted currency", "\"$\"#,##0", 384734.513318289, "$384,735");
+        row("bracketed currency and locale", "[$\u20ac-407]#,##0.00", 1234.5, "\u20ac1,234.50");
+        row("the built-in currency, negative in parentheses", xlsx::NumberFormat::builtInCode(7), -1234.5, "($1,234.50)");
+        row("the accounting format's zero", xlsx::NumberFormat::builtInCode(44), 0, "$-");
+        row("percent", "0%", 0.075, "8%");
+        row("percent with decimals", "0.0%", 0.075, "7.5%");
+        row("percent, small", "0.00%", 0.0123, "1.23%");
+        row("scientific", "0.00E+00", 12345.678, "1.23E+04");
+        row("scientific, small", "0.00E+00", 0.00001, "1.00E-05");
+        row("scientific, engineering", "##0.0E+0", 12345.678, "12.3E+3");
+        row("fraction", "# ?/?", 1.25, "1 1/4");
+        row("fraction, two digits", "# ??/??", 3.3333, "3 1/3");
+        row("fraction, whole only", "# ?/?", 2, "2");
+        row("fraction, eighths", "# ?/8", 0.625, "5/8");
+        row("fraction, improper", "?/?", 1.5, "3/2");
+        row("literal digits and text", "000-00", 123, "001-23");
+        row("scaled by a thousand", "#,##0,\"K\"", 1234567, "1,235K");
+        row("quoted text", "\"Day\" 0", 5, "Day 5");
+        row("an escaped letter", "0.00\\m", 2.5, "2.50m");
+        row("colour left out", "[Red]0.0", 2.25, "2.3");
+        row("sections: negative", "0.00;(0.00)", -1.5, "(1.50)");
+        row("sections: zero", "0.00;-0.00;\"zero\"", 0, "zero");
+        row("sections: an empty one hides", "0;-0;;@", 0, "");
+        row("conditions", "[>=100]\"big\" 0;[<100]\"small\" 0", 5, "small 5");
+        row("conditions, the other", "[>=100]\"big\" 0;[<100]\"small\" 0", 500, "big 500");
+        row("rounds to zero without a sign", "0", -0.3, "0");
+        row("date, built-in", xlsx::NumberFormat::builtInCode(14), 45000, "3/15/2023");
+        row("date and time, built-in", xlsx::NumberFormat::builtInCode(22), 45000.75, "3/15/2023 18:00");
+        row("date, ISO", "yyyy-mm-dd", 45000, "2023-03-15");
+        row("date and time", "yyyy-mm-dd hh:mm", 45000.5, "2023-03-15 12:00");
+        row("names of the day and month", "dddd, mmmm d, yyyy", 45000, "Wednesday, March 15, 2023");
+        row("short names", "ddd d mmm yy", 45000, "Wed 15 Mar 23");
+        row("month and year", "mmm-yy", 45000, "Mar-23");
+        row("Lotus's 29 February", "yyyy-mm-dd", 60, "1900-02-29");
+        row("the day after it", "yyyy-mm-dd", 61, "1900-03-01");
+        row("12-hour clock", "h:mm AM/PM", 0.5, "12:00 PM");
+        row("12-hour clock, morning", "h:mm:ss am/pm", 0.25, "6:00:00 am");
+        row("minutes beside hours", "h:mm", 0.75, "18:00");
+        row("minutes before seconds", "mm:ss", 0.5 / 1440, "00:30");
+        row("elapsed hours", "[h]:mm", 1.5, "36:00");
+        row("elapsed minutes", "[mm]:ss", 1.0 / 24, "60:00");
+        row("fractions of seconds", "h:mm:ss.00", 0.5 + 1.25 / 86400, "12:00:01.25");
+        row("seconds rounded, the day carried", "h:mm:ss", 0.99999999, "0:00:00");
+        row("seconds rounded", "h:mm:ss", 0.5 + 0.6 / 86400, "12:00:01");
+        row("no date before day 0", "yyyy-mm-dd", -1, "-1");
+    }
+    void numberFormats()
+    {
+        QFETCH(QString, code);
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        // The spaces that stand for a character's width or pad a digit are
+        // layout: the ends are trimmed, as the reader trims them.
+        QCOMPARE(xlsx::NumberFormat(code).format(value, false).trimmed(), shown);
+    }
+
+    // The 1904 date system and the text section.
+    void numberFormatEdges()
+    {
+        QCOMPARE(xlsx::NumberFormat(QStringLiteral("yyyy-mm-dd")).format(0, true), QStringLiteral("1904-01-01"));
+        QCOMPARE(xlsx::NumberFormat(QStringLiteral("yyyy-mm-dd")).format(366, true), QStringLiteral("1905-01-01"));
+        const xlsx::NumberFormat text(QStringLiteral("0.00;-0.00;0;\"Name: \"@"));
+        QCOMPARE(text.formatText(QStringLiteral("Ada")), QStringLiteral("Name: Ada"));
+        QCOMPARE(xlsx::NumberFormat(QStringLiteral("@")).format(12.5, false), QStringLiteral("12.5"));
+        QCOMPARE(xlsx::NumberFormat(QStringLiteral("General")).formatText(QStringLiteral("x")), QStringLiteral("x"));
+        for (int id = 0; id < 50; ++id) {
+            const QString code = xlsx::NumberFormat::builtInCode(id);
+            if (!code.isEmpty())
+                QVERIFY2(!xlsx::NumberFormat(code).format(45000.25, false).isEmpty(), qPrintable(code));
+        }
+    }
+
+    // A workbook's cells as shown: each by its cell format's number format,
+    // built-in or the workbook's own; text through a text section.
+    void shownValues_data()
+    {
+        QTest::addColumn<QByteArray>("styles");
+        QTest::addColumn<QByteArray>("worksheet");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the reader's formats, built-in and its own") << kStyles << sheet(
+            "<row r=\"1\">" + number("A1", "45000", 1) + number("B1", "45000.5", 2) + number("C1", "0.75", 3)
+            + number("D1", "5", 4) + number("E1", "0.07", 5) + number("F1", "0.125", 6) + number("G1", "1.5", 7)
+            + number("H1", "2.5", 8) + number("I1", "2809.7999999999993") + number("J1", "12", 99) + "</row>")
+            << false << "Sheet1\n3/15/2023\t2023-03-15 12:00\t18:00\tDay 5\t7%\t12.5%\t36:00:00\t2.50m\t2809.8\t12\n\f";
+        QTest::newRow("the 1904 date system") << kStyles << sheet("<row r=\"1\">" + number("A1", "0", 1) + number("B1", "366", 1) + "</row>")
+            << true << "Sheet1\n1/1/1904\t1/1/1905\n\f";
+        const QByteArray money =
+            "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"&quot;$&quot;#,##0.00\"/>"
+            "<numFmt numFmtId=\"165\" formatCode=\"0;-0;0;&quot;Item: &quot;@\"/></numFmts>"
+            "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"3\"/><xf numFmtId=\"12\"/></cellXfs>";
+        QTest::newRow("currency, thousands, fractions, a text section") << money << sheet(
+            "<row r=\"1\">" + number("A1", "384734.513318289", 1) + number("B1", "1234567", 3) + number("C1", "1.25", 4)
+            + "<c r=\"D1\" s=\"2\" t=\"inlineStr\"><is><t>bolt</t></is></c><c r=\"E1\" s=\"2\" t=\"s\"><v>0</v></c>"
+            "<c r=\"F1\" s=\"1\" t=\"b\"><v>1</v></c></row>")
+            << false << "Sheet1\n$384,734.51\t1,234,567\t1 1/4\tItem: bolt\tItem: nut\tTRUE\n\f";
+    }
+    void shownValues()
+    {
+        QFETCH(QByteArray, styles);
+        QFETCH(QByteArray, worksheet);
+        QFETCH(bool, date1904);
+        QFETCH(QString, text);
+        const QString file = path(QStringLiteral("shown.xlsx"));
+        Fixtures::XlsxOptions options;
+        options.sharedStringsXml = "<si><t>nut</t></si>";
+        options.stylesXml = styles;
         options.date1904 = date1904;
         QVERIFY(Fixtures::writeXlsxXml(file, {Fixtures::XlsxSheet{QStringLiteral("Sheet1"), worksheet}}, options));
         QCOMPARE(extractDocumentText(file), text);

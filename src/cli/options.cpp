@@ -146,6 +146,14 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
                 return o;
             }
             o.writing.furniture = value == "drop" ? WriterOptions::Furniture::Drop : WriterOptions::Furniture::Keep;
+        } else if (const std::optional<bool> got = valueOf("--sheet-values", nullptr, "shown or raw", &value)) {
+            if (!*got)
+                return o;
+            if (value != "shown" && value != "raw") {
+                o.error = QStringLiteral("--sheet-values needs shown or raw, not \"%1\"").arg(text(value));
+                return o;
+            }
+            o.writing.rawSheetValues = value == "raw";
         } else if (const std::optional<bool> got = valueOf("--elements-text", nullptr, "plain or markdown", &value)) {
             if (!*got)
                 return o;

@@ -44,6 +44,7 @@ std::optional<int> number(const QString &text, int low, int high)
         return std::nullopt;
     return n;
 }
+std::atomic<bool> currentRawSheetValues{false};
 } // namespace
 
 WriterOptions writerOptions()
@@ -55,6 +56,7 @@ WriterOptions writerOptions()
     o.chunkSize = currentChunkSize.load(std::memory_order_relaxed);
     o.chunkOverlap = currentChunkOverlap.load(std::memory_order_relaxed);
     o.chunkHeadings = currentChunkHeadings.load(std::memory_order_relaxed);
+    o.rawSheetValues = currentRawSheetValues.load(std::memory_order_relaxed);
     return o;
 }
 
@@ -66,6 +68,7 @@ void setWriterOptions(const WriterOptions &options)
     currentChunkSize.store(options.chunkSize, std::memory_order_relaxed);
     currentChunkOverlap.store(options.chunkOverlap, std::memory_order_relaxed);
     currentChunkHeadings.store(options.chunkHeadings, std::memory_order_relaxed);
+    currentRawSheetValues.store(options.rawSheetValues, std::memory_order_relaxed);
 }
 
 QStringList writerOptionArguments(const WriterOptions &options)
@@ -85,6 +88,8 @@ QStringList writerOptionArguments(const WriterOptions &options)
         arguments << QStringLiteral("--chunk-overlap") << QString::number(options.chunkOverlap);
     if (!options.chunkHeadings)
         arguments << QStringLiteral("--chunk-headings") << QStringLiteral("off");
+    if (options.rawSheetValues)
+        arguments << QStringLiteral("--sheet-values") << QStringLiteral("raw");
     return arguments;
 }
 
@@ -140,6 +145,13 @@ std::optional<WriterOptions> takeWriterOptionArguments(QStringList &arguments)
     if (!got || (*got && value != QLatin1String("on") && value != QLatin1String("off")))
         return std::nullopt;
     options.chunkHeadings = !*got || value == QLatin1String("on");
+    const int sheetValues = arguments.indexOf(QStringLiteral("--sheet-values"));
+    if (sheetValues >= 0) {
+        if (sheetValues + 1 >= arguments.size() || arguments.at(sheetValues + 1) != QLatin1String("raw"))
+            return std::nullopt;
+        options.rawSheetValues = true;
+        arguments.erase(arguments.begin() + sheetValues, arguments.begin() + sheetValues + 2);
+    }
     return options;
 }
 

@@ -62,6 +62,10 @@ struct WriterOptions {
     int chunkSize = 2000;
     int chunkOverlap = 0;
     bool chunkHeadings = true;
+    // A sheet's numbers as stored (the shortest text of the double, dates in
+    // ISO 8601) rather than as their number formats show them; the readers
+    // of sheets follow it.
+    bool rawSheetValues = false;
 
     bool dropsFurniture(OutputForm::Id form) const
     {
@@ -70,7 +74,8 @@ struct WriterOptions {
     bool operator==(const WriterOptions &o) const
     {
         return furniture == o.furniture && reflow == o.reflow && elementsMarkdown == o.elementsMarkdown
-            && chunkSize == o.chunkSize && chunkOverlap == o.chunkOverlap && chunkHeadings == o.chunkHeadings;
+            && chunkSize == o.chunkSize && chunkOverlap == o.chunkOverlap && chunkHeadings == o.chunkHeadings
+            && rawSheetValues == o.rawSheetValues;
     }
     bool operator!=(const WriterOptions &o) const { return !(*this == o); }
 };
@@ -80,7 +85,8 @@ void setWriterOptions(const WriterOptions &options);
 constexpr int kMinChunkSize = 50;
 constexpr int kMaxChunkSize = 1 << 24;
 
-// A helper's arguments for them ("--reflow", "--headers-footers drop"; none
+// A helper's arguments for them ("--reflow", "--headers-footers drop",
+// "--sheet-values raw"; none
 // for the defaults), and the options arguments name, taken out of them;
 // empty when they are not valid.
 QStringList writerOptionArguments(const WriterOptions &options);

@@ -1,5 +1,9 @@
 #include "html_charset.h"
 
+#include <memory>
+
+#include <unicode/ucsdet.h>
+
 #include <QTextCodec>
 
 namespace markup {
@@ -194,10 +198,105 @@ Charset sniffCharset(const QByteArray &head, bool xhtml)
         if (!declared.isEmpty())
             return {declared, 0};
         const QByteArray meta = metaCharset(start);
-        return {meta.isEmpty() ? QByteArrayLiteral("UTF-8") : meta, 0};
+        return {meta.isEmpty() ? QByteArrayLiteral("UTF-8") : meta, 0, !meta.isEmpty()};
     }
     const QByteArray meta = metaCharset(start);
-    return {meta.isEmpty() ? QByteArrayLiteral("windows-1252") : meta, 0};
+    return {meta.isEmpty() ? QByteArrayLiteral("windows-1252") : meta, 0, !meta.isEmpty()};
+}
+
+namespace {
+
+enum class Utf8 { Ascii, Valid, Invalid };
+
+// Whether bytes are UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF); a sequence the end cuts short is taken as valid.
+Utf8 utf8Validity(const QByteArray &bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const int n = bytes.size();
+    bool ascii = true;
+    for (int i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        ascii = false;
+        int length;
+        unsigned char low = 0x80, high = 0xBF; // the second byte's range
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return Utf8::Invalid;
+        }
+        for (int k = 1; k < length; ++k) {
+            if (i + k >= n)
+                return Utf8::Valid; // cut by the end of what was read
+            const unsigned char b = p[i + k];
+            if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF))
+                return Utf8::Invalid;
+        }
+        i += length;
+    }
+    return ascii ? Utf8::Ascii : Utf8::Valid;
+}
+
+struct DetectorClose {
+    void operator()(UCharsetDetector *d) const { ucsdet_close(d); }
+};
+
+// ICU's guess, as a codec name, where its confidence (0-100) is at least
+// this: below it the detector is guessing among look-alikes.
+constexpr int kLeastConfidence = 30;
+
+QByteArray detectedCharset(const QByteArray &bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UCharsetDetector, DetectorClose> detector(ucsdet_open(&status));
+    if (U_FAILURE(status))
+        return QByteArray();
+    // Markup is ASCII and would outweigh the text: the detector leaves it out.
+    ucsdet_enableInputFilter(detector.get(), true);
+    ucsdet_setText(detector.get(), bytes.constData(), bytes.size(), &status);
+    const UCharsetMatch *match = ucsdet_detect(detector.get(), &status);
+    if (U_FAILURE(status) || !match)
+        return QByteArray();
+    const int confidence = ucsdet_getConfidence(match, &status);
+    const char *name = ucsdet_getName(match, &status);
+    if (U_FAILURE(status) || !name || confidence < kLeastConfidence)
+        return QByteArray();
+    return codecNameFor(name, false);
+}
+
+} // namespace
+
+QByteArray guessCharset(const QByteArray &bytes, const QByteArray &fallback)
+{
+    switch (utf8Validity(bytes)) {
+    case Utf8::Ascii:
+        return fallback;
+    case Utf8::Valid:
+        return QByteArrayLiteral("UTF-8");
+    case Utf8::Invalid:
+        break;
+    }
+    const QByteArray detected = detectedCharset(bytes);
+    // Invalid bytes are not UTF-8 whatever the detector thinks of the rest.
+    if (detected.isEmpty() || detected == "UTF-8")
+        return fallback;
+    return detected;
 }
 
 } // namespace markup

@@ -130,7 +130,17 @@ void readHtml(QIODevice &in, DocumentSink &sink, bool xhtml, Notes *notes)
             break;
         head += more;
     }
-    const Charset charset = sniffCharset(head, xhtml);
+    Charset charset = sniffCharset(head, xhtml);
+    if (!charset.declared) {
+        // Nothing names it: the bytes tell, as many of them as a guess needs.
+        while (head.size() < kGuessBytes) {
+            const QByteArray more = in.read(qMin(kGuessBytes - head.size(), 64 * 1024));
+            if (more.isEmpty())
+                break;
+            head += more;
+        }
+        charset.name = guessCharset(head, charset.name);
+    }
     QTextCodec *codec = QTextCodec::codecForName(charset.name);
     if (!codec)
         codec = QTextCodec::codecForName("windows-1252");

@@ -200,7 +200,8 @@ BodyReader::Kind BodyReader::tableElement(const QXmlStreamReader &xml)
                 return Kind::Skipped;
             }
             beginSheetCell(xml, name == QLatin1String("covered-table-cell"));
-            return cellValue_ ? Kind::ValueCell : Kind::SheetCell;
+            // a typed value shown by its own text is read as text is
+            return cellValue_ && !shownFirst_ ? Kind::ValueCell : Kind::SheetCell;
         }
         if (name == QLatin1String("table-header-rows") || name == QLatin1String("table-rows")
             || name == QLatin1String("table-row-group"))

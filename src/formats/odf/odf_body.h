@@ -27,10 +27,12 @@ namespace odf {
 // they stand), or only the bodies of the footnotes or of the endnotes.
 enum class Pass { Body, Footnotes, Endnotes };
 
-// A cell's value as a spreadsheet shows it, from its typed attributes
-// (office:value-type float, percentage, date, time, boolean); nothing for
-// the types whose text the cell holds (string, currency, errors).
-std::optional<QString> typedCellValue(const QXmlStreamAttributes &attributes);
+// A cell's value as stored, from its typed attributes (office:value-type
+// float, currency, percentage, date, time, boolean); nothing for the types
+// whose text the cell holds (string, errors). shown: numbers to the 15
+// significant digits a sheet shows of them (2809.7999999999993 is 2809.8),
+// for a cell that gives no text of its own.
+std::optional<QString> typedCellValue(const QXmlStreamAttributes &attributes, bool shown = false);
 // The shortest decimal that reads back to v.
 QString shortestNumber(double v);
 
@@ -181,6 +183,7 @@ private:
     int rowSpan_ = 1;
     std::optional<QString> cellValue_;
     QString cellFallback_;
+    bool shownFirst_ = false; // the cell's own text, where it has one, before its typed value
 
     bool inSlide_ = false;
     bool inSlideNotes_ = false;

@@ -2,6 +2,7 @@
 // grid. Empty rows and cells wait until something follows them, so that a
 // sheet's last row repeated a million times costs nothing.
 #include "odf_body.h"
+#include "output_forms.h"
 
 #include <cmath>
 
@@ -107,7 +108,7 @@ qint64 repeatOf(const QXmlStreamAttributes &a, const QString &name, qint64 most)
 
 } // namespace
 
-std::optional<QString> typedCellValue(const QXmlStreamAttributes &a)
+std::optional<QString> typedCellValue(const QXmlStreamAttributes &a, bool shown)
 {
     // An error shows as its text, whatever number stands for it: LibreOffice
     // marks one, others write the error constant as the formula.
@@ -123,9 +124,9 @@ std::optional<QString> typedCellValue(const QXmlStreamAttributes &a)
         const double v = a.value(ns::office, QStringLiteral("value")).toDouble(&ok);
         return ok ? std::optional<double>(v) : std::nullopt;
     };
-    if (type == QLatin1String("float")) {
+    if (type == QLatin1String("float") || type == QLatin1String("currency")) {
         if (const auto v = number())
-            return shortestNumber(*v);
+            return shown ? QString::number(*v, 'g', 15) : shortestNumber(*v);
     } else if (type == QLatin1String("percentage")) {
         if (const auto v = number())
             return percentOf(*v) + QLatin1Char('%');
@@ -216,7 +217,12 @@ void BodyReader::beginSheetCell(const QXmlStreamReader &xml, bool covered)
     columnSpan_ = covered ? 1 : int(repeatOf(a, QStringLiteral("number-columns-spanned"), kMaxColumns));
     rowSpan_ = covered ? 1 : int(repeatOf(a, QStringLiteral("number-rows-spanned"), kMaxRows));
     // What a merged cell covers is empty, whatever it still holds.
-    cellValue_ = covered ? std::optional<QString>(QString()) : typedCellValue(a);
+    // The text a producer wrote beside a typed value is the value as its
+    // format shows it ("2,809.80", "03/15/2024"): kept unless raw values
+    // are asked for, the typed value standing in where there is none.
+    const bool shown = !writerOptions().rawSheetValues;
+    cellValue_ = covered ? std::optional<QString>(QString()) : typedCellValue(a, shown);
+    shownFirst_ = !covered && cellValue_ && shown;
     cellFallback_ = a.value(ns::office, QStringLiteral("string-value")).toString();
     cell_.clear();
     sinks_.push_back(&cell_);
@@ -225,6 +231,8 @@ void BodyReader::beginSheetCell(const QXmlStreamReader &xml, bool covered)
 void BodyReader::endSheetCell()
 {
     sinks_.pop_back();
+    if (shownFirst_ && cell_.showsAnything())
+        cellValue_.reset();
     if (!cellValue_ && !cell_.showsAnything() && !cellFallback_.isEmpty())
         cellValue_ = cellFallback_;
     const bool shows = cellValue_ ? !cellValue_->isEmpty() : cell_.showsAnything();

@@ -3,6 +3,9 @@
 
 #include "revenge_adapter.h"
 
+#include <cmath>
+
+#include "output_forms.h"
 #include "page_reader.h"
 
 namespace revenge {
@@ -13,24 +16,103 @@ namespace {
 constexpr int kCellLimit = 1 << 16;
 constexpr int kMaxColumns = 1 << 10;
 
-// A cell's value where it has no text (a number, a percentage, a truth
-// value): as the shortest text that reads back to it.
-QString cellValue(const librevenge::RVNGPropertyList &props)
+int intOf(const librevenge::RVNGPropertyList &props, const char *name, int otherwise = -1)
 {
-    const librevenge::RVNGProperty *value = props["librevenge:value"];
-    if (!value)
+    const librevenge::RVNGProperty *p = props[name];
+    return p ? p->getInt() : otherwise;
+}
+
+// A date or a duration given as its fields (librevenge:year, month, day,
+// hours, minutes, seconds), as Numbers' reader gives them: the date in ISO
+// 8601, its time after it where it has one; a duration as hours:mm:ss.
+QString fieldsValue(const librevenge::RVNGPropertyList &props, bool date, bool raw)
+{
+    const int hours = intOf(props, "librevenge:hours", 0), minutes = intOf(props, "librevenge:minutes", 0),
+              seconds = intOf(props, "librevenge:seconds", 0);
+    const QString time = QStringLiteral("%1:%2:%3")
+                             .arg(hours, 2, 10, QLatin1Char('0'))
+                             .arg(minutes, 2, 10, QLatin1Char('0'))
+                             .arg(seconds, 2, 10, QLatin1Char('0'));
+    if (!date)
+        return time;
+    const int year = intOf(props, "librevenge:year"), month = intOf(props, "librevenge:month"),
+              day = intOf(props, "librevenge:day");
+    if (year < 0 || month < 1 || day < 1)
         return QString();
+    const QString ymd = QStringLiteral("%1-%2-%3")
+                            .arg(year, 4, 10, QLatin1Char('0'))
+                            .arg(month, 2, 10, QLatin1Char('0'))
+                            .arg(day, 2, 10, QLatin1Char('0'));
+    if (hours == 0 && minutes == 0 && seconds == 0)
+        return ymd;
+    return ymd + (raw ? QLatin1Char('T') : QLatin1Char(' ')) + time;
+}
+
+// digits with a comma every three, as a currency shows its whole part.
+QString grouped(const QString &number)
+{
+    const int point = number.indexOf(QLatin1Char('.'));
+    QString whole = point < 0 ? number : number.left(point);
+    const bool negative = whole.startsWith(QLatin1Char('-'));
+    if (negative)
+        whole.remove(0, 1);
+    for (int i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, QLatin1Char(','));
+    return (negative ? QStringLiteral("-") : QString()) + whole + (point < 0 ? QString() : number.mid(point));
+}
+
+// A cell's value where it has no text (a number, a percentage, a truth
+// value, a date): as its format shows it where the reader tells the format
+// (decimal places, a currency), else to the 15 significant digits a sheet
+// shows; raw: the stored number.
+QString cellValue(const librevenge::RVNGPropertyList &props, bool raw)
+{
     const librevenge::RVNGProperty *typeProp = props["librevenge:value-type"];
     const QString type = typeProp ? QString::fromUtf8(typeProp->getStr().cstr()) : QString();
+    const librevenge::RVNGProperty *value = props["librevenge:value"];
+    if (!value) {
+        if (type == QLatin1String("date") || type == QLatin1String("time"))
+            return fieldsValue(props, type == QLatin1String("date"), raw);
+        return QString();
+    }
+    // librevenge keeps a number given as text as a double, whose getStr()
+    // has four decimals only: the double itself is the value.
     bool number = false;
-    const double v = QString::fromUtf8(value->getStr().cstr()).toDouble(&number);
+    QString::fromUtf8(value->getStr().cstr()).toDouble(&number);
     if (!number)
         return QString::fromUtf8(value->getStr().cstr());
-    if (type == QLatin1String("boolean"))
+    const double v = value->getDouble();
+    if (type == QLatin1String("boolean") || type == QLatin1String("bool"))
         return v != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    const int places = raw ? -1 : qBound(-1, intOf(props, "number:decimal-places"), 15);
     if (type == QLatin1String("percentage"))
-        return QString::number(v * 100, 'g', 15) + QLatin1Char('%');
-    return QString::number(v, 'g', 15);
+        return (places >= 0 ? QString::number(v * 100, 'f', places) : QString::number(v * 100, 'g', 15)) + QLatin1Char('%');
+    if (type == QLatin1String("scientific") && places >= 0)
+        return QString::number(v, 'E', places);
+    if (type == QLatin1String("currency") && !raw) {
+        const librevenge::RVNGProperty *code = props["number:currency-style"];
+        const QString name = code ? QString::fromUtf8(code->getStr().cstr()) : QString();
+        static const struct { const char *code, *symbol; } symbols[] = {
+            {"USD", "$"}, {"EUR", "\u20ac"}, {"GBP", "\u00a3"}, {"JPY", "\u00a5"}, {"CNY", "\u00a5"}};
+        QString symbol = name.isEmpty() ? QString() : name + QLatin1Char(' ');
+        for (const auto &s : symbols) {
+            if (name == QLatin1String(s.code))
+                symbol = QString::fromUtf8(s.symbol);
+        }
+        const QString amount = grouped(QString::number(std::fabs(v), 'f', places >= 0 ? places : 2));
+        return (v < 0 ? QStringLiteral("-") : QString()) + symbol + amount;
+    }
+    if (places >= 0)
+        return QString::number(v, 'f', places);
+    if (!raw)
+        return QString::number(v, 'g', 15);
+    // the fewest digits that read back as the same double
+    for (int precision = 15; precision < 17; ++precision) {
+        const QString text = QString::number(v, 'g', precision);
+        if (text.toDouble() == v)
+            return text;
+    }
+    return QString::number(v, 'g', 17);
 }
 
 } // namespace
@@ -116,7 +198,7 @@ void Adapter::openSheetCell(const PropList &props)
     }
     // The cell's place in cells_: covered cells come after it.
     out_ = &cells_[std::size_t(column)];
-    cellValue_ = cellValue(props);
+    cellValue_ = cellValue(props, writerOptions().rawSheetValues);
 }
 
 void Adapter::closeSheetCell()

@@ -179,24 +179,34 @@ void readSheet(Package &package, const QString &partName, const Workbook &book, 
         row.clear();
     };
 
+    // A text's through the text section of its format, where it has one.
+    const auto shownText = [&](const QString &text) {
+        const NumberFormat *format = book.shownValues ? book.formatOf(style) : nullptr;
+        return format && format->hasTextSection() && !text.isEmpty() ? format->formatText(text) : text;
+    };
     const auto cellText = [&]() -> QString {
         if (typeHeld == QLatin1String("s")) {
             bool ok = false;
             const qulonglong index = value.trimmed().toULongLong(&ok);
-            return ok && index < book.sharedStrings.size() ? book.sharedStrings[size_t(index)] : QString();
+            return ok && index < book.sharedStrings.size() ? shownText(book.sharedStrings[size_t(index)]) : QString();
         }
         if (typeHeld == QLatin1String("inlineStr"))
-            return unescapeXString(inlineText);
+            return shownText(unescapeXString(inlineText));
         if (typeHeld == QLatin1String("b"))
             return value.isEmpty() ? QString() : value.trimmed() == QLatin1String("0") ? QStringLiteral("FALSE") : QStringLiteral("TRUE");
         if (typeHeld == QLatin1String("str"))
-            return unescapeXString(value);
+            return shownText(unescapeXString(value));
         if (typeHeld == QLatin1String("e") || typeHeld == QLatin1String("d"))
             return value;
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);
         if (!ok)
             return value.trimmed();
+        if (book.shownValues) {
+            const NumberFormat *format = book.formatOf(style);
+            // the spaces that pad a column (_) and ?) are the layout's
+            return format ? format->format(number, book.date1904).trimmed() : generalNumber(number);
+        }
         const NumberKind kind = style >= 0 && size_t(style) < book.styles.size() ? book.styles[size_t(style)] : NumberKind::Plain;
         return numberText(number, kind, book.date1904);
     };

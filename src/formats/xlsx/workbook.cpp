@@ -71,26 +71,38 @@ std::vector<QString> readSharedStrings(Package &package, const QString &partName
     return strings;
 }
 
-// The number kind of each cell format (cellXfs), by its number format.
-std::vector<NumberKind> readStyles(Package &package, const QString &partName)
+// The number kind and format of each cell format (cellXfs), by its number
+// format: the workbook's own code for the id, else the built-in one.
+void readStyles(Package &package, const QString &partName, Workbook &book)
 {
-    std::map<int, NumberKind> custom;
-    std::vector<NumberKind> styles;
+    std::map<int, QString> custom;
+    std::map<int, int> formatIndex; // numFmtId -> book.formats
     bool inCellFormats = false;
+    const auto formatFor = [&](int id) {
+        const auto known = formatIndex.find(id);
+        if (known != formatIndex.end())
+            return known->second;
+        const auto it = custom.find(id);
+        QString code = it != custom.end() ? it->second : NumberFormat::builtInCode(id);
+        book.formats.emplace_back(code.isEmpty() ? QStringLiteral("General") : code);
+        const int index = int(book.formats.size()) - 1;
+        formatIndex[id] = index;
+        return index;
+    };
     readStreamed(
         package, partName,
         [&](const QXmlStreamReader &x) {
             const QStringRef name = x.name();
             const QXmlStreamAttributes a = x.attributes();
             if (name == QLatin1String("numFmt") && custom.size() < kMostStyles) {
-                custom[a.value(QLatin1String("numFmtId")).toInt()] =
-                    kindOfCode(a.value(QLatin1String("formatCode")).toString());
+                custom[a.value(QLatin1String("numFmtId")).toInt()] = a.value(QLatin1String("formatCode")).toString();
             } else if (name == QLatin1String("cellXfs")) {
                 inCellFormats = true;
-            } else if (inCellFormats && name == QLatin1String("xf") && styles.size() < kMostStyles) {
+            } else if (inCellFormats && name == QLatin1String("xf") && book.styles.size() < kMostStyles) {
                 const int id = a.value(QLatin1String("numFmtId")).toInt();
                 const auto it = custom.find(id);
-                styles.push_back(it != custom.end() ? it->second : builtInKind(id));
+                book.styles.push_back(it != custom.end() ? kindOfCode(it->second) : builtInKind(id));
+                book.styleFormats.push_back(formatFor(id));
             }
         },
         [&](const QXmlStreamReader &x) {
@@ -98,7 +110,6 @@ std::vector<NumberKind> readStyles(Package &package, const QString &partName)
                 inCellFormats = false;
         },
         [](const QXmlStreamReader &) {});
-    return styles;
 }
 
 } // namespace
@@ -134,7 +145,7 @@ Workbook readWorkbook(Package &package, const QString &workbookPart)
     if (const std::optional<QString> strings = targetOfType(related, QLatin1String("/sharedStrings")))
         book.sharedStrings = readSharedStrings(package, *strings);
     if (const std::optional<QString> styles = targetOfType(related, QLatin1String("/styles")))
-        book.styles = readStyles(package, *styles);
+        readStyles(package, *styles, book);
     return book;
 }
 

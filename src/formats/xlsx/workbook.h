@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "cell_values.h"
+#include "number_format.h"
 #include "zip_package.h"
 
 namespace xlsx {
@@ -22,6 +23,17 @@ struct Workbook {
     bool date1904 = false;
     std::vector<QString> sharedStrings;
     std::vector<NumberKind> styles; // by cellXfs index (a cell's s)
+    // The number format of each cell format, by cellXfs index: an index
+    // into formats, each code parsed once.
+    std::vector<int> styleFormats;
+    std::vector<NumberFormat> formats;
+    // Values as the sheet shows them (their number formats), or as stored.
+    bool shownValues = true;
+
+    const NumberFormat *formatOf(int style) const
+    {
+        return style >= 0 && size_t(style) < styleFormats.size() ? &formats[size_t(styleFormats[size_t(style)])] : nullptr;
+    }
 };
 
 // Reads the workbook part and the parts it relates to. Throws ExtractionError.

@@ -3,6 +3,7 @@
 #include "ExtractionError.h"
 #include "page_reader.h"
 #include "locked_package.h"
+#include "output_forms.h"
 #include "readers.h"
 #include "relationships.h"
 #include "chart_part.h"
@@ -58,7 +59,8 @@ void read_xlsx(const QString &path, DocumentSink &sink)
         ooxml::targetOfType(ooxml::readRelationships(package, QString()), QLatin1String("/officeDocument"));
     if (!workbookPart)
         throw ExtractionError(QStringLiteral("the file is damaged: it has no workbook part"));
-    const xlsx::Workbook book = xlsx::readWorkbook(package, *workbookPart);
+    xlsx::Workbook book = xlsx::readWorkbook(package, *workbookPart);
+    book.shownValues = !writerOptions().rawSheetValues;
     ReaderProgress::tick();
 
     int number = 0;
