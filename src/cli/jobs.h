@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include "conversion.h"
@@ -37,6 +38,21 @@ struct Job {
 // as in every other: their files differ by extension alone).
 std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::optional<QString> &outputDir,
                              const Forms &forms = {OutputForm::Id::Text});
+
+// The same an argument at a time, for a list read as it comes. With an
+// output folder it remembers every output and document so far, to refuse
+// the later of two (the only memory that grows with the list).
+class JobCollector {
+public:
+    JobCollector(const std::optional<QString> &outputDir, const Forms &forms);
+    std::vector<Job> jobsOf(const Argument &argument);
+
+private:
+    std::optional<QString> outputDir_;
+    Forms forms_;
+    QHash<QString, QString> byOutput_;
+    QHash<QString, QString> byDocument_;
+};
 
 // The share (1 to n) of a shard key: FNV-1a of its bytes, modulo n.
 int shardOf(const QByteArray &key, int n);
