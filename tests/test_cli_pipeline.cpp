@@ -294,8 +294,10 @@ private slots:
             R"({"id":1,"input":"scan/a2.docx","output-dir":"batch/7"})" "\n"
             R"({"id":2,"input":"letter.docx","output-dir":"../escape"})" "\n");
         QCOMPARE(outcome.exitCode, 0);
-        const QList<QByteArray> lines = outcome.out.trimmed().split('\n');
+        QList<QByteArray> lines = outcome.out.trimmed().split('\n');
         QCOMPARE(lines.size(), 2);
+        if (json(lines[0]).value("id").toInt() == 2)
+            std::swap(lines[0], lines[1]); // answered as each was done
         QCOMPARE(json(lines[0]).value("files").toObject().value("text").toString(), QStringLiteral("out/batch/7/a2.txt"));
         QVERIFY(QFile::exists(path(QStringLiteral("out/batch/7/a2.txt"))));
         QCOMPARE(json(lines[1]).value("status").toString(), QStringLiteral("failed"));
@@ -321,5 +323,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(CliPipelineTest)
+QTEST_MAIN(CliPipelineTest)
 #include "test_cli_pipeline.moc"

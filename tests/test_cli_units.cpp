@@ -201,7 +201,7 @@ private slots:
         for (const UsageOption &o : options)
             names += o.names;
         QCOMPARE(names, (QStringList{"-j", "--jobs", "--to", "--headers-footers", "--reflow", "--stdout", "--time-limit", "--files-from", "-0", "--null", "--json",
-                                     "--update", "--output-dir", "--ocr", "--ocr-lang", "--shard", "-h", "--help", "--version",
+                                     "--update", "--output-dir", "--ocr", "--ocr-lang", "--shard", "--serve", "--ordered", "-h", "--help", "--version",
                                      "--"}));
         QCOMPARE(options.at(0).argument, QStringLiteral("N"));
         QCOMPARE(options.at(10).names, QStringList{"--output-dir"});
@@ -226,7 +226,7 @@ private slots:
     {
         QTest::addColumn<QString>("line"); // the words; the last is completed
         QTest::addColumn<QStringList>("offered");
-        QTest::newRow("long options") << "quodex-convert --s" << QStringList{"--shard", "--stdout"};
+        QTest::newRow("long options") << "quodex-convert --s" << QStringList{"--serve", "--shard", "--stdout"};
         QTest::newRow("after other options") << "quodex-convert -j 2 --j" << QStringList{"--jobs", "--json"};
         QTest::newRow("a folder after --output-dir") << "quodex-convert --output-dir d" << QStringList{"dir"};
         QTest::newRow("nothing after a number's option") << "quodex-convert --shard " << QStringList{};

@@ -18,20 +18,23 @@ class ModuleTest(unittest.TestCase):
         cls.docs = os.path.join(cls.tmp.name, "docs")
         os.mkdir(cls.docs)
         cls.paths = fixtures.write_documents(cls.docs)
-        # The command line's files: what the module must give, byte for byte.
+        # The command line's files, a run for each document (two of them
+        # share a stem): what the module must give, byte for byte.
         cls.expected = os.path.join(cls.tmp.name, "expected")
-        subprocess.run([fixtures.CONVERT, "--to", "text,markdown", "--output-dir", cls.expected, "-j", "2", "--",
-                        cls.docs], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cls.files = fixtures.tree(cls.expected)
+        cls.files = {}
+        for path in cls.paths:
+            folder = os.path.join(cls.expected, os.path.basename(path))
+            subprocess.run([fixtures.CONVERT, "--to", "text,markdown", "--output-dir", folder, "-j", "1", "--", path],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for name, data in fixtures.tree(folder).items():
+                cls.files[(os.path.basename(path), os.path.splitext(name)[1])] = data
 
     @classmethod
     def tearDownClass(cls):
         cls.tmp.cleanup()
 
     def expected_text(self, path, form):
-        stem = os.path.splitext(os.path.basename(path))[0]
-        name = stem + (".md" if form == "markdown" else ".txt")
-        data = self.files.get(name)
+        data = self.files.get((os.path.basename(path), ".md" if form == "markdown" else ".txt"))
         return None if data is None else data.decode("utf-8")
 
     def test_convert_gives_the_files_text(self):
@@ -68,7 +71,7 @@ class ModuleTest(unittest.TestCase):
             texts = {}
 
             def one(path):
-                texts[path] = converter.convert(path)
+                texts[path] = converter.convert(path, to="text")
 
             threads = [threading.Thread(target=one, args=(p,)) for p in self.paths if p.endswith(".docx")]
             for t in threads:
