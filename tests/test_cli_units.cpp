@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(names, (QStringList{"-j", "--jobs", "--to", "--elements-text", "--chunk-size", "--chunk-overlap",
                                      "--chunk-headings", "--headers-footers", "--reflow", "--sheet-values", "--stdout", "--time-limit",
                                      "--files-from", "-0", "--null", "--json", "--update", "--output-dir", "--keep-extension", "--ocr",
-                                     "--ocr-lang", "--shard", "-h", "--help", "--version", "--"}));
+                                     "--ocr-lang", "--shard", "--serve", "--ordered", "-h", "--help", "--version", "--"}));
         QCOMPARE(options.at(0).argument, QStringLiteral("N"));
         QCOMPARE(options.at(15).names, QStringList{"--output-dir"});
         QCOMPARE(options.at(15).argument, QStringLiteral("DIR"));
@@ -261,7 +261,7 @@ private slots:
     {
         QTest::addColumn<QString>("line"); // the words; the last is completed
         QTest::addColumn<QStringList>("offered");
-        QTest::newRow("long options") << "quodex-convert --s" << QStringList{"--shard", "--sheet-values", "--stdout"};
+        QTest::newRow("long options") << "quodex-convert --s" << QStringList{"--serve", "--shard", "--sheet-values", "--stdout"};
         QTest::newRow("after other options") << "quodex-convert -j 2 --j" << QStringList{"--jobs", "--json"};
         QTest::newRow("a folder after --output-dir") << "quodex-convert --output-dir d" << QStringList{"dir"};
         QTest::newRow("nothing after a number's option") << "quodex-convert --shard " << QStringList{};

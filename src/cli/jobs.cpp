@@ -1,5 +1,7 @@
 #include "jobs.h"
 
+#include <iterator>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -60,87 +62,95 @@ std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::
                              const Forms &forms)
 {
     std::vector<Job> jobs;
-    FileIO io;
+    JobCollector collector(outputDir, forms);
     for (const Argument &argument : arguments) {
-        if (!CliText::isLosslessName(argument.bytes)) {
-            Job job;
-            job.name = argument.bytes;
-            job.path = CliText::decodeName(argument.bytes); // for its kind only
-            job.failure = QStringLiteral("the file name is not valid UTF-8");
-            job.shardKey = argument.bytes;
-            jobs.push_back(job);
-            continue;
+        std::vector<Job> found = collector.jobsOf(argument);
+        std::move(found.begin(), found.end(), std::back_inserter(jobs));
+    }
+    return jobs;
+}
+
+JobCollector::JobCollector(const std::optional<QString> &outputDir, const Forms &forms)
+    : outputDir_(outputDir), forms_(forms)
+{
+}
+
+std::vector<Job> JobCollector::jobsOf(const Argument &argument)
+{
+    const std::optional<QString> &outputDir = outputDir_;
+    const Forms &forms = forms_;
+    std::vector<Job> jobs;
+    if (!CliText::isLosslessName(argument.bytes)) {
+        Job job;
+        job.name = argument.bytes;
+        job.path = CliText::decodeName(argument.bytes); // for its kind only
+        job.failure = QStringLiteral("the file name is not valid UTF-8");
+        job.shardKey = argument.bytes;
+        jobs.push_back(job);
+        return jobs;
+    }
+    const QString path = CliText::decodeName(argument.bytes);
+    const QFileInfo info(path);
+    const QStringList listFolders = argument.fromList ? keptFolders(path) : QStringList();
+    if (info.isDir()) {
+        FileIO io;
+        QStringList found;
+        FileWalker walker = io.walkFilePaths(path);
+        while (const std::optional<QString> file = walker.next()) {
+            if (formatFor(*file))
+                found << *file;
         }
-        const QString path = CliText::decodeName(argument.bytes);
-        const QFileInfo info(path);
-        const QStringList listFolders = argument.fromList ? keptFolders(path) : QStringList();
-        if (info.isDir()) {
-            QStringList found;
-            FileWalker walker = io.walkFilePaths(path);
-            while (const std::optional<QString> file = walker.next()) {
-                if (formatFor(*file))
-                    found << *file;
-            }
-            const QString prefix = pathJoin(path, QString());
-            for (const QString &file : FileIO::natural_sort(found)) {
-                const QString relative = file.startsWith(prefix) ? file.mid(prefix.size())
-                                                                 : QDir(path).relativeFilePath(file);
-                QStringList folders = listFolders;
-                QStringList below = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-                below.removeLast();
-                folders += below;
-                Job job = makeJob(file, folders, outputDir, forms);
-                // The folder scan's names come decoded: one that lost bytes
-                // to replacement characters names no file any more.
-                if (file.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(file))
-                    job.failure = QStringLiteral("the file name is not valid UTF-8");
-                jobs.push_back(job);
-            }
-        } else {
-            Job job = makeJob(path, listFolders, outputDir, forms);
-            if (!info.exists() && !info.isSymLink())
-                job.failure = QStringLiteral("no such file or folder");
+        const QString prefix = pathJoin(path, QString());
+        for (const QString &file : FileIO::natural_sort(found)) {
+            const QString relative = file.startsWith(prefix) ? file.mid(prefix.size())
+                                                             : QDir(path).relativeFilePath(file);
+            QStringList folders = listFolders;
+            QStringList below = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            below.removeLast();
+            folders += below;
+            Job job = makeJob(file, folders, outputDir, forms);
+            // The folder scan's names come decoded: one that lost bytes
+            // to replacement characters names no file any more.
+            if (file.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(file))
+                job.failure = QStringLiteral("the file name is not valid UTF-8");
             jobs.push_back(job);
         }
+    } else {
+        Job job = makeJob(path, listFolders, outputDir, forms);
+        if (!info.exists() && !info.isSymLink())
+            job.failure = QStringLiteral("no such file or folder");
+        jobs.push_back(job);
     }
 
     if (!outputDir) {
         // No silent overwrite among this run's own files: of two documents
-        // that write one file, the first in the run's order keeps it.
-        QStringList paths;
-        std::vector<FormOutputs> outputs;
-        for (const Job &job : jobs) {
-            paths << job.path;
-            FormOutputs mine;
-            if (job.failure.isEmpty()) {
-                for (size_t f = 0; f < forms.size() && f < job.wheres.size(); ++f)
-                    mine.push_back({forms[f], job.wheres[f]});
-            }
-            outputs.push_back(std::move(mine));
-        }
-        const std::vector<int> earlier = earlierWriters(paths, outputs);
-        for (size_t i = 0; i < jobs.size(); ++i) {
-            if (earlier[i] < 0)
+        // that write one file, the first in the run's order keeps it,
+        // across arguments and lines of a list as within a folder.
+        for (Job &job : jobs) {
+            if (!job.failure.isEmpty())
                 continue;
-            jobs[i].writtenBy = jobs[size_t(earlier[i])].path;
-            jobs[i].failure = jobs[i].failureOf(0);
+            FormOutputs mine;
+            for (size_t f = 0; f < forms.size() && f < job.wheres.size(); ++f)
+                mine.push_back({forms[f], job.wheres[f]});
+            if (const std::optional<QString> other = claims_.claim(job.path, mine)) {
+                job.writtenBy = *other;
+                job.failure = job.failureOf(0);
+            }
         }
     } else {
         // No silent overwrite among this run's own files.
-        QHash<QString, QString> byOutput;
-        QHash<QString, QString> byDocument;
         for (Job &job : jobs) {
             if (!job.failure.isEmpty())
                 continue;
             const QString output = QDir::cleanPath(job.wheres.front().path());
             const QString document = QDir::cleanPath(QFileInfo(job.path).absoluteFilePath());
-            if (const auto earlier = byDocument.constFind(document); earlier != byDocument.constEnd()) {
+            if (const auto earlier = byDocument_.constFind(document); earlier != byDocument_.constEnd()) {
                 job.failure = QStringLiteral("the same document as %1").arg(*earlier);
-            } else if (const auto other = byOutput.constFind(output); other != byOutput.constEnd()) {
+            } else if (const auto other = byOutput_.constFind(output); other != byOutput_.constEnd()) {
                 job.failure = QStringLiteral("the same text file as %1").arg(*other);
             } else {
-                byOutput.insert(output, job.path);
-                byDocument.insert(document, job.path);
+                byOutput_.insert(output, job.path);
+                byDocument_.insert(document, job.path);
             }
         }
     }

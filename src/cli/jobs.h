@@ -7,9 +7,11 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include "conversion.h"
+#include "output_claims.h"
 #include "update_record.h"
 
 struct Argument {
@@ -43,6 +45,22 @@ struct Job {
 // as in every other: their files differ by extension alone).
 std::vector<Job> collectJobs(const std::vector<Argument> &arguments, const std::optional<QString> &outputDir,
                              const Forms &forms = {OutputForm::Id::Text});
+
+// The same an argument at a time, for a list read as it comes. With an
+// output folder it remembers every output and document so far, to refuse
+// the later of two (the only memory that grows with the list).
+class JobCollector {
+public:
+    JobCollector(const std::optional<QString> &outputDir, const Forms &forms);
+    std::vector<Job> jobsOf(const Argument &argument);
+
+private:
+    std::optional<QString> outputDir_;
+    Forms forms_;
+    QHash<QString, QString> byOutput_;
+    QHash<QString, QString> byDocument_;
+    OutputClaims claims_; // beside the documents
+};
 
 // The share (1 to n) of a shard key: FNV-1a of its bytes, modulo n.
 int shardOf(const QByteArray &key, int n);

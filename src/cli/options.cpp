@@ -221,6 +221,10 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
             o.toStdout = true;
         } else if (arg == "-0" || arg == "--null") {
             o.nullSeparated = true;
+        } else if (arg == "--serve") {
+            o.serve = true;
+        } else if (arg == "--ordered") {
+            o.ordered = true;
         } else if (arg == "--json") {
             o.json = true;
         } else if (arg == "--update") {
@@ -232,6 +236,19 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
     }
     if (o.ocrLanguages == QLatin1String("help")) {
         // nothing to convert: the installed languages are listed
+    } else if (o.serve) {
+        // Requests name their documents; the rest is a run's, not a worker's.
+        const char *other = !o.paths.empty() ? "a PATH"
+                            : o.filesFrom    ? "--files-from"
+                            : o.toStdout     ? "--stdout"
+                            : o.update       ? "--update"
+                            : o.shard        ? "--shard"
+                            : o.nullSeparated ? "-0"
+                                             : nullptr;
+        if (other)
+            o.error = QStringLiteral("--serve cannot be combined with %1").arg(QLatin1String(other));
+    } else if (o.ordered) {
+        o.error = QStringLiteral("--ordered needs --serve");
     } else if (o.paths.empty() && !o.filesFrom) {
         o.error = QStringLiteral("no PATH given");
     } else if (o.nullSeparated && !o.filesFrom) {

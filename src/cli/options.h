@@ -33,6 +33,8 @@ struct CliOptions {
     std::optional<QString> ocrLanguages; // "deu+eng", or "help"; checked against the installed data later
     std::vector<OutputForm::Id> forms{OutputForm::Id::Text}; // --to, in the order given
     WriterOptions writing;                                    // --headers-footers, --reflow
+    bool serve = false;   // --serve: requests on standard input
+    bool ordered = false; // --ordered: its answers in the requests' order
     bool help = false;
     bool version = false;
     QString error; // a usage error: nothing is to be done

@@ -219,16 +219,12 @@ struct ConversionEngine::State {
                 }, form));
         }
         docs.reserve(size_t(paths.size()));
+        added = size_t(paths.size());
         QHash<QString, int> outputs;
         for (const QString &path : paths) {
             docs.emplace_back();
             docs.back().path = path;
-            if (o.outputsFor) {
-                docs.back().outputs = o.outputsFor(path);
-            } else {
-                for (const OutputForm::Id form : forms)
-                    docs.back().outputs.push_back({form, outputLocationFor(path, outputForm(form))});
-            }
+            docs.back().outputs = outputsOf(path);
             if (o.writeAhead) {
                 for (const FormOutput &output : docs.back().outputs)
                     ++outputs[output.where.path()];
@@ -241,10 +237,42 @@ struct ConversionEngine::State {
         }
     }
 
+    // A run fed one document at a time (see ConversionEngine::add): docs
+    // is then a ring of a fixed size, document i in slot i modulo its size.
+    State(const Options &o, size_t window) : State(QStringList(), o)
+    {
+        feed = true;
+        closed = false;
+        docs.resize(window);
+    }
+
+    FormOutputs outputsOf(const QString &path) const
+    {
+        if (options.outputsFor)
+            return options.outputsFor(path);
+        FormOutputs outputs;
+        for (const OutputForm::Id form : forms)
+            outputs.push_back({form, outputLocationFor(path, outputForm(form))});
+        return outputs;
+    }
+
+    // The slot never moves: a thread may hold it without the mutex from
+    // the document's start until it is taken.
+    Queued &slot(size_t i) { return docs[i % docs.size()]; }
+    const Queued &slot(size_t i) const { return docs[i % docs.size()]; }
+
     const Options options;
     const Forms forms;
     const int threads;
     const int lookAhead;
+    bool feed = false;
+    bool closed = true;   // no document will be added; guarded by mutex
+    size_t added = 0;     // documents added so far; guarded by mutex
+    // Fed with write-ahead: the output files of the documents added and not
+    // yet written, each with how many of them write it. A document may be
+    // written ahead only when no earlier one still has to write its files.
+    QHash<QString, int> unwritten;
+    std::condition_variable roomChanged; // add() waits on it
     // Each document read by a helper process straight into its output's
     // temporary file (see StreamedText), rather than into memory.
     const bool streaming;
@@ -270,14 +298,14 @@ struct ConversionEngine::State {
     {
         // A document already written ahead holds nothing but its row: it
         // does not count against the look-ahead.
-        return nextToStart < docs.size() && nextToStart <= nextToTake + size_t(lookAhead) + writtenAhead
+        return nextToStart < added && nextToStart <= nextToTake + size_t(lookAhead) + writtenAhead
             && (buffered < options.bufferedBytes || nextToStart == nextToTake);
     }
 
     bool nothingLeftToStart() const
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return nextToStart == docs.size();
+        return nextToStart == added && closed;
     }
 
     std::shared_ptr<SharedPdf> pdfToHelp() const
@@ -298,9 +326,9 @@ struct ConversionEngine::State {
                 return;
             if (canStart()) {
                 const size_t i = nextToStart++;
-                docs[i].stage = Queued::Running;
+                slot(i).stage = Queued::Running;
                 ++active;
-                const QString path = docs[i].path;
+                const QString path = slot(i).path;
                 lock.unlock();
                 extract(i, path);
                 lock.lock();
@@ -308,7 +336,7 @@ struct ConversionEngine::State {
                 lock.unlock();
                 help(*pdf);
                 lock.lock();
-            } else if (nextToStart == docs.size() && active == 0) {
+            } else if (nextToStart == added && closed && active == 0) {
                 return;
             } else {
                 workChanged.wait(lock);
@@ -318,7 +346,7 @@ struct ConversionEngine::State {
 
     void extract(size_t i, const QString &path)
     {
-        if (docs[i].outputs.empty()) { // nothing of it wanted
+        if (slot(i).outputs.empty()) { // nothing of it wanted
             finish(i, {}, nullptr);
             return;
         }
@@ -328,7 +356,7 @@ struct ConversionEngine::State {
         }
         std::shared_ptr<SharedPdf> pdf;
         std::shared_ptr<PageReader> pages;
-        const Forms docForms = formsOf(docs[i].outputs);
+        const Forms docForms = formsOf(slot(i).outputs);
         std::vector<QString> texts;
         QString note;
         std::exception_ptr error;
@@ -357,7 +385,7 @@ struct ConversionEngine::State {
         }
         {
             std::lock_guard<std::mutex> lock(mutex);
-            docs[i].pages = pdf->pageCount;
+            slot(i).pages = pdf->pageCount;
         }
         if (pdf->ranges > 1) {
             {
@@ -374,7 +402,7 @@ struct ConversionEngine::State {
     // helper of any thread with nothing else to do.
     void extractStreamed(size_t i, const QString &path)
     {
-        std::vector<std::unique_ptr<StreamedText>> texts = streamedTexts(docs[i].outputs);
+        std::vector<std::unique_ptr<StreamedText>> texts = streamedTexts(slot(i).outputs);
         int pages = -1;
         QString note;
         std::exception_ptr error;
@@ -384,7 +412,7 @@ struct ConversionEngine::State {
                 extractRemotePdf(i, path, std::move(texts));
                 return;
             }
-            pages = Containment::extract(path, 1, formsOf(docs[i].outputs), [&texts](size_t form, const QByteArray &piece) {
+            pages = Containment::extract(path, 1, formsOf(slot(i).outputs), [&texts](size_t form, const QByteArray &piece) {
                 addToOutput(texts, form, piece);
             }, &cancelled, &note);
         } catch (...) {
@@ -401,9 +429,10 @@ struct ConversionEngine::State {
         if (error)
             texts.clear(); // their temporary files go now
         std::optional<std::vector<ConversionResult>> written;
-        if (docs[i].ownOutput && !cancelled) {
-            written = commitStreamed(docs[i].path, docs[i].outputs, std::move(texts), pages, note, std::move(error));
+        if (slot(i).ownOutput && !cancelled) {
+            written = commitStreamed(slot(i).path, slot(i).outputs, std::move(texts), pages, note, std::move(error));
             error = nullptr;
+            releaseOutputs(slot(i).outputs);
         }
         markDone(i, {}, std::move(error), std::move(written), std::move(texts), pages, note);
     }
@@ -414,7 +443,7 @@ struct ConversionEngine::State {
     {
         std::shared_ptr<SharedPdf> pdf;
         try {
-            const Forms docForms = formsOf(docs[i].outputs);
+            const Forms docForms = formsOf(slot(i).outputs);
             const Containment::OpenPdf open = Containment::openPdf(path, docForms, nullptr, &cancelled);
             auto remote = std::make_unique<SharedPdf::Remote>();
             remote->path = path;
@@ -437,7 +466,7 @@ struct ConversionEngine::State {
         }
         {
             std::lock_guard<std::mutex> lock(mutex);
-            docs[i].pages = pdf->pageCount;
+            slot(i).pages = pdf->pageCount;
             if (pdf->ranges > 1)
                 sharing.push_back(pdf);
         }
@@ -616,19 +645,34 @@ struct ConversionEngine::State {
     void finish(size_t i, std::vector<QString> texts, std::exception_ptr error, const QString &note = QString())
     {
         std::optional<std::vector<ConversionResult>> written;
-        if (docs[i].ownOutput && !cancelled) {
+        if (slot(i).ownOutput && !cancelled) {
             // Written here, in parallel with the other threads' documents;
             // the outcome is what convertNext would have made of it.
             int pages;
             {
                 std::lock_guard<std::mutex> lock(mutex);
-                pages = docs[i].pages;
+                pages = slot(i).pages;
             }
-            written = finishConversions(docs[i].path, docs[i].outputs, std::move(texts), std::move(error), pages, note);
+            written = finishConversions(slot(i).path, slot(i).outputs, std::move(texts), std::move(error), pages, note);
             error = nullptr;
             texts.clear();
+            releaseOutputs(slot(i).outputs);
         }
         markDone(i, std::move(texts), std::move(error), std::move(written), {}, std::nullopt, note);
+    }
+
+    // A fed document's files are written: a later document writing one of
+    // them may now be written ahead.
+    void releaseOutputs(const FormOutputs &outputs)
+    {
+        if (!feed || !options.writeAhead)
+            return;
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const FormOutput &output : outputs) {
+            const auto at = unwritten.find(output.where.path());
+            if (at != unwritten.end() && --*at == 0)
+                unwritten.erase(at);
+        }
     }
 
     // Hands a document's outcome to the caller's thread.
@@ -639,7 +683,7 @@ struct ConversionEngine::State {
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            Queued &doc = docs[i];
+            Queued &doc = slot(i);
             doc.heldBytes = 0;
             for (const QString &text : texts)
                 doc.heldBytes += qint64(text.size()) * qint64(sizeof(QChar));
@@ -663,15 +707,19 @@ struct ConversionEngine::State {
     std::vector<QString> take()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        if (nextToTake >= docs.size())
+        if (nextToTake >= added && closed)
             throw std::out_of_range("no document left to take");
+        docDone.wait(lock, [this] { return nextToTake < added; });
         if (!background()) {
-            const Queued &doc = docs[nextToTake++];
+            const Queued &doc = slot(nextToTake++);
+            const QString path = doc.path;
+            const Forms docForms = formsOf(doc.outputs);
             lock.unlock();
-            return extractDocumentTexts(doc.path, formsOf(doc.outputs));
+            roomChanged.notify_all();
+            return extractDocumentTexts(path, docForms);
         }
 
-        Queued &doc = docs[nextToTake];
+        Queued &doc = slot(nextToTake);
         docDone.wait(lock, [&doc] { return doc.stage == Queued::Done; });
         std::vector<QString> texts = std::move(doc.texts);
         const std::exception_ptr error = std::move(doc.error);
@@ -682,6 +730,7 @@ struct ConversionEngine::State {
         ++nextToTake;
         lock.unlock();
         workChanged.notify_all();
+        roomChanged.notify_all();
         if (error)
             std::rethrow_exception(error);
         return texts;
@@ -699,6 +748,54 @@ ConversionEngine::ConversionEngine(const QStringList &paths, const Options &opti
         d->workers.emplace_back([state = d.get()] { state->work(); });
 }
 
+ConversionEngine::ConversionEngine(const Options &options)
+    : d(new State(options, size_t(2 * (options.lookAhead >= 0 ? options.lookAhead : 2 * std::max(1, options.threads)) + 4)))
+{
+    if (!d->background())
+        return;
+    for (int t = 0; t < d->threads; ++t)
+        d->workers.emplace_back([state = d.get()] { state->work(); });
+}
+
+void ConversionEngine::add(const QString &path)
+{
+    add(path, d->outputsOf(path));
+}
+
+void ConversionEngine::add(const QString &path, const FormOutputs &outputs)
+{
+    {
+        std::unique_lock<std::mutex> lock(d->mutex);
+        d->roomChanged.wait(lock, [this] { return d->added - d->nextToTake < d->docs.size() || d->cancelled; });
+        if (d->cancelled || d->closed)
+            return;
+        Queued &doc = d->slot(d->added);
+        doc = Queued();
+        doc.path = path;
+        doc.outputs = outputs;
+        if (d->options.writeAhead) {
+            doc.ownOutput = std::none_of(outputs.begin(), outputs.end(), [this](const FormOutput &output) {
+                return d->unwritten.contains(output.where.path());
+            });
+            for (const FormOutput &output : outputs)
+                ++d->unwritten[output.where.path()];
+        }
+        ++d->added;
+    }
+    d->workChanged.notify_all();
+    d->docDone.notify_all();
+}
+
+void ConversionEngine::close()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->closed = true;
+    }
+    d->workChanged.notify_all();
+    d->docDone.notify_all();
+}
+
 ConversionEngine::~ConversionEngine()
 {
     d->cancelled = true;
@@ -708,6 +805,7 @@ ConversionEngine::~ConversionEngine()
         std::lock_guard<std::mutex> lock(d->mutex);
     }
     d->workChanged.notify_all();
+    d->roomChanged.notify_all();
     for (std::thread &worker : d->workers)
         worker.join();
     // The caller's thread read the documents itself: its helper goes with
@@ -723,7 +821,8 @@ int ConversionEngine::defaultThreads()
 
 bool ConversionEngine::atEnd() const
 {
-    return d->nextToTake >= d->docs.size();
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->nextToTake >= d->added && d->closed;
 }
 
 ConversionResult ConversionEngine::convertNext()
@@ -736,27 +835,40 @@ std::vector<ConversionResult> ConversionEngine::convertNextForms()
 {
     if (atEnd())
         return {finishConversion(QString(), [this] { return takeNextText(); }, OutputLocation())};
-    Queued &doc = d->docs[d->nextToTake];
+    std::unique_lock<std::mutex> lock(d->mutex);
+    // Fed: the next document may still be on its way.
+    d->docDone.wait(lock, [this] { return d->nextToTake < d->added || d->closed; });
+    if (d->nextToTake >= d->added) {
+        lock.unlock();
+        return convertNextForms(); // closed meanwhile: at the end
+    }
+    Queued &doc = d->slot(d->nextToTake);
     const QString path = doc.path;
     const FormOutputs outputs = doc.outputs;
     if (!d->background()) {
         ++d->nextToTake;
+        lock.unlock();
+        d->roomChanged.notify_all();
         if (outputs.empty())
             return {};
-        if (d->streaming)
-            return convertStreamed(path, outputs, 1, &d->cancelled);
-        QString note;
-        std::vector<QString> texts;
-        std::exception_ptr error;
-        try {
-            texts = extractDocumentTexts(path, formsOf(outputs), &note);
-        } catch (...) {
-            error = std::current_exception();
+        std::vector<ConversionResult> results;
+        if (d->streaming) {
+            results = convertStreamed(path, outputs, 1, &d->cancelled);
+        } else {
+            QString note;
+            std::vector<QString> texts;
+            std::exception_ptr error;
+            try {
+                texts = extractDocumentTexts(path, formsOf(outputs), &note);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            results = finishConversions(path, outputs, std::move(texts), std::move(error), -1, note);
         }
-        return finishConversions(path, outputs, std::move(texts), std::move(error), -1, note);
+        d->releaseOutputs(outputs);
+        return results;
     }
 
-    std::unique_lock<std::mutex> lock(d->mutex);
     d->docDone.wait(lock, [&doc] { return doc.stage == Queued::Done; });
     std::optional<std::vector<ConversionResult>> written = std::move(doc.written);
     d->writtenAhead -= written ? 1 : 0;
@@ -773,14 +885,17 @@ std::vector<ConversionResult> ConversionEngine::convertNextForms()
     ++d->nextToTake;
     lock.unlock();
     d->workChanged.notify_all();
+    d->roomChanged.notify_all();
 
     if (written)
         return std::move(*written);
     // Renamed into place here, in list order, once the caller has decided
     // to go on: a stop leaves nothing written for the rest.
-    if (d->streaming)
-        return commitStreamed(path, outputs, std::move(streamed), pages, note, std::move(error));
-    return finishConversions(path, outputs, std::move(texts), std::move(error), pages, note);
+    std::vector<ConversionResult> results =
+        d->streaming ? commitStreamed(path, outputs, std::move(streamed), pages, note, std::move(error))
+                     : finishConversions(path, outputs, std::move(texts), std::move(error), pages, note);
+    d->releaseOutputs(outputs);
+    return results;
 }
 
 QString ConversionEngine::takeNextText()
@@ -794,7 +909,7 @@ int ConversionEngine::readyAhead() const
     std::lock_guard<std::mutex> lock(d->mutex);
     int ready = 0;
     for (size_t i = d->nextToTake; i < d->nextToStart; ++i)
-        ready += d->docs[i].stage == Queued::Done ? 1 : 0;
+        ready += d->slot(i).stage == Queued::Done ? 1 : 0;
     return ready;
 }
 

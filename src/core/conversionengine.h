@@ -56,6 +56,20 @@ public:
 
     explicit ConversionEngine(const QStringList &paths);
     ConversionEngine(const QStringList &paths, const Options &options);
+    // A run whose documents are added one at a time, as a list is read:
+    // it holds a small window of them (a few times the look-ahead), never
+    // the whole list. With writeAhead, a document is written ahead unless
+    // an earlier one still has to write one of its files.
+    explicit ConversionEngine(const Options &options);
+    // The next document of a fed run; waits while the window is full (for
+    // convertNextForms, on another thread). Safe from one thread besides
+    // the caller's.
+    void add(const QString &path);
+    // The same with its outputs given (for one document, instead of
+    // Options::outputsFor).
+    void add(const QString &path, const FormOutputs &outputs);
+    // No more documents: the threads end once the last is read.
+    void close();
     // Drops whatever was not taken and waits for the threads.
     ~ConversionEngine();
     ConversionEngine(const ConversionEngine &) = delete;

@@ -1,4 +1,5 @@
 #include "ocr_settings.h"
+#include "thread_settings.h"
 
 #include <algorithm>
 #include <mutex>
@@ -43,10 +44,21 @@ QString Ocr::modeName(Mode mode)
     return QString();
 }
 
+namespace {
+thread_local std::optional<Ocr::Settings> threadSettings;
+}
+
 Ocr::Settings Ocr::settings()
 {
+    if (threadSettings)
+        return *threadSettings;
     std::lock_guard<std::mutex> lock(settingsMutex);
     return current;
+}
+
+void Ocr::setThreadSettings(const std::optional<Settings> &settings)
+{
+    threadSettings = settings;
 }
 
 void Ocr::setSettings(const Settings &settings)

@@ -55,6 +55,19 @@ std::vector<int> earlierWriters(const QStringList &paths, const std::vector<Form
     return earlier;
 }
 
+std::optional<QString> OutputClaims::claim(const QString &path, const FormOutputs &outputs)
+{
+    const QString document = comparable(path, ignoreCase_);
+    for (const FormOutput &output : outputs) {
+        const auto owner = writers_.constFind(comparable(output.where.path(), ignoreCase_));
+        if (owner != writers_.constEnd() && owner->first != document)
+            return owner->second;
+    }
+    for (const FormOutput &output : outputs)
+        writers_.insert(comparable(output.where.path(), ignoreCase_), {document, path});
+    return std::nullopt;
+}
+
 QString writtenByEarlierReason(const OutputLocation &where, const QString &otherPath)
 {
     QStringList below = where.folders;

@@ -5,7 +5,11 @@
 // the later one fails, whatever the threads and their timing. Decided before
 // anything is read, from the documents' names alone.
 
+#include <optional>
 #include <vector>
+
+#include <QHash>
+#include <QPair>
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +32,21 @@ bool fileNamesIgnoreCase();
 // writes the same text. A document with no outputs claims nothing.
 std::vector<int> earlierWriters(const QStringList &paths, const std::vector<FormOutputs> &outputs,
                                 bool ignoreCase = fileNamesIgnoreCase());
+
+// The same, a document at a time, for a run whose documents come as a list
+// is read: it remembers each output file claimed so far (the one memory
+// that grows with such a run).
+class OutputClaims {
+public:
+    explicit OutputClaims(bool ignoreCase = fileNamesIgnoreCase()) : ignoreCase_(ignoreCase) {}
+    // Nothing when path may write outputs (which it now claims), else the
+    // earlier document that writes one of them.
+    std::optional<QString> claim(const QString &path, const FormOutputs &outputs);
+
+private:
+    bool ignoreCase_;
+    QHash<QString, QPair<QString, QString>> writers_; // output -> (document as compared, as given)
+};
 
 // Why a document may not write where: "txt/a.txt is written from a.docx in
 // this run", the path below the document's folder and the other's name.

@@ -1,4 +1,5 @@
 #include "output_forms.h"
+#include "thread_settings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -47,8 +48,19 @@ std::optional<int> number(const QString &text, int low, int high)
 std::atomic<bool> currentRawSheetValues{false};
 } // namespace
 
+namespace {
+thread_local std::optional<WriterOptions> threadWriterOptions;
+}
+
+void setThreadWriterOptions(const std::optional<WriterOptions> &options)
+{
+    threadWriterOptions = options;
+}
+
 WriterOptions writerOptions()
 {
+    if (threadWriterOptions)
+        return *threadWriterOptions;
     WriterOptions o;
     o.furniture = WriterOptions::Furniture(currentFurniture.load(std::memory_order_relaxed));
     o.reflow = currentReflow.load(std::memory_order_relaxed);
