@@ -187,8 +187,8 @@ private slots:
         QTest::newRow("no input") << QByteArray(R"({"id":3})") << false << QStringLiteral("the request names no input (a path)") << QString();
         QTest::newRow("unknown option") << QByteArray(R"({"input":"a.pdf","update":true})") << false
                                         << QStringLiteral("unknown option \"update\"") << QString();
-        QTest::newRow("unknown form") << QByteArray(R"({"input":"a.pdf","to":"elements"})") << false
-                                      << QStringLiteral("unknown output form \"elements\"") << QString();
+        QTest::newRow("unknown form") << QByteArray(R"({"input":"a.pdf","to":"html"})") << false
+                                      << QStringLiteral("unknown output form \"html\"") << QString();
         QTest::newRow("bad ocr") << QByteArray(R"({"input":"a.pdf","ocr":"sometimes"})") << false
                                  << QStringLiteral("\"ocr\" needs auto, off or always") << QString();
         QTest::newRow("output-dir without the worker's")

@@ -58,7 +58,7 @@ void ListWidgetDragDrop::addPaths(const QStringList &paths)
     for (const QString &path : paths) {
         if (folderScan && !path.isEmpty() && QFileInfo(path).isDir())
             files.append(folderScan(path));
-        else if (!path.isEmpty())
+        else
             files.append(path);
     }
     addFiles(files);

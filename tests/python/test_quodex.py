@@ -94,16 +94,15 @@ class ModuleTest(unittest.TestCase):
 
     def test_elements_and_chunks(self):
         path = os.path.join(self.docs, "paragraphs.docx")
-        for name in ("elements", "chunks"):
-            with self.subTest(form=name):
-                try:
-                    records = getattr(quodex, name)(path, program=fixtures.CONVERT)
-                except quodex.ConversionError as e:
-                    # Until the converter has the form: a clear reason.
-                    self.assertIn("--to %s" % name, str(e))
-                else:
-                    self.assertIsInstance(records, list)
-                    self.assertTrue(all(isinstance(r, dict) for r in records))
+        elements = quodex.elements(path, program=fixtures.CONVERT)
+        self.assertEqual(elements[0]["type"], "document")
+        self.assertTrue(any(e["type"] == "paragraph" for e in elements[1:]))
+        chunks = quodex.chunks(path, program=fixtures.CONVERT)
+        self.assertTrue(chunks)
+        ids = {e["id"] for e in elements[1:]}
+        for chunk in chunks:
+            self.assertLessEqual(set(chunk["elements"]), ids)
+            self.assertEqual(chunk["characters"], len(chunk["text"]))
 
     def test_program_is_found_or_named(self):
         with self.assertRaises(FileNotFoundError):

@@ -236,7 +236,9 @@ struct PdfPages::Open {
         PdfTextRules::Neighbours neighbours{wordsBefore, wordsAfter, {}};
         if (const auto drawn = rulings.find(index); drawn != rulings.end())
             neighbours.rulings = drawn->second;
-        rulings.erase(rulings.begin(), rulings.upper_bound(index));
+        // Kept till the next page: each form with structure (Markdown,
+        // elements) lays this page out from them.
+        rulings.erase(rulings.begin(), rulings.lower_bound(index));
         QSet<QString> beside;
         PdfTextRules::PageFlow flow;
         if (writerOptions().dropsFurniture(form)) {
