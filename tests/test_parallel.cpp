@@ -510,15 +510,13 @@ private slots:
         QVERIFY(!files.isEmpty());
         // One by one, but for the later of two documents of one stem
         // (sameN.pdf after sameN.docx), which the run fails unread.
-        std::vector<FormOutputs> wanted;
-        for (const QString &file : reference)
-            wanted.push_back({{OutputForm::Id::Text, outputLocationFor(file, outputForm(OutputForm::Id::Text))}});
-        const std::vector<int> earlier = earlierWriters(reference, wanted);
+        OutputClaims claims;
         QStringList expected;
         for (int i = 0; i < reference.size(); ++i) {
+            const QString &file = reference.at(i);
             ConversionResult result;
-            if (earlier[size_t(i)] < 0)
-                result = convertDocument(reference.at(i));
+            if (!claims.claim(file, {{OutputForm::Id::Text, outputLocationFor(file, outputForm(OutputForm::Id::Text))}}))
+                result = convertDocument(file);
             expected << QStringLiteral("processed ") + files.at(i)
                      << QStringLiteral("results ") + rowOf(files.at(i), result).join(QLatin1Char('|'));
         }

@@ -237,10 +237,34 @@ private:
     QString ref_;
 };
 
-class ElementsJoin : public FormJoin {
+// A join that hands on whole lines, a line feed apart: the output's end
+// gives the last one its own.
+class LinesJoin : public FormJoin {
+protected:
+    explicit LinesJoin(std::function<void(const QString &)> sink) : sink_(std::move(sink)) {}
+    void put(const QString &line)
+    {
+        if (any_)
+            out_ += QLatin1Char('\n');
+        any_ = true;
+        out_ += line;
+    }
+    void handOn()
+    {
+        if (!out_.isEmpty())
+            sink_(std::exchange(out_, QString()));
+    }
+
+private:
+    std::function<void(const QString &)> sink_;
+    QString out_;
+    bool any_ = false;
+};
+
+class ElementsJoin : public LinesJoin {
 public:
     explicit ElementsJoin(std::function<void(const QString &)> sink)
-        : sink_(std::move(sink)), assembly_([this](const QString &line, const Element &) { put(line); })
+        : LinesJoin(std::move(sink)), assembly_([this](const QString &line, const Element &) { put(line); })
     {
     }
     void add(const QString &piece) override
@@ -255,29 +279,13 @@ public:
     }
 
 private:
-    // Lines a line feed apart: the output's end gives the last one its own.
-    void put(const QString &line)
-    {
-        if (any_)
-            out_ += QLatin1Char('\n');
-        any_ = true;
-        out_ += line;
-    }
-    void handOn()
-    {
-        if (!out_.isEmpty())
-            sink_(std::exchange(out_, QString()));
-    }
-    std::function<void(const QString &)> sink_;
-    QString out_;
-    bool any_ = false;
     ElementAssembly assembly_;
 };
 
-class ChunksJoin : public FormJoin {
+class ChunksJoin : public LinesJoin {
 public:
     explicit ChunksJoin(std::function<void(const QString &)> sink)
-        : sink_(std::move(sink)), chunker_(writerOptions(), [this](const QString &line) { put(line); }),
+        : LinesJoin(std::move(sink)), chunker_(writerOptions(), [this](const QString &line) { put(line); }),
           assembly_([this](const QString &, const Element &e) {
               if (!e.id.isEmpty())
                   chunker_.add(e);
@@ -297,22 +305,6 @@ public:
     }
 
 private:
-    // Lines a line feed apart: the output's end gives the last one its own.
-    void put(const QString &line)
-    {
-        if (any_)
-            out_ += QLatin1Char('\n');
-        any_ = true;
-        out_ += line;
-    }
-    void handOn()
-    {
-        if (!out_.isEmpty())
-            sink_(std::exchange(out_, QString()));
-    }
-    std::function<void(const QString &)> sink_;
-    QString out_;
-    bool any_ = false;
     Chunker chunker_;
     ElementAssembly assembly_;
 };

@@ -31,30 +31,6 @@ bool fileNamesIgnoreCase()
 #endif
 }
 
-std::vector<int> earlierWriters(const QStringList &paths, const std::vector<FormOutputs> &outputs, bool ignoreCase)
-{
-    std::vector<int> earlier(size_t(paths.size()), -1);
-    QHash<QString, int> writerOf; // output file -> the document that writes it
-    for (int i = 0; i < paths.size(); ++i) {
-        const QString document = comparable(paths.at(i), ignoreCase);
-        const FormOutputs &mine = size_t(i) < outputs.size() ? outputs[size_t(i)] : FormOutputs();
-        for (const FormOutput &output : mine) {
-            const auto owner = writerOf.constFind(comparable(output.where.path(), ignoreCase));
-            if (owner != writerOf.constEnd() && comparable(paths.at(*owner), ignoreCase) != document) {
-                earlier[size_t(i)] = *owner;
-                break;
-            }
-        }
-        // A document that may not write claims nothing: only the first one
-        // of a name keeps it.
-        if (earlier[size_t(i)] >= 0)
-            continue;
-        for (const FormOutput &output : mine)
-            writerOf.insert(comparable(output.where.path(), ignoreCase), i);
-    }
-    return earlier;
-}
-
 std::optional<QString> OutputClaims::claim(const QString &path, const FormOutputs &outputs)
 {
     const QString document = comparable(path, ignoreCase_);
@@ -63,6 +39,7 @@ std::optional<QString> OutputClaims::claim(const QString &path, const FormOutput
         if (owner != writers_.constEnd() && owner->first != document)
             return owner->second;
     }
+    // The same document listed twice is no clash: it writes the same text.
     for (const FormOutput &output : outputs)
         writers_.insert(comparable(output.where.path(), ignoreCase_), {document, path});
     return std::nullopt;

@@ -6,13 +6,10 @@
 // anything is read, from the documents' names alone.
 
 #include <optional>
-#include <vector>
 
 #include <QHash>
 #include <QPair>
-
 #include <QString>
-#include <QStringList>
 
 #include "conversion.h"
 
@@ -26,16 +23,9 @@ void setKeepExtension(bool keep);
 // macOS): there a.PDF and A.docx write one file.
 bool fileNamesIgnoreCase();
 
-// For each document in run order (paths[i], its outputs outputs[i]): -1
-// when it may write its files, else the index of the earlier document that
-// writes one of them. The same document listed twice is not a clash: it
-// writes the same text. A document with no outputs claims nothing.
-std::vector<int> earlierWriters(const QStringList &paths, const std::vector<FormOutputs> &outputs,
-                                bool ignoreCase = fileNamesIgnoreCase());
-
-// The same, a document at a time, for a run whose documents come as a list
-// is read: it remembers each output file claimed so far (the one memory
-// that grows with such a run).
+// Of documents taken in the run's order, each with its outputs: the first to
+// claim an output file keeps it. It remembers each file claimed so far (for
+// a list read as it comes, the one memory that grows with the run).
 class OutputClaims {
 public:
     explicit OutputClaims(bool ignoreCase = fileNamesIgnoreCase()) : ignoreCase_(ignoreCase) {}

@@ -44,11 +44,13 @@ void WorkThread::run()
             mine.push_back({form, outputLocationFor(path, outputForm(form), keepExtension_)});
         outputs.push_back(std::move(mine));
     }
-    const std::vector<int> earlier = earlierWriters(files, outputs);
+    OutputClaims claims;
+    std::vector<std::optional<QString>> writtenBy; // the earlier document, for each
     QStringList readable;
     QHash<QString, FormOutputs> outputsOf;
     for (int i = 0; i < files.size(); ++i) {
-        if (earlier[size_t(i)] < 0) {
+        writtenBy.push_back(claims.claim(files.at(i), outputs[size_t(i)]));
+        if (!writtenBy.back()) {
             readable << files.at(i);
             outputsOf.insert(files.at(i), outputs[size_t(i)]);
         }
@@ -71,12 +73,12 @@ void WorkThread::run()
             break;
         const QString &path = files.at(i);
         std::vector<ConversionResult> done;
-        if (earlier[size_t(i)] >= 0) {
+        if (writtenBy[size_t(i)]) {
             for (const FormOutput &output : outputs[size_t(i)]) {
                 ConversionResult failure;
                 failure.input = path;
                 failure.form = output.form;
-                failure.reason = writtenByEarlierReason(output.where, files.at(earlier[size_t(i)]));
+                failure.reason = writtenByEarlierReason(output.where, *writtenBy[size_t(i)]);
                 done.push_back(failure);
             }
         } else {
