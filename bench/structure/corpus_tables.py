@@ -38,7 +38,7 @@ import tempfile
 import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_CORPUS = os.path.normpath(os.path.join(HERE, "..", "..", "..", "..", "shared", "corpus", "structure"))
+DEFAULT_CORPUS = os.path.normpath(os.path.join(HERE, "..", "..", "..", "shared", "corpus", "structure"))
 
 
 def norm(text):
@@ -188,6 +188,15 @@ def score_tables(markdown_text, truth_list):
     the best-matching GFM table of markdown_text."""
     out = gfm_tables(markdown_text)
     return [score_table(t, out) for t in truth_list]
+
+
+def score(markdown_text, tables):
+    """corpus.py's figures for one document: its truth tables (dicts with
+    "rows") against its Markdown, as cells right, true and found."""
+    from collections import Counter
+    scores = score_tables(markdown_text, [t["rows"] for t in tables])
+    return Counter(cell_hit=sum(s["tp"] for s in scores), cell_true=sum(s["true"] for s in scores),
+                   cell_found=sum(s["found"] for s in scores))
 
 
 def truth_tables(corpus):
