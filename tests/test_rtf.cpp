@@ -262,6 +262,35 @@ private slots:
                            "item 2 1. #", "text:green", "/block"}
                    + blockOf({"text:more of apple"}) + QStringList{"item 0 b) #", "text:cherry", "/block"}
                    + blockOf({"text:After."}) + blockOf({"text:Dear Sir,", "tab", "text:hanging"});
+        // List 1: "1.", then "a)", then a bullet from Symbol; list 2: "A"
+        // alone, from IV, and a level without a number. \ls3 is list 1 begun again at 7.
+        const QByteArray listTable = "{\\*\\listtable{\\list\\listtemplateid9"
+            "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+            "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}}"
+            "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f2}{\\listname ;}\\listid11}"
+            "{\\list{\\listlevel\\levelnfc3\\levelstartat1{\\leveltext\\'01\\'00;}}"
+            "{\\listlevel\\levelnfc1\\levelstartat4{\\leveltext\\'03\\'01.\\tab;}}"
+            "{\\listlevel\\levelnfc255{\\leveltext\\'00;}}\\listid22}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid11\\listoverridecount0\\ls1}"
+            "{\\listoverride\\listid22\\listoverridecount0\\ls2}"
+            "{\\listoverride\\listid11\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat7}\\ls3}}";
+        QTest::newRow("Word's list table: labels where no \\listtext gives them")
+            << QByteArray(listTable + "\\pard\\ls1\\ilvl0 One\\par\\pard\\ls1\\ilvl1 Sub\\par\\pard\\ls1\\ilvl2 Dot\\par"
+                          "\\pard\\ls1\\ilvl1 Sub\\par\\pard\\ls1\\ilvl0 Two\\par\\pard\\ls1\\ilvl1 Again\\par"
+                          "\\pard\\ls1\\ilvl0{\\listtext\\tab}More\\par\\pard\\ls1 Three\\par"
+                          "\\pard\\ls2 First\\par\\pard\\ls2\\ilvl1 Fourth\\par\\pard\\ls2\\ilvl2 None\\par"
+                          "\\pard\\ls3 Seven\\par\\pard\\ls9 Unknown\\par")
+            << QStringList{"item 0 1. #", "text:One", "/block", "item 1 a) #", "text:Sub", "/block",
+                           "item 2 \u2022 ", "text:Dot", "/block", "item 1 b) #", "text:Sub", "/block",
+                           "item 0 2. #", "text:Two", "/block", "item 1 a) #", "text:Again", "/block"}
+                   + blockOf({"text:More"})
+                   + QStringList{"item 0 3. #", "text:Three", "/block", "item 0 A #", "text:First", "/block",
+                                 "item 1 IV. #", "text:Fourth", "/block"}
+                   + blockOf({"text:None"}) + QStringList{"item 0 7. #", "text:Seven", "/block"}
+                   + blockOf({"text:Unknown"});
+        QTest::newRow("Word's list table: \\listtext gives the label, the table whether it is numbered")
+            << QByteArray(listTable + "{\\listtext B\\tab}\\pard\\ls2 Bee\\par{\\listtext\\f0 o\\tab}\\pard\\ls1\\ilvl2 O\\par")
+            << QStringList{"item 0 B #", "text:Bee", "/block", "item 2 o ", "text:O", "/block"};
         QTest::newRow("a blank label labels nothing")
             << QByteArray("\\pard\\s1{\\listtext\\pard\\plain \\tab}Title\\par")
             << QStringList{"heading 1", "text:Title", "/block"};

@@ -94,7 +94,10 @@ void Parser::word(const Token &t)
     case Word::FootnoteStart: footnoteStart_ = qBound(1, t.param, 1 << 20); break;
     case Word::EndnoteStart: endnoteStart_ = qBound(1, t.param, 1 << 20); break;
     case Word::Font:
-        if (s.dest == Dest::FontTable) {
+        if (s.dest == Dest::ListTable) {
+            const auto found = fonts_.find(t.param);
+            lists_.setLevelFont(found == fonts_.end() ? SymbolFont::None : found->second.symbol);
+        } else if (s.dest == Dest::FontTable) {
             commitFont();
             fontEntry_ = t.param;
         } else {
@@ -176,8 +179,63 @@ void Parser::word(const Token &t)
         break;
     case Word::ListLevel: s.ilvl = qBound(0, t.param, 8); break;
     case Word::ListOverride:
-        if (body)
+        if (body) {
             s.listed = t.param > 0;
+            s.ls = t.param;
+        } else if (s.dest == Dest::ListOverrides) {
+            lists_.setOverrideNumber(t.param);
+        }
+        break;
+    case Word::ListTable:
+        s.dest = Dest::ListTable;
+        break;
+    case Word::List:
+        if (s.dest == Dest::ListTable && !s.opensList) {
+            s.opensList = true;
+            lists_.beginList();
+        }
+        break;
+    case Word::ListLevelDef:
+        if (s.dest == Dest::ListTable)
+            lists_.beginLevel();
+        break;
+    case Word::LevelFormat:
+        if (s.dest == Dest::ListTable)
+            lists_.setFormat(t.param);
+        break;
+    case Word::LevelStart:
+        if (s.dest == Dest::ListTable)
+            lists_.setStart(t.param);
+        else if (s.dest == Dest::ListOverrides)
+            lists_.setOverrideStart(t.param);
+        break;
+    case Word::LevelNoRestart:
+        if (s.dest == Dest::ListTable)
+            lists_.setNoRestart();
+        break;
+    case Word::LevelText:
+        if (s.dest != Dest::ListTable)
+            return skipGroup();
+        s.dest = Dest::LevelText;
+        break;
+    case Word::ListId:
+        if (s.dest == Dest::ListTable)
+            lists_.setListId(t.param);
+        else if (s.dest == Dest::ListOverrides)
+            lists_.setOverrideList(t.param);
+        break;
+    case Word::ListOverrideTable:
+        s.dest = Dest::ListOverrides;
+        break;
+    case Word::ListOverrideEntry:
+        if (s.dest == Dest::ListOverrides && !s.opensOverride) {
+            s.opensOverride = true;
+            lists_.beginOverride();
+        }
+        break;
+    case Word::OverrideLevel:
+        if (s.dest == Dest::ListOverrides)
+            lists_.beginOverrideLevel();
         break;
     case Word::LeftIndent:
         if (body)
@@ -226,6 +284,8 @@ void Parser::word(const Token &t)
     case Word::Tab:
         if (s.dest == Dest::ListText)
             append(label_, QStringLiteral("\t"), kMostLabel);
+        else if (s.dest == Dest::LevelText)
+            lists_.appendLevelText(QStringLiteral("\t"));
         else if (body && emitting())
             out_.tab(paragraph());
         break;
@@ -236,6 +296,7 @@ void Parser::word(const Token &t)
         if (body) {
             pnFresh_ = pnFresh_ || !pn_.on; // a paragraph without numbering ends Word 95's list
             pnCounted_ = false;
+            endListParagraph();
         }
         break;
     case Word::Line:
@@ -247,6 +308,8 @@ void Parser::word(const Token &t)
     case Word::NestCell:
         if (body && emitting())
             out_.endCell(qMax(info.word == Word::Cell ? 1 : 2, paragraph().depth), paragraph());
+        if (body)
+            endListParagraph();
         break;
     case Word::Row:
     case Word::NestRow:

@@ -79,7 +79,7 @@ void Output::toDepth(int depth, bool openCell)
 
 bool Output::holdsLabel(const Paragraph &p) const
 {
-    return label_.isEmpty() && p.numbering.isEmpty() && p.firstIndent < 0 && p.heading == 0 && p.depth == 0;
+    return label_.isEmpty() && p.numbering.isEmpty() && p.listLabel.isEmpty() && p.firstIndent < 0 && p.heading == 0 && p.depth == 0;
 }
 
 void Output::content(const Paragraph &p)
@@ -133,6 +133,8 @@ void Output::open(const Paragraph &p)
     Doc::Block b;
     if (label_.isEmpty() && !p.numbering.isEmpty())
         label_ = p.numbering;
+    else if (!labelGiven_ && label_.isEmpty() && !p.listLabel.isEmpty())
+        label_ = p.listLabel;
     // A blank label (an outline's unnumbered level) labels nothing.
     const bool labelled = !label_.isEmpty() && !isBlank(label_);
     if (p.heading > 0) {
@@ -152,7 +154,7 @@ void Output::open(const Paragraph &p)
             letter = letter || c.isLetter();
             stop = stop || c == QLatin1Char('.') || c == QLatin1Char(')');
         }
-        b.ordered = digit || (letter && stop);
+        b.ordered = p.listOrdered >= 0 ? p.listOrdered == 1 : digit || (letter && stop);
     } else if (p.depth == 0 && !note_) {
         // An item's further paragraph (pandoc's: the item's indent, unhung)
         // keeps its list open for the items after it; any other ends them.
@@ -284,6 +286,7 @@ void Output::endParagraph(const Paragraph &p)
     release();
     closeBlock();
     label_.clear();
+    labelGiven_ = false;
 }
 
 void Output::endCell(int depth, const Paragraph &p)
@@ -303,6 +306,7 @@ void Output::endCell(int depth, const Paragraph &p)
         closeBlock();
     }
     label_.clear();
+    labelGiven_ = false;
     Level &l = tables_.back();
     sink_.endCell();
     l.cell = false;
@@ -316,6 +320,7 @@ void Output::endRow(int depth)
     toDepth(depth, false);
     closeBlock();
     label_.clear();
+    labelGiven_ = false;
     Level &l = tables_.back();
     if (l.cell) // text after the last \cell: its cell ends with the row
         sink_.endCell();
@@ -346,6 +351,7 @@ void Output::endNote()
     closeBlock();
     toDepth(0);
     label_.clear();
+    labelGiven_ = false;
     sink_.endNote();
     note_ = false;
 }

@@ -23,6 +23,8 @@ struct Paragraph {
     int firstIndent = 0;
     int numberingDepth = -1; // Word 95's \pnlvlN, as a depth
     QString numbering;       // Word 95's number for an item that gives no \pntext
+    QString listLabel;       // the list table's label, for an item that gives no \listtext
+    int listOrdered = -1;    // whether the list table numbers its level: 1, 0, or -1 for no table
 };
 
 class Output {
@@ -30,7 +32,11 @@ public:
     explicit Output(DocumentSink &sink) : sink_(sink) {}
 
     // The label of the paragraph being read (its \listtext), until it ends.
-    void setLabel(const QString &label) { label_ = label; }
+    void setLabel(const QString &label)
+    {
+        label_ = label;
+        labelGiven_ = true;
+    }
 
     void text(const QString &text, const Doc::Style &style, const Paragraph &p);
     void tab(const Paragraph &p);
@@ -73,6 +79,7 @@ private:
 
     DocumentSink &sink_;
     QString label_;
+    bool labelGiven_ = false; // a \listtext, even a blank one, was read for the paragraph
     bool holding_ = false;
     QString held_;
     Doc::Style heldStyle_;

@@ -103,7 +103,7 @@ void Parser::open()
         return;
     }
     State s = stack_.back();
-    s.opensNote = s.opensInstruction = s.opensListText = false;
+    s.opensNote = s.opensInstruction = s.opensListText = s.opensList = s.opensOverride = false;
     if (s.dest == Dest::StyleSheet) {
         s.dest = Dest::StyleEntry;
         styleEntry_ = 0;
@@ -144,7 +144,13 @@ void Parser::close()
         if (end < label.size())
             label = label.left(end) + QLatin1Char(' ');
         out_.setLabel(label);
+        listTextGiven_ = true;
+        listTextBlank_ = label.trimmed().isEmpty();
     }
+    if (closing.opensList)
+        lists_.endList();
+    if (closing.opensOverride)
+        lists_.endOverride();
     if (closing.opensNote)
         endNoteGroup(closing);
 }
@@ -230,6 +236,14 @@ Paragraph Parser::paragraph()
             pnCounted_ = true;
         }
         p.numbering = pnLabel_;
+    } else if (s.listed && lists_.knows(s.ls)) {
+        p.listOrdered = lists_.ordered(s.ls, s.ilvl);
+        if (!listCounted_) {
+            // A blank \listtext is a paragraph of an item that is not numbered.
+            listLabel_ = listTextGiven_ && listTextBlank_ ? QString() : lists_.next(s.ls, s.ilvl);
+            listCounted_ = true;
+        }
+        p.listLabel = listLabel_;
     }
     return p;
 }
@@ -283,7 +297,7 @@ void Parser::byte(unsigned char b)
         --ucSkip_;
         return;
     }
-    if (b == '\t') {
+    if (b == '\t' && state().dest != Dest::LevelText) {
         flushBytes();
         Token tab;
         tab.kind = Token::Word;
@@ -291,8 +305,13 @@ void Parser::byte(unsigned char b)
         word(tab);
         return;
     }
-    if (b < 0x20)
+    if (b < 0x20) {
+        if (state().dest == Dest::LevelText) { // a level text's length, and its levels' places
+            flushBytes();
+            lists_.appendLevelText(QString(QChar(char16_t(b))));
+        }
         return;
+    }
     lookUpFont();
     const int cp = lookedUp_.codePage;
     const SymbolFont symbol = lookedUp_.symbol;
@@ -339,6 +358,9 @@ void Parser::put(const QString &text)
         }
         break;
     case Dest::ListText: append(label_, text, kMostLabel); break;
+    case Dest::LevelText: lists_.appendLevelText(text); break;
+    case Dest::ListTable:
+    case Dest::ListOverrides: break;
     case Dest::NumberingText: append(pnTextAfter_ ? pn_.after : pn_.before, text, kMostLabel); break;
     case Dest::Numbering: break;
     case Dest::FieldInstruction: append(instruction_, text, kMostInstruction); break;

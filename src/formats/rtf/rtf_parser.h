@@ -13,6 +13,7 @@
 
 #include "symbol_fonts.h"
 #include "rtf_codepages.h"
+#include "rtf_lists.h"
 #include "rtf_output.h"
 #include "rtf_tokenizer.h"
 #include "rtf_words.h"
@@ -55,7 +56,8 @@ public:
     const NoteCounts &notes() const { return counted_; }
 
 private:
-    enum class Dest { Body, Skip, FontTable, StyleSheet, StyleEntry, ListText, FieldInstruction, Numbering, NumberingText };
+    enum class Dest { Body, Skip, FontTable, StyleSheet, StyleEntry, ListText, FieldInstruction, Numbering, NumberingText,
+                      ListTable, LevelText, ListOverrides };
 
     struct State {
         Dest dest = Dest::Body;
@@ -70,12 +72,15 @@ private:
         bool opensNote = false;  // this group is the note's
         bool opensInstruction = false;
         bool opensListText = false;
+        bool opensList = false;     // a \list of the list table
+        bool opensOverride = false; // a \listoverride
         bool intbl = false;
         int itap = 0;
         int outline = -1;
         int style = 0;
         int ilvl = 0;
         bool listed = false; // \ls: the paragraph is a list's, \ilvl its level
+        int ls = 0;
         int li = 0;          // its left indent and its first line's, in twips
         int fi = 0;
         QString link;      // of a field's result
@@ -166,6 +171,15 @@ private:
     mutable bool pnCounted_ = false;
     mutable QString pnLabel_;
     QString numberingLabel(int depth);
+    // The list table, and what the paragraph being read has of it: whether
+    // a \listtext gave its label (a blank one: the paragraph is no item),
+    // and the label made from the table, once a paragraph.
+    ListTable lists_;
+    bool listTextGiven_ = false;
+    bool listTextBlank_ = false;
+    mutable bool listCounted_ = false;
+    mutable QString listLabel_;
+    void endListParagraph() { listTextGiven_ = listTextBlank_ = listCounted_ = false; }
     bool markPending_ = false; // a \chftn in the body, its note not yet seen
     bool noteBegun_ = false;   // in a notes' reading: the current note given to Output
 };

@@ -15,12 +15,12 @@ QHash<QByteArray, WordInfo> makeTable()
     // too: the DOCX reader leaves them out, and so does this one.
     for (const char *name :
          {"colortbl", "info", "pict", "objdata", "objclass", "objname", "themedata", "colorschememapping",
-          "datastore", "latentstyles", "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl",
+          "datastore", "latentstyles", "rsidtbl", "generator", "xmlnstbl",
           "mmathPr", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
           "filetbl", "revtbl", "pgdsctbl", "nonshppict", "sp", "annotation", "atnid", "atnauthor", "atndate",
           "atnref", "bkmkstart", "bkmkend", "xe", "tc", "tcn", "txe", "template",
           "userprops", "docvar", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "background",
-          "listpicture", "protusertbl", "leveltext", "levelnumbers", "falt", "panose", "fname",
+          "listpicture", "protusertbl", "levelnumbers", "listname", "falt", "panose", "fname",
           "shprslt", "do", "author", "operator", "title", "subject", "keywords", "comment", "doccomm",
           "company", "hlinkbase", "wgrffmtfilter", "passwordhash", "password", "fchars", "lchars",
           "formfield", "datafield", "blipuid", "pgptbl", "oldcprops", "oldpprops", "oldtprops", "oldsprops", "nonesttables"})
@@ -92,6 +92,18 @@ QHash<QByteArray, WordInfo> makeTable()
     const int pnFormatOf[] = {Arabic, LowerAlpha, UpperAlpha, LowerRoman, UpperRoman};
     for (int i = 0; i < 5; ++i)
         t.insert(pnFormats[i], WordInfo{Word::NumberingFormat, 0, pnFormatOf[i]});
+    add("listtable", Word::ListTable);
+    add("list", Word::List);
+    add("listlevel", Word::ListLevelDef);
+    add("levelnfc", Word::LevelFormat);
+    add("levelnfcn", Word::LevelFormat);
+    add("levelstartat", Word::LevelStart);
+    add("levelnorestart", Word::LevelNoRestart);
+    add("leveltext", Word::LevelText);
+    add("listid", Word::ListId);
+    add("listoverridetable", Word::ListOverrideTable);
+    add("listoverride", Word::ListOverrideEntry);
+    add("lfolevel", Word::OverrideLevel);
     add("pntxtb", Word::NumberingBefore);
     add("pntxta", Word::NumberingAfter);
     const auto character = [&t](const char *name, char32_t c) { t.insert(name, WordInfo{Word::Character, c, 0}); };

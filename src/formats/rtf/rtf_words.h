@@ -23,6 +23,9 @@ enum class Word {
     // Word 6 and 95's paragraph numbering (\pn), read for the items that give no \pntext
     Numbering, NumberingBullet, NumberingBody, NumberingLevel, NumberingStart, NumberingFormat, NumberingBefore,
     NumberingAfter,
+    // Word's list tables: the lists' levels, and the overrides paragraphs name by \ls
+    ListTable, List, ListLevelDef, LevelFormat, LevelStart, LevelNoRestart, LevelText, ListId, ListOverrideTable,
+    ListOverrideEntry, OverrideLevel,
     // A character of its own (see character())
     Character,
 };
