@@ -139,6 +139,32 @@ private slots:
             << QStringList{"block", "text:See", "ref:1", "text:.", "/block", "block", "text:A sidebar.", "/block",
                            "notes", "note:1", "block", "ref:1", "text: Starred.", "/block", "/note",
                            "note:2", "block", "ref:2", "text: Alone.", "/block", "/note", "/notes"};
+        QTest::newRow("notes by their links: LibreOffice's and Word's anchors that point at each other")
+            << QByteArray("<p>One<a class=\"sdfootnoteanc\" name=\"sdfootnote1anc\" href=\"#sdfootnote1sym\"><sup>1</sup></a>"
+                          " two<a href=\"#_ftn2\" name=\"_ftnref2\"><span>[2]</span></a>"
+                          " three<a href=\"#fn-3\" id=\"fn-3-back\">[3]</a>.</p>"
+                          "<div id=\"sdfootnote1\"><p><a class=\"sdfootnotesym\" name=\"sdfootnote1sym\""
+                          " href=\"#sdfootnote1anc\">1</a>First.</p><p>Its second paragraph.</p></div>"
+                          "<div id=\"ftn2\"><p><a href=\"#_ftnref2\" name=\"_ftn2\">[2]</a> Second.</p></div>"
+                          "<article id=\"fn-3\"><p>[<a href=\"#fn-3-back\">3</a>] Third, <a href=\"#fn-3-back\">its"
+                          " words</a>.</p></article><p>After.</p>")
+            << QStringList{"block", "text:One", "ref:1", "text: two", "ref:2", "text: three", "ref:3", "text:.", "/block",
+                           "block", "text:After.", "/block",
+                           "notes", "note:1", "block", "ref:1", "text: First.", "/block", "block",
+                           "text:Its second paragraph.", "/block", "/note",
+                           "note:2", "block", "ref:2", "text: Second.", "/block", "/note",
+                           "note:3", "block", "ref:3", "text: Third, its words.", "/block", "/note", "/notes"};
+        QTest::newRow("links that make no notes: contents, back to top, words, a heading, no link back")
+            << QByteArray("<ul><li><a href=\"#s1\" id=\"t1\">Part one</a></li></ul>"
+                          "<h2 id=\"s1\"><a href=\"#t1\">Part one</a></h2>"
+                          "<p>See <a id=\"r9\" href=\"#h9\">9</a>, <a id=\"r8\" href=\"#p8\">8</a>"
+                          " and <a href=\"#top\">top</a>.</p>"
+                          "<h3 id=\"h9\"><a href=\"#r9\">9</a> Nine</h3><p id=\"p8\">Eight.</p>"
+                          "<p>Text <a name=\"x7\" href=\"#r8\">7</a></p>")
+            << QStringList{"item 0 \u2022 ", "text:Part one@#s1", "/block", "heading 2", "text:Part one@#t1",
+                           "/block", "block", "text:See ", "text:9@#h9", "text:, ", "text:8 @#p8", "text:and ",
+                           "text:top@#top", "text:.", "/block", "heading 3", "text:9 @#r9", "text:Nine", "/block",
+                           "block", "text:Eight.", "/block", "block", "text:Text ", "text:7@#r8", "/block"};
         QTest::newRow("a ruby's readings are not read")
             << QByteArray("<p><ruby>\u6f22<rp>(</rp><rt>kan</rt><rp>)</rp></ruby>!</p>")
             << QStringList{"block", "text:\u6f22!", "/block"};

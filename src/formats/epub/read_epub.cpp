@@ -142,6 +142,29 @@ void read_epub(const QString &path, DocumentSink &sink)
     // Notes may stand in another chapter than their references (a book's
     // endnotes chapter): all come after the last chapter.
     markup::Notes notes;
+    // The links that make notes, surveyed in every chapter first: a note
+    // and its reference may be in different ones.
+    markup::NoteLinks links;
+    bool candidates = false;
+    for (const epub::Chapter &chapter : book.chapters) {
+        const std::unique_ptr<package::PartDevice> part = zip->open(chapter.path);
+        if (part && markup::mayHaveNoteLinks(*part)) {
+            candidates = true;
+            break;
+        }
+    }
+    for (const epub::Chapter &chapter : book.chapters) {
+        if (!candidates)
+            break;
+        const std::unique_ptr<package::PartDevice> part = zip->open(chapter.path);
+        if (!part)
+            throw ExtractionError(QStringLiteral("the book's chapter %1 is missing").arg(chapter.path));
+        links.beginDocument(chapter.path.mid(chapter.path.lastIndexOf(QLatin1Char('/')) + 1));
+        markup::surveyHtml(*part, chapter.xhtml, links);
+    }
+    links.finish();
+    if (!links.empty())
+        notes.links = &links;
     for (const epub::Chapter &chapter : book.chapters) {
         const std::unique_ptr<package::PartDevice> part = zip->open(chapter.path);
         if (!part)

@@ -23,7 +23,26 @@ void read_html(const QString &path, DocumentSink &sink)
     if (file.size() > kMaxPageSize)
         throw ExtractionError(QStringLiteral("the page is too large (over 256 MiB)"));
     const bool xhtml = pathExtension(path).toLower() == QLatin1String(".xhtml");
-    markup::readHtml(file, sink, xhtml);
+    // First the links that make notes (a reference and its note that link
+    // to each other), then the page.
+    markup::NoteLinks links;
+    if (!file.isSequential()) {
+        const bool candidates = markup::mayHaveNoteLinks(file);
+        if (candidates && file.seek(0)) {
+            markup::surveyHtml(file, xhtml, links);
+            links.finish();
+        }
+        if (!file.seek(0))
+            throw ExtractionError(QStringLiteral("cannot read the file: %1").arg(file.errorString()));
+    }
+    if (links.empty()) {
+        markup::readHtml(file, sink, xhtml);
+    } else {
+        markup::Notes notes;
+        notes.links = &links;
+        markup::readHtml(file, sink, xhtml, &notes);
+        notes.give(sink);
+    }
     if (file.error() != QFileDevice::NoError)
         throw ExtractionError(QStringLiteral("cannot read the file: %1").arg(file.errorString()));
     ReaderProgress::tick();

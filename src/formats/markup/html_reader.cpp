@@ -31,7 +31,8 @@ namespace {
 constexpr qint64 kChunk = 64 * 1024;
 
 struct Parse {
-    HtmlWalker walker;
+    std::unique_ptr<HtmlWalker> walker; // or, for a survey of its links, survey
+    NoteLinks *survey = nullptr;
     htmlParserCtxtPtr context = nullptr;
     std::exception_ptr failure;
     std::vector<std::pair<QByteArray, QByteArray>> attributes;
@@ -41,7 +42,8 @@ struct Parse {
     QByteArray pending;
     int pendingAt = 0;
 
-    Parse(DocumentSink &sink, Notes *notes) : walker(sink, notes) {}
+    Parse(DocumentSink &sink, Notes *notes) : walker(std::make_unique<HtmlWalker>(sink, notes)) {}
+    explicit Parse(NoteLinks &links) : survey(&links) {}
 };
 
 // The parse of this thread: libxml2 hands its SAX callbacks its own context
@@ -71,18 +73,32 @@ void onStart(void *, const xmlChar *name, const xmlChar **attrs)
         for (const xmlChar **a = attrs; a && a[0]; a += 2)
             p.attributes.emplace_back(QByteArray(reinterpret_cast<const char *>(a[0])).toLower(),
                                       a[1] ? QByteArray(reinterpret_cast<const char *>(a[1])) : QByteArray());
-        p.walker.start(QByteArray(reinterpret_cast<const char *>(name)).toLower(), p.attributes);
+        const QByteArray element = QByteArray(reinterpret_cast<const char *>(name)).toLower();
+        if (p.survey)
+            p.survey->start(element, p.attributes);
+        else
+            p.walker->start(element, p.attributes);
     });
 }
 
 void onEnd(void *, const xmlChar *name)
 {
-    guarded([&](Parse &p) { p.walker.end(QByteArray(reinterpret_cast<const char *>(name)).toLower()); });
+    guarded([&](Parse &p) {
+        if (p.survey)
+            p.survey->end();
+        else
+            p.walker->end(QByteArray(reinterpret_cast<const char *>(name)).toLower());
+    });
 }
 
 void onCharacters(void *, const xmlChar *text, int length)
 {
-    guarded([&](Parse &p) { p.walker.characters(QString::fromUtf8(reinterpret_cast<const char *>(text), length)); });
+    guarded([&](Parse &p) {
+        if (p.survey)
+            p.survey->characters(reinterpret_cast<const char *>(text), length);
+        else
+            p.walker->characters(QString::fromUtf8(reinterpret_cast<const char *>(text), length));
+    });
 }
 
 int readInput(void *context, char *buffer, int length)
@@ -117,7 +133,9 @@ struct ContextFree {
 
 } // namespace
 
-void readHtml(QIODevice &in, DocumentSink &sink, bool xhtml, Notes *notes)
+namespace {
+
+void parse(QIODevice &in, bool xhtml, Parse &parse)
 {
     static const bool initialised = (xmlInitParser(), true);
     Q_UNUSED(initialised);
@@ -161,7 +179,6 @@ void readHtml(QIODevice &in, DocumentSink &sink, bool xhtml, Notes *notes)
     sax.serror = quietStructured;
     sax.initialized = XML_SAX2_MAGIC; // for serror; the HTML parser calls startElement all the same
 
-    Parse parse(sink, notes);
     parse.in = &in;
     parse.decoder = decoder.get();
     parse.pending = decoder->toUnicode(head).toUtf8();
@@ -185,7 +202,35 @@ void readHtml(QIODevice &in, DocumentSink &sink, bool xhtml, Notes *notes)
         xmlFreeDoc(tree);
     if (parse.failure)
         std::rethrow_exception(parse.failure);
-    parse.walker.finish();
+}
+
+} // namespace
+
+void readHtml(QIODevice &in, DocumentSink &sink, bool xhtml, Notes *notes)
+{
+    Parse p(sink, notes);
+    parse(in, xhtml, p);
+    p.walker->finish();
+}
+
+bool mayHaveNoteLinks(QIODevice &in)
+{
+    NoteReferenceScan scan;
+    for (;;) {
+        const QByteArray bytes = in.read(kChunk);
+        if (bytes.isEmpty())
+            break;
+        scan.feed(bytes);
+        if (scan.found())
+            return true;
+    }
+    return false;
+}
+
+void surveyHtml(QIODevice &in, bool xhtml, NoteLinks &links)
+{
+    Parse p(links);
+    parse(in, xhtml, p);
 }
 
 } // namespace markup

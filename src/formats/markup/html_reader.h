@@ -18,4 +18,12 @@ namespace markup {
 // reader at the book's end; null: the page's own notes, given at its end.
 void readHtml(QIODevice &in, DocumentSink &sink, bool xhtml, Notes *notes = nullptr);
 
+// The links of a document that make notes (html_note_links.h), read as
+// readHtml reads it; links.beginDocument() first for a book's chapter.
+void surveyHtml(QIODevice &in, bool xhtml, NoteLinks &links);
+
+// Whether a document's bytes may hold a reference of a note known by its
+// links (NoteReferenceScan), read to their end.
+bool mayHaveNoteLinks(QIODevice &in);
+
 } // namespace markup

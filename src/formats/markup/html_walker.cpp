@@ -98,21 +98,6 @@ bool hasToken(const QByteArray *value, const char *token)
     return false;
 }
 
-// The note a link points at, as Notes knows it: "../text/ch3.xhtml#fn1" gives
-// ch3.xhtml#fn1, "#fn1" the same in the document being read; empty for a
-// link to no element.
-QString targetOf(const QByteArray *href, const QString &document)
-{
-    if (!href)
-        return QString();
-    const int hash = href->indexOf('#');
-    if (hash < 0 || hash + 1 == href->size())
-        return QString();
-    const QString file = QString::fromUtf8(href->left(hash));
-    const QString name = file.isEmpty() ? document : file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
-    return name + QLatin1Char('#') + QString::fromUtf8(href->mid(hash + 1));
-}
-
 bool isNoteReference(const std::vector<std::pair<QByteArray, QByteArray>> &attributes)
 {
     const QByteArray *role = attribute(attributes, "role");
@@ -167,12 +152,16 @@ bool HtmlWalker::startsNote(const std::vector<std::pair<QByteArray, QByteArray>>
     if (noteFrame_ >= 0 || inNoteRef_)
         return false;
     const QByteArray *id = attribute(attributes, "id");
-    const QString key = id ? notes_->document + QLatin1Char('#') + QString::fromUtf8(*id) : QString();
+    QString key = id ? notes_->document + QLatin1Char('#') + QString::fromUtf8(*id) : QString();
+    const QString linked = notes_->links ? notes_->links->noteAt(notes_->document, element_) : QString();
+    if (!linked.isEmpty())
+        key = linked; // a note known by its link back: the block its target begins
     const auto known = key.isEmpty() ? notes_->marks.constEnd() : notes_->marks.constFind(key);
     const QByteArray *role = attribute(attributes, "role");
     const QByteArray *type = attribute(attributes, "epub:type");
     const bool declared = hasToken(role, "doc-footnote") || hasToken(role, "doc-endnote")
-                          || hasToken(type, "footnote") || hasToken(type, "endnote") || hasToken(type, "rearnote");
+                          || hasToken(type, "footnote") || hasToken(type, "endnote") || hasToken(type, "rearnote")
+                          || !linked.isEmpty();
     if (known == notes_->marks.constEnd() && !declared)
         return false;
     closeBlock();
@@ -230,6 +219,7 @@ HtmlWalker::Kind HtmlWalker::kindOf(const QByteArray &name, int *level)
 
 void HtmlWalker::start(const QByteArray &name, const std::vector<std::pair<QByteArray, QByteArray>> &attributes)
 {
+    ++element_;
     if (frames_.size() >= kMostFrames) {
         if (frames_.size() + size_t(++excess_) > size_t(kMostDepth))
             throw ExtractionError(QStringLiteral("the page nests its elements more than a million deep"));
@@ -262,9 +252,11 @@ void HtmlWalker::start(const QByteArray &name, const std::vector<std::pair<QByte
         f.lists = 0;
         f.list = f.item = -1;
         f.pre = false;
-    } else if (f.kind == Kind::Link && noteFrame_ < 0 && !inNoteRef_ && isNoteReference(attributes)) {
+    } else if (f.kind == Kind::Link && noteFrame_ < 0 && !inNoteRef_
+               && (isNoteReference(attributes)
+                   || (notes_->links && notes_->links->isReference(notes_->document, element_)))) {
         // Its text is the note's mark, given where the reference ends.
-        const QString target = targetOf(attribute(attributes, "href"), notes_->document);
+        const QString target = linkTarget(attribute(attributes, "href"), notes_->document);
         if (!target.isEmpty()) {
             f.kind = Kind::NoteRef;
             inNoteRef_ = true;
@@ -273,8 +265,18 @@ void HtmlWalker::start(const QByteArray &name, const std::vector<std::pair<QByte
             frames_.push_back(std::move(f));
             return;
         }
-    } else if (f.kind == Kind::Link && noteFrame_ >= 0 && isBackLink(attributes)) {
+    } else if (f.kind == Kind::Link && noteFrame_ >= 0
+               && (isBackLink(attributes)
+                   || (notes_->links && notes_->links->isBackLink(notes_->document, element_)))) {
         f.kind = Kind::Skip; // the note's way back to its reference
+        // and the brackets around it: "[<a>1</a>] The note."
+        if (run_.endsWith(QLatin1Char('[')) || run_.endsWith(QLatin1Char('('))) {
+            closingBracket_ = run_.endsWith(QLatin1Char('[')) ? QLatin1Char(']') : QLatin1Char(')');
+            run_.chop(1);
+        }
+    } else if (f.kind == Kind::Link && noteFrame_ >= 0 && notes_->links
+               && notes_->links->isUnlinked(notes_->document, element_)) {
+        f.kind = Kind::Inline;
     }
     switch (f.kind) {
     case Kind::Inline:
@@ -624,9 +626,19 @@ void HtmlWalker::characters(const QString &text)
     }
     for (const QChar c : text) {
         if (isHtmlSpace(c)) {
-            if (blockOpen_ && !atLineStart_)
+            if (blockOpen_ && !atLineStart_ && !afterBracket_)
                 pendingSpace_ = true;
             continue;
+        }
+        afterBracket_ = false;
+        if (!closingBracket_.isNull()) {
+            const bool closing = c == closingBracket_;
+            closingBracket_ = QChar();
+            if (closing) {
+                // the space after it is the note mark's own
+                afterBracket_ = run_.endsWith(QLatin1Char(' '));
+                continue;
+            }
         }
         ensureBlock();
         give(browserChar(c));

@@ -9,6 +9,7 @@
 
 #include "document_sink.h"
 #include "event_recording.h"
+#include "html_note_links.h"
 
 // HTML's elements as document events, from the parser's start tags, end
 // tags and text in document order: blocks as a browser lays them out (text
@@ -32,6 +33,8 @@ struct Notes {
     QSet<QString> used;
     int next = 1;
     EventRecording recorded;
+    // The notes known by their links, surveyed before the reading; null: none.
+    const NoteLinks *links = nullptr;
     // A mark for a reference's text ("[1]" gives 1), or a number of its own.
     QString markFor(const QString &referenceText);
     // The notes, after the document's body.
@@ -117,6 +120,9 @@ private:
     QString noteRefText_;
     bool inNoteRef_ = false;
     bool startsNote(const std::vector<std::pair<QByteArray, QByteArray>> &attributes);
+    QChar closingBracket_; // to leave out after a note's link back that opened with it
+    bool afterBracket_ = false;
+    int element_ = -1; // the current element's place among the start tags, as NoteLinks counts them
     std::vector<Frame> frames_;
     std::vector<TableState> tables_;
     int excess_ = 0; // open elements past kMostFrames
