@@ -279,6 +279,84 @@ private slots:
                  text.isEmpty() ? QStringLiteral("Before\n\nAfter") : QStringLiteral("Before\n\n") + text + QStringLiteral("\nAfter"));
     }
 
+    // A chart object gives its title and the table it caches: in a text
+    // after the paragraph that holds it (the title a paragraph), on a slide
+    // where it stands and after a sheet's cells (the title a heading under
+    // the slide's or the sheet's). A chart that caches no table gives its
+    // title alone; an axis's title is not the chart's.
+    void chartObjects_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("before");   // the events just before the chart's, joined by " | "
+        QTest::addColumn<QString>("title");
+        const QByteArray frame = "<draw:frame><draw:object xlink:href=\"./Object 1\"/></draw:frame>";
+        QTest::newRow("text") << QByteArray("text") << "<text:p>Before" + frame + "</text:p><text:p>After</text:p>"
+                              << "text:Before | /block" << "block";
+        QTest::newRow("spreadsheet")
+            << QByteArray("spreadsheet")
+            << "<table:table table:name=\"S\"><table:shapes>" + frame + "</table:shapes><table:table-row>"
+               "<table:table-cell><text:p>x</text:p></table:table-cell></table:table-row></table:table>"
+            << "/cell | /row | /table" << "heading 2";
+        QTest::newRow("presentation")
+            << QByteArray("presentation")
+            << "<draw:page draw:name=\"p\"><draw:frame presentation:class=\"title\"><draw:text-box><text:p>Slide</text:p>"
+               "</draw:text-box></draw:frame>" + frame + "</draw:page>"
+            << "text:Slide | /block" << "heading 2";
+    }
+    void chartObjects()
+    {
+        QFETCH(QByteArray, kind);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, before);
+        QFETCH(QString, title);
+        const QByteArray chart =
+            "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:chart=\"urn:oasis:names:tc:opendocument:xmlns:chart:1.0\" "
+            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:chart>"
+            "<chart:chart chart:class=\"chart:bar\"><chart:title><text:p>Sales</text:p></chart:title>"
+            "<chart:plot-area><chart:axis chart:dimension=\"y\"><chart:title><text:p>Units</text:p></chart:title>"
+            "</chart:axis></chart:plot-area>"
+            "<table:table table:name=\"local-table\"><table:table-header-columns><table:table-column/>"
+            "</table:table-header-columns><table:table-header-rows><table:table-row><table:table-cell><text:p/>"
+            "</table:table-cell><table:table-cell office:value-type=\"string\"><text:p>North</text:p></table:table-cell>"
+            "<table:table-cell office:value-type=\"string\"><text:p>South</text:p></table:table-cell></table:table-row>"
+            "</table:table-header-rows><table:table-rows><table:table-row><table:table-cell office:value-type=\"string\">"
+            "<text:p>Q1</text:p></table:table-cell><table:table-cell office:value-type=\"float\" office:value=\"10\">"
+            "<text:p>10</text:p></table:table-cell><table:table-cell office:value-type=\"float\" office:value=\"30.5\"/>"
+            "</table:table-row><table:table-row><table:table-cell><text:p>Q2</text:p></table:table-cell>"
+            "<table:table-cell office:value-type=\"float\" office:value=\"NaN\"><text:p>NaN</text:p></table:table-cell>"
+            "<table:table-cell office:value=\"2\" table:number-columns-repeated=\"1\"><text:p>2</text:p></table:table-cell>"
+            "</table:table-row></table:table-rows></table:table></chart:chart></office:chart></office:body>"
+            "</office:document-content>";
+        const QString file = path(QStringLiteral("chart.odf"));
+        const auto write = [&](const QByteArray &object) {
+            return Fixtures::writeZip(file, {{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument." + kind, 0},
+                                             {QStringLiteral("content.xml"), contentXml(kind, body, QByteArray())},
+                                             {QStringLiteral("Object 1/content.xml"), object}});
+        };
+        const auto cell = [](const QString &text) {
+            return text.isEmpty() ? QStringLiteral("cell 1 1 | /cell")
+                                  : QStringLiteral("cell 1 1 | block | text:") + text + QStringLiteral(" | /block | /cell");
+        };
+        const QString titled = title + QStringLiteral(" | text:Sales | /block");
+        const QString table = QStringLiteral("grid | row | ") + cell(QString()) + " | " + cell("North") + " | "
+                              + cell("South") + " | /row | row | " + cell("Q1") + " | " + cell("10") + " | "
+                              + cell("30.5") + " | /row | row | " + cell("Q2") + " | " + cell(QString()) + " | "
+                              + cell("2") + " | /row | /table";
+        QVERIFY(write(chart));
+        QVERIFY2(eventsOf(file).join(QLatin1String(" | ")).contains(before + " | " + titled + " | " + table),
+                 qPrintable(eventsOf(file).join(QLatin1String(" | "))));
+        // Without its cached table: the title alone.
+        QByteArray uncached = chart;
+        uncached.replace(uncached.indexOf("<table:table "), uncached.indexOf("</chart:chart>") - uncached.indexOf("<table:table "),
+                         QByteArray());
+        QVERIFY(write(uncached));
+        const QString events = eventsOf(file).join(QLatin1String(" | "));
+        QVERIFY2(events.contains(before + " | " + titled) && !events.contains(QLatin1String("North")), qPrintable(events));
+    }
+
     void textBytes()
     {
         QFETCH(QByteArray, body);

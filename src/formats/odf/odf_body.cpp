@@ -55,6 +55,10 @@ void BodyReader::start(const QXmlStreamReader &xml)
 {
     if (skipDepth_) {
         ++skipDepth_;
+        // A chart drawn over a sheet (its shapes are not read) comes after the sheet's cells.
+        if (mode_ == Mode::Sheet && inSheet_ && pass_ == Pass::Body && objectContent_ && xml.name() == QLatin1String("object")
+            && xml.namespaceUri() == ns::draw && sheetObjects_.size() < 256)
+            sheetObjects_.push_back(xml.attributes().value(ns::xlink, QStringLiteral("href")).toString());
         return;
     }
     const Kind parent = open_.empty() ? Kind::Other : open_.back();

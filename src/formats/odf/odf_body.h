@@ -44,9 +44,12 @@ public:
     // runs before an XML error is reported: a damaged part says so rather.
     void read(QIODevice &device, const QString &partName, const std::function<void()> &checkDevice);
 
-    // The text of an embedded object (a formula) by its reference
-    // ("./Object 1"), where the document's package can give it.
-    void setObjectText(std::function<QString(const QString &href)> objectText) { objectText_ = std::move(objectText); }
+    // The content of an embedded object (a formula's MathML, a chart) by its
+    // reference ("./Object 1"), where the document's package can give it.
+    void setObjectContent(std::function<QByteArray(const QString &href)> objectContent)
+    {
+        objectContent_ = std::move(objectContent);
+    }
 
     bool sawFootnotes() const { return footnotes_; }
     bool sawEndnotes() const { return endnotes_; }
@@ -190,7 +193,10 @@ private:
     int shapesOpen_ = 0;
     std::vector<Shape> shapes_;
     EventBuffer slideNotes_;
-    std::function<QString(const QString &)> objectText_;
+    std::function<QByteArray(const QString &)> objectContent_;
+    std::vector<QString> sheetObjects_; // the objects drawn over the sheet being read, for its end
+    // An embedded object where it stands: a formula as an equation, a chart as its title and table.
+    void giveObject(const QString &href, DocumentSink &to);
 };
 
 } // namespace odf

@@ -50,10 +50,10 @@ bool contentEncrypted(package::Package &zip)
 // nothing of the body waits for them.
 template <typename Open>
 void readBody(Styles &styles, DocumentSink &sink, Open open,
-              const std::function<QString(const QString &)> &objectText = {})
+              const std::function<QByteArray(const QString &)> &objectContent = {})
 {
     BodyReader body(styles, sink, Pass::Body);
-    body.setObjectText(objectText);
+    body.setObjectContent(objectContent);
     open([&](QIODevice &device, const QString &name, const std::function<void()> &check) {
         body.read(device, name, check);
     });
@@ -65,7 +65,7 @@ void readBody(Styles &styles, DocumentSink &sink, Open open,
         if (!(pass == Pass::Footnotes ? body.sawFootnotes() : body.sawEndnotes()))
             continue;
         BodyReader notes(styles, sink, pass);
-        notes.setObjectText(objectText);
+        notes.setObjectContent(objectContent);
         open([&](QIODevice &device, const QString &name, const std::function<void()> &check) {
             notes.read(device, name, check);
         });
@@ -106,19 +106,21 @@ void readPackage(const QString &path, DocumentSink &sink)
     }
     if (!zip.open(kContent))
         throw ExtractionError(QStringLiteral("the file is damaged: it has no content part (content.xml)"));
-    // An embedded object is a folder of the package ("./Object 1"); its
-    // content, when it is a formula, is MathML.
-    const auto objectText = [&zip](const QString &href) -> QString {
+    // An embedded object is a folder of the package ("./Object 1"): a
+    // formula's MathML, a chart.
+    const auto objectContent = [&zip](const QString &href) -> QByteArray {
         QString folder = href;
         if (folder.startsWith(QLatin1String("./")))
             folder = folder.mid(2);
         if (folder.isEmpty() || folder.contains(QLatin1String("..")) || folder.startsWith(QLatin1Char('/')))
-            return QString();
+            return QByteArray();
+        if (folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
         try {
             const std::optional<QByteArray> xml = zip.read(folder + QStringLiteral("/content.xml"));
-            return xml ? mathmlText(*xml) : QString();
+            return xml ? *xml : QByteArray();
         } catch (const ExtractionError &) {
-            return QString(); // a damaged object leaves the text without it
+            return QByteArray(); // a damaged object leaves the text without it
         }
     };
     readBody(
@@ -128,7 +130,7 @@ void readPackage(const QString &path, DocumentSink &sink)
             read(*part, kContent, [&] { part->finish(); });
             part->finish();
         },
-        objectText);
+        objectContent);
 }
 
 void readFlat(const QString &path, DocumentSink &sink)

@@ -173,6 +173,9 @@ void BodyReader::endSheet()
 {
     grid_->endTable();
     grid_.reset();
+    for (const QString &href : sheetObjects_)
+        giveObject(href, *pageSink_);
+    sheetObjects_.clear();
     pageSink_->endPage(page_);
     inSheet_ = false;
     ReaderProgress::tick();

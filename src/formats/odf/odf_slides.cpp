@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "odf_chart.h"
+#include "odf_math.h"
 #include "page_reader.h"
 
 namespace odf {
@@ -66,19 +68,32 @@ bool isShape(const QStringRef &name)
 
 } // namespace
 
+void BodyReader::giveObject(const QString &href, DocumentSink &to)
+{
+    const QByteArray content = objectContent_(href);
+    if (content.isEmpty())
+        return;
+    if (isChart(content)) {
+        // A chart's title is a paragraph in a text, a heading under a slide's or a sheet's.
+        readChart(content, to, mode_ == Mode::Text ? 0 : 2);
+        return;
+    }
+    // A formula gives its text, as an equation of its own where it stands.
+    const QString text = mathmlText(content);
+    if (!text.isEmpty()) {
+        Doc::Block equation;
+        equation.kind = Doc::BlockKind::Equation;
+        to.beginBlock(equation);
+        to.text(text);
+        to.endBlock();
+    }
+}
+
 BodyReader::Kind BodyReader::drawElement(const QXmlStreamReader &xml)
 {
     const QStringRef name = xml.name();
-    if (name == QLatin1String("object") && objectText_) {
-        // A formula gives its text, as an equation of its own where it stands.
-        const QString text = objectText_(xml.attributes().value(ns::xlink, QStringLiteral("href")).toString());
-        if (!text.isEmpty()) {
-            Doc::Block equation;
-            equation.kind = Doc::BlockKind::Equation;
-            out().beginBlock(equation);
-            out().text(text);
-            out().endBlock();
-        }
+    if (name == QLatin1String("object") && objectContent_) {
+        giveObject(xml.attributes().value(ns::xlink, QStringLiteral("href")).toString(), out());
         return Kind::Skipped;
     }
     if (name == QLatin1String("object") || name == QLatin1String("object-ole") || name == QLatin1String("plugin")
