@@ -154,6 +154,13 @@ private slots:
                            "text:Its second paragraph.", "/block", "/note",
                            "note:2", "block", "ref:2", "text: Second.", "/block", "/note",
                            "note:3", "block", "ref:3", "text: Third, its words.", "/block", "/note", "/notes"};
+        QTest::newRow("notes by their links: docutils' notes laid out as tables")
+            << QByteArray("<p>Text <a class=\"footnote-reference\" href=\"#n1\" id=\"footnote-reference-1\">[1]</a>.</p>"
+                          "<table class=\"docutils footnote\" id=\"n1\"><colgroup><col/><col/></colgroup><tbody><tr>"
+                          "<td class=\"label\"><a class=\"fn-backref\" href=\"#footnote-reference-1\">[1]</a></td>"
+                          "<td>The note.</td></tr></tbody></table>")
+            << QStringList{"block", "text:Text ", "ref:1", "text:.", "/block",
+                           "notes", "note:1", "block", "ref:1", "text: The note.", "/block", "/note", "/notes"};
         QTest::newRow("links that make no notes: contents, back to top, words, a heading, no link back")
             << QByteArray("<ul><li><a href=\"#s1\" id=\"t1\">Part one</a></li></ul>"
                           "<h2 id=\"s1\"><a href=\"#t1\">Part one</a></h2>"

@@ -25,7 +25,7 @@ const QByteArray *attribute(const Attributes &attributes, const char *name)
 bool isBlockName(const QByteArray &name)
 {
     static const QSet<QByteArray> blocks = {"p", "div", "li", "dd", "dt", "aside", "section", "article",
-                                            "blockquote", "footer", "td", "th"};
+                                            "blockquote", "footer", "td", "th", "table"};
     return blocks.contains(name);
 }
 

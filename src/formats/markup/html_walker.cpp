@@ -244,9 +244,13 @@ void HtmlWalker::start(const QByteArray &name, const std::vector<std::pair<QByte
     }
     int level = 0;
     f.kind = kindOf(name, &level);
+    if (noteIsTable_ && (f.kind == Kind::Table || f.kind == Kind::Row || f.kind == Kind::Cell)) {
+        f.kind = Kind::Block; // a note laid out as a table (its mark's cell, its text's): its cells' text
+    }
     if (startsNote(attributes)) {
         // A note's blocks are its own, whatever element holds it (an aside,
         // a list's item): paragraphs unless they say otherwise.
+        noteIsTable_ = f.kind == Kind::Table;
         f.kind = Kind::Block;
         f.block = Doc::Block();
         f.lists = 0;
@@ -489,6 +493,7 @@ void HtmlWalker::end(const QByteArray &name)
             to_->endNote();
             to_ = &sink_;
             noteFrame_ = -1;
+            noteIsTable_ = false;
         }
     }
 }

@@ -122,6 +122,7 @@ private:
     bool startsNote(const std::vector<std::pair<QByteArray, QByteArray>> &attributes);
     QChar closingBracket_; // to leave out after a note's link back that opened with it
     bool afterBracket_ = false;
+    bool noteIsTable_ = false; // the open note is a table's (docutils' notes)
     int element_ = -1; // the current element's place among the start tags, as NoteLinks counts them
     std::vector<Frame> frames_;
     std::vector<TableState> tables_;
