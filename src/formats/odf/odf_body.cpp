@@ -214,17 +214,27 @@ BodyReader::Kind BodyReader::tableElement(const QXmlStreamReader &xml)
     }
     if (name == QLatin1String("table-row")) {
         out().beginRow();
+        spannedLeft_.push_back(0);
         return Kind::Row;
     }
     if (name == QLatin1String("table-cell") || name == QLatin1String("covered-table-cell")) {
         const QXmlStreamAttributes a = xml.attributes();
         const bool covered = name == QLatin1String("covered-table-cell");
+        int *spanned = spannedLeft_.empty() ? nullptr : &spannedLeft_.back();
+        if (covered && spanned && *spanned > 0) {
+            // Under the span of a cell before it in this row, whose columns
+            // the writers count already.
+            --*spanned;
+            return Kind::Skipped;
+        }
         const int columns = covered ? 1 : qBound(1, a.value(ns::table, QStringLiteral("number-columns-spanned")).toInt(), 1024);
         const int rows = covered ? 1 : qBound(1, a.value(ns::table, QStringLiteral("number-rows-spanned")).toInt(), 1 << 20);
+        if (spanned)
+            *spanned = columns - 1;
         out().beginCell(columns, rows);
         if (!covered)
             return Kind::Cell;
-        out().endCell(); // what a merged cell covers shows nothing
+        out().endCell(); // under a span from a row above: a cell that shows nothing
         return Kind::Skipped;
     }
     if (name == QLatin1String("table-header-rows") || name == QLatin1String("table-rows")
@@ -263,7 +273,11 @@ void BodyReader::end(const QXmlStreamReader &xml)
     case Kind::List: lists_.pop_back(); break;
     case Kind::ListItem: items_.pop_back(); break;
     case Kind::Table: out().endTable(); break;
-    case Kind::Row: out().endRow(); break;
+    case Kind::Row:
+        out().endRow();
+        if (!spannedLeft_.empty())
+            spannedLeft_.pop_back();
+        break;
     case Kind::Cell: out().endCell(); break;
     case Kind::Frame:
         sinks_.pop_back();

@@ -179,6 +179,9 @@ private:
     qint64 pendingCells_ = 0;
     EventBuffer cell_;
     qint64 cellRepeat_ = 1;
+    // Per open table row (tables nest in cells): the covered cells still to
+    // come of the last cell's columns span.
+    std::vector<int> spannedLeft_;
     int columnSpan_ = 1;
     int rowSpan_ = 1;
     std::optional<QString> cellValue_;
