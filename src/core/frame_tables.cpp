@@ -2,11 +2,29 @@
 
 #include <utility>
 
+namespace {
+// Frames inside frames are read this deep; a table deeper in passes as it
+// came. With the cap on a held cell's events, what is held again when a
+// frame's content is read once more stays a bounded multiple of it.
+constexpr int kMaxDepth = 4;
+constexpr int kMaxEvents = 200000;
+} // namespace
+
 bool FrameTables::inHeldCell()
 {
     if (!held_)
         return false;
-    if (held_->stage == Stage::InCell)
+    if (held_->stage == Stage::InCell && ++held_->events <= kMaxEvents)
+        return true;
+    release();
+    return false;
+}
+
+bool FrameTables::inHeldTable()
+{
+    if (!held_ || held_->stage != Stage::InCell || held_->depth == 0)
+        return false;
+    if (++held_->events <= kMaxEvents)
         return true;
     release();
     return false;
@@ -98,6 +116,8 @@ void FrameTables::tab()
 
 void FrameTables::beginTable(const Doc::Table &table)
 {
+    if (held_ && held_->stage == Stage::InCell && held_->depth >= kMaxDepth)
+        release(); // the table inside is held in its place, one level less deep
     if (inHeldCell()) {
         if (held_->depth++ == 0)
             held_->blocks = true;
@@ -112,7 +132,7 @@ void FrameTables::beginTable(const Doc::Table &table)
 
 void FrameTables::endTable()
 {
-    if (held_ && held_->stage == Stage::InCell && held_->depth > 0) {
+    if (inHeldTable()) {
         --held_->depth;
         held_->cell.endTable();
         return;
@@ -131,7 +151,7 @@ void FrameTables::endTable()
 
 void FrameTables::beginRow()
 {
-    if (held_ && held_->stage == Stage::InCell && held_->depth > 0)
+    if (inHeldTable())
         return held_->cell.beginRow();
     if (held_ && held_->stage == Stage::Opened) {
         held_->stage = Stage::InRow;
@@ -144,7 +164,7 @@ void FrameTables::beginRow()
 
 void FrameTables::endRow()
 {
-    if (held_ && held_->stage == Stage::InCell && held_->depth > 0)
+    if (inHeldTable())
         return held_->cell.endRow();
     if (held_ && held_->stage == Stage::CellEnded) {
         held_->stage = Stage::RowEnded;
@@ -157,7 +177,7 @@ void FrameTables::endRow()
 
 void FrameTables::beginCell(int columnSpan, int rowSpan)
 {
-    if (held_ && held_->stage == Stage::InCell && held_->depth > 0)
+    if (inHeldTable())
         return held_->cell.beginCell(columnSpan, rowSpan);
     if (held_ && held_->stage == Stage::InRow) {
         held_->stage = Stage::InCell;
@@ -172,7 +192,7 @@ void FrameTables::beginCell(int columnSpan, int rowSpan)
 
 void FrameTables::endCell()
 {
-    if (held_ && held_->stage == Stage::InCell && held_->depth > 0)
+    if (inHeldTable())
         return held_->cell.endCell();
     if (held_ && held_->stage == Stage::InCell) {
         held_->stage = Stage::CellEnded;

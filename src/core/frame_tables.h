@@ -7,8 +7,8 @@
 // it. Frames give their content as the document's own blocks, the table
 // inside a table of its own; every other table passes as it came.
 //
-// What it holds is the first cell of the table being decided, never more:
-// the writers hold a cell's text whole as well.
+// What it holds is the first cell of the table being decided, up to a
+// bound; frames are found to a few levels deep.
 
 #include <optional>
 
@@ -50,6 +50,7 @@ private:
         int columnSpan = 1;
         int rowSpan = 1;
         int depth = 0;      // tables open inside its cell
+        int events = 0;     // held in its cell
         bool blocks = false; // its cell holds what no cell can show
         EventRecording cell; // the cell's events
     };
@@ -57,6 +58,8 @@ private:
     // Whether the event belongs to the held cell (recorded there); when it
     // does not, the held table is given on as a table first.
     bool inHeldCell();
+    // The same for a table's, a row's or a cell's bounds inside the held cell.
+    bool inHeldTable();
     // The held table is no frame: its beginning as it came, then its
     // cell's events, read again here (a frame may be inside).
     void release();
