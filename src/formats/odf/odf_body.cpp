@@ -451,18 +451,27 @@ void BodyReader::beginList(const QXmlStreamReader &xml)
     const QString continues = a.value(ns::text, QStringLiteral("continue-list")).toString();
     if (list.style.isEmpty() && !lists_.empty())
         list.style = lists_.back().style;
-    if (lists_.empty()) {
-        // A list starts its numbers again unless it goes on from one before.
+    if (!lists_.empty()) {
+        list.counters = lists_.back().counters;
+    } else {
+        // A list starts its numbers again unless it goes on from one before:
+        // the list its text:continue-list names (its own numbers, whatever
+        // lists of its style came between), or under text:continue-numbering
+        // the last list of its style.
         const auto before = listIds_.find(continues);
         if (list.style.isEmpty() && before != listIds_.end())
-            list.style = before->second;
-        const bool goesOn = before != listIds_.end()
-            || a.value(ns::text, QStringLiteral("continue-numbering")) == QLatin1String("true");
-        if (!goesOn)
-            counters_[list.style] = {};
+            list.style = before->second.style;
+        if (before != listIds_.end()) {
+            list.counters = before->second.counters;
+        } else if (a.value(ns::text, QStringLiteral("continue-numbering")) == QLatin1String("true")) {
+            list.counters = lastOfStyle_[list.style];
+        }
+        if (!list.counters)
+            list.counters = std::make_shared<Counters>();
+        lastOfStyle_[list.style] = list.counters;
         const QString id = a.value(QStringLiteral("http://www.w3.org/XML/1998/namespace"), QStringLiteral("id")).toString();
         if (!id.isEmpty() && listIds_.size() < kMaxListIds)
-            listIds_[id] = list.style;
+            listIds_[id] = Continued{list.style, list.counters};
     }
     lists_.push_back(list);
 }
@@ -483,7 +492,7 @@ QString BodyReader::labelFor(const ListItem &item, bool &ordered)
     if (l->bullet)
         return styles_.bullet(*l) + l->separator;
     ordered = true;
-    return numberLabel(*style, counters_[list.style], level, item.start);
+    return numberLabel(*style, *list.counters, level, item.start);
 }
 
 QString BodyReader::numberLabel(const ListStyle &style, Counters &counters, int level, std::optional<int> start)
