@@ -432,6 +432,68 @@ private slots:
         QCOMPARE(libreOfficeChildren(), QList<qint64>{LibreOffice::serverProcessId()});
     }
 
+    // Tables as python-docx writes them: a frame (a table of one cell
+    // holding the real table and its caption), cells merged across columns
+    // and a row that starts one grid column in (w:gridBefore); then the same
+    // document as LibreOffice saves it in Word 97-2003 and in OpenDocument,
+    // where the merge is a span with covered cells. Every one gives the
+    // same tables, in Markdown and in the elements.
+    void tablesOfWordDocumentsKeepTheirCells()
+    {
+        if (!haveLibreOffice())
+            QSKIP("LibreOffice is not installed (scripts/install-deps installs libreoffice-writer-nogui)");
+        const QString python = QStringLiteral("/usr/bin/python3");
+        const QString docx = path(QStringLiteral("tables.docx"));
+        QProcess make;
+        make.start(python, {QStringLiteral("-c"), QStringLiteral(R"PY(
+import sys, docx
+from docx.oxml.ns import qn
+from docx.oxml import OxmlElement
+d = docx.Document()
+d.add_paragraph("Before the frame.")
+frame = d.add_table(rows=1, cols=1).cell(0, 0)
+frame.paragraphs[0].text = "Caption of the table"
+inner = frame.add_table(rows=2, cols=3)
+for r, row in enumerate([["k1", "k2", "k3"], ["v1", "v2", "v3"]]):
+    for c, text in enumerate(row):
+        inner.cell(r, c).text = text
+d.add_paragraph("Between the tables.")
+t = d.add_table(rows=3, cols=3)
+t.style = "Table Grid"
+t.cell(1, 1).text = "b1"
+t.cell(1, 2).text = "b2"
+for c, text in enumerate(["c1", "c2", "c3"]):
+    t.cell(2, c).text = text
+t.cell(0, 0).merge(t.cell(0, 1)).text = "Group"
+t.cell(0, 2).text = "Other"
+row = t.rows[1]._tr
+row.remove(row.tc_lst[0])
+props = row.get_or_add_trPr()
+before = OxmlElement("w:gridBefore")
+before.set(qn("w:val"), "1")
+props.insert(0, before)
+d.add_paragraph("After the tables.")
+d.save(sys.argv[1])
+)PY"), docx});
+        QVERIFY(make.waitForFinished(60000));
+        if (make.readAllStandardError().contains("No module named"))
+            QSKIP("python3-docx is not installed (scripts/install-deps installs it)");
+        QCOMPARE(make.exitCode(), 0);
+        QVERIFY(libreOfficeConverts(docx, QStringLiteral("doc")));
+        QVERIFY(libreOfficeConverts(docx, QStringLiteral("odt")));
+        const QString frame = QStringLiteral("Caption of the table\n\n| k1 | k2 | k3 |\n| --- | --- | --- |\n| v1 | v2 | v3 |");
+        const QString merged = QStringLiteral("| Group |  | Other |\n| --- | --- | --- |\n|  | b1 | b2 |\n| c1 | c2 | c3 |");
+        for (const char *name : {"tables.docx", "tables.doc", "tables.odt"}) {
+            const std::vector<QString> forms =
+                extractDocumentTexts(path(QLatin1String(name)), {OutputForm::Id::Markdown, OutputForm::Id::Elements});
+            const QString &md = forms.at(0);
+            QVERIFY2(md.contains(frame), qPrintable(QLatin1String(name) + QStringLiteral(":\n") + md));
+            QVERIFY2(md.contains(merged), qPrintable(QLatin1String(name) + QStringLiteral(":\n") + md));
+            QVERIFY2(forms.at(1).contains(QStringLiteral("\"rows\":[[\"k1\",\"k2\",\"k3\"],[\"v1\",\"v2\",\"v3\"]]")),
+                     qPrintable(QLatin1String(name) + QStringLiteral(":\n") + forms.at(1)));
+        }
+    }
+
     // One LibreOffice for documents in a row; one killed between two is
     // started again; a file it cannot load fails alone with a reason.
     void oneLibreOfficeKeptAndStartedAgain()

@@ -5,12 +5,14 @@
 
 #include "event_script.h"
 #include "fixtures.h"
+#include "frame_tables.h"
 #include "helper_DOCXtoText.h"
 #include "helper_PDFtoText.h"
 #include "pdf_text_rules.h"
 #include "markdown_html.h"
 #include "markdown_writer.h"
 #include "recording_sink.h"
+#include "text_writer.h"
 
 Q_DECLARE_METATYPE(QVector<PdfTextRules::Word>)
 
@@ -172,6 +174,74 @@ private slots:
         QCOMPARE(out, markdown);
         if (!html.isEmpty())
             QCOMPARE(markdownToHtml(out), html);
+    }
+
+    // A table of one cell holding a table, a heading or a list is a frame:
+    // its blocks come out as the document's own, whatever nests inside.
+    void framesGiveTheirBlocks_data()
+    {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("markdown");
+        const QStringList inner{"table", "row", "cell", "block", "text:k1", "/block", "/cell", "cell", "block",
+                                "text:k2", "/block", "/cell", "/row", "row", "cell", "block", "text:v1", "/block",
+                                "/cell", "cell", "block", "text:v2", "/block", "/cell", "/row", "/table"};
+        const QString innerMd = "| k1 | k2 |\n| --- | --- |\n| v1 | v2 |";
+        QTest::newRow("a frame round a caption, a table and a note")
+            << (QStringList{"block", "text:Before", "/block", "table", "row", "cell", "block", "text:Caption",
+                            "/block"} + inner + QStringList{"block", "text:Note", "/block", "/cell", "/row", "/table"})
+            << "Before\n\nCaption\n\n" + innerMd + "\n\nNote";
+        QTest::newRow("a frame in a frame")
+            << (QStringList{"table", "row", "cell", "table", "row", "cell"} + inner
+                + QStringList{"/cell", "/row", "/table", "/cell", "/row", "/table"})
+            << innerMd;
+        QTest::newRow("a frame round a heading and a list")
+            << QStringList{"table", "row", "cell", "heading:2", "text:Box", "/block", "item:0:1.", "text:one",
+                           "/block", "/cell", "/row", "/table"}
+            << "## Box\n\n1. one";
+        QTest::newRow("a frame inside a real table's cell: its table's text in the cell")
+            << (QStringList{"table", "row", "cell", "block", "text:A", "/block", "/cell", "cell", "table", "row",
+                            "cell"} + inner + QStringList{"/cell", "/row", "/table", "/cell", "/row", "/table"})
+            << "| A | k1<br>k2<br>v1<br>v2 |\n| --- | --- |";
+        QTest::newRow("one cell of paragraphs stays a table")
+            << QStringList{"table", "row", "cell", "block", "text:p1", "/block", "block", "text:p2", "/block",
+                           "/cell", "/row", "/table"}
+            << "| p1<br>p2 |\n| --- |";
+        QTest::newRow("two cells, one holding a table, stay a table")
+            << (QStringList{"table", "row", "cell", "block", "text:A", "/block", "/cell", "cell"} + inner
+                + QStringList{"/cell", "/row", "/table"})
+            << "| A | k1<br>k2<br>v1<br>v2 |\n| --- | --- |";
+        QTest::newRow("two rows of one cell stay a table")
+            << (QStringList{"table", "row", "cell"} + inner
+                + QStringList{"/cell", "/row", "row", "cell", "block", "text:B", "/block", "/cell", "/row", "/table"})
+            << "| k1<br>k2<br>v1<br>v2 |\n| --- |\n| B |";
+        QTest::newRow("a sheet's grid of one cell is never a frame")
+            << QStringList{"grid", "row", "cell", "item:0:1.", "text:x", "/block", "/cell", "/row", "/table"}
+            << "| x |\n| --- |";
+        QTest::newRow("a table the reader left open is given as it came")
+            << QStringList{"table", "row", "cell", "block", "text:open", "/block"} << "| open |\n| --- |";
+    }
+    void framesGiveTheirBlocks()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(QString, markdown);
+        QString out;
+        MarkdownWriter writer(Format::Layout::Flowing, [&out](const QString &piece) { out += piece; });
+        FrameTables frames(writer);
+        play(events, frames);
+        frames.finish();
+        writer.finish();
+        QCOMPARE(out, markdown);
+        // The text form's lines are the blocks either way.
+        QString plain, framed;
+        TextWriter direct(Format::Layout::Flowing, [&plain](const QString &piece) { plain += piece; });
+        play(events, direct);
+        direct.finish();
+        TextWriter through(Format::Layout::Flowing, [&framed](const QString &piece) { framed += piece; });
+        FrameTables textFrames(through);
+        play(events, textFrames);
+        textFrames.finish();
+        through.finish();
+        QCOMPARE(framed, plain);
     }
 
     // A page's lines are one paragraph; a word broken at a line's end joins.

@@ -122,6 +122,22 @@ private slots:
             << QStringList{"item 0 1. ", "text:1", "/block", "item 0 2. ", "text:2", "/block", "block", "text:Between",
                            "/block", "item 0 3. ", "text:3", "/block", "item 0 4. ", "text:4", "/block",
                            "item 0 1. ", "text:again 1", "/block"};
+        // As LibreOffice shows it: a list continued by its id goes on with
+        // that list's numbers, though a list of its style started again
+        // between; continue-numbering goes on from the style's last list.
+        QTest::newRow("a list continued by its id keeps its own numbers") << QByteArray(
+            "<text:list text:style-name=\"N\" xml:id=\"a\">" + item("a1") + item("a2", "<text:list>" + item("a2 inner") + "</text:list>") + "</text:list>"
+            "<text:list text:style-name=\"N\" xml:id=\"b\">" + item("b1") + item("b2") + item("b3") + "</text:list>"
+            "<text:p>Between</text:p>"
+            "<text:list text:style-name=\"N\" text:continue-list=\"a\">" + item("a3") + "</text:list>"
+            "<text:list text:style-name=\"N\" text:continue-list=\"b\">" + item("b4", "<text:list>" + item("b4 inner") + "</text:list>") + "</text:list>"
+            "<text:list text:style-name=\"N\" text:continue-numbering=\"true\">" + item("b5") + "</text:list>")
+            << QByteArray()
+            << QStringList{"item 0 1. ", "text:a1", "/block", "item 0 2. ", "text:a2", "/block", "item 1 a) ", "text:a2 inner",
+                           "/block", "item 0 1. ", "text:b1", "/block", "item 0 2. ", "text:b2", "/block", "item 0 3. ",
+                           "text:b3", "/block", "block", "text:Between", "/block", "item 0 3. ", "text:a3", "/block",
+                           "item 0 4. ", "text:b4", "/block", "item 1 a) ", "text:b4 inner", "/block", "item 0 5. ",
+                           "text:b5", "/block"};
         QTest::newRow("shown levels and what follows a label") << QByteArray(
             "<text:list text:style-name=\"D\">" + item("A", "<text:list>" + item("A1") + item("A2") + "</text:list>") + "</text:list>"
             "<text:list text:style-name=\"R\">" + item("x") + item("y") + item("z") + item("w") + "</text:list>")
@@ -139,14 +155,16 @@ private slots:
         QTest::newRow("list styles from styles.xml") << QByteArray("<text:list text:style-name=\"S\">" + item("x") + "</text:list>")
             << QByteArray("<text:list-style style:name=\"S\"><text:list-level-style-number text:level=\"1\" style:num-format=\"A\" style:num-suffix=\")\"/></text:list-style>")
             << QStringList{"item 0 A) ", "text:x", "/block"};
-        QTest::newRow("a table: spans, covered cells empty, rows in groups") << QByteArray(
+        // The writers count a span's columns: the covered cell under it is
+        // none of its own.
+        QTest::newRow("a table: spans, a covered cell left out, rows in groups") << QByteArray(
             "<table:table><table:table-column table:number-columns-repeated=\"2\"/><table:table-header-rows><table:table-row>"
             "<table:table-cell table:number-columns-spanned=\"2\"><text:p>wide</text:p></table:table-cell>"
             "<table:covered-table-cell><text:p>hidden</text:p></table:covered-table-cell></table:table-row></table:table-header-rows>"
             "<table:table-row><table:table-cell table:number-rows-spanned=\"2\"><text:p>tall</text:p><text:p>two</text:p></table:table-cell>"
             "<table:table-cell/></table:table-row></table:table>")
             << QByteArray()
-            << QStringList{"table", "row", "cell 2 1", "block", "text:wide", "/block", "/cell", "cell 1 1", "/cell", "/row",
+            << QStringList{"table", "row", "cell 2 1", "block", "text:wide", "/block", "/cell", "/row",
                            "row", "cell 1 2", "block", "text:tall", "/block", "block", "text:two", "/block", "/cell",
                            "cell 1 1", "/cell", "/row", "/table"};
         QTest::newRow("a text box's paragraphs after the one that anchors it") << QByteArray(

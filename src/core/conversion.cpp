@@ -10,6 +10,7 @@
 #include "content_detection.h"
 #include "element_join.h"
 #include "extraction_process.h"
+#include "frame_tables.h"
 #include "helper_FileIO.h"
 #include "input_file.h"
 #include "output_claims.h"
@@ -85,7 +86,9 @@ void streamAs(const Format &format, const QString &path, const Forms &forms, con
         writers.push_back(Writers::make(form, format.layout, std::move(out)));
     }
     WriterTee tee(std::move(writers));
-    read(path, tee);
+    FrameTables frames(tee);
+    read(path, frames);
+    frames.finish();
     tee.finish();
     for (const std::unique_ptr<FormJoin> &join : joins)
         join->finish();

@@ -135,6 +135,8 @@ void StoryReader::startElement(const QXmlStreamReader &xml)
     } else if (isWordNs(ns)) {
         if (name == QLatin1String("tcPr") && openCell_)
             return beginProps(Kind::CellProps); // for its span alone
+        if (name == QLatin1String("trPr") && !open_.empty() && open_.back() == Kind::Row)
+            return beginProps(Kind::RowProps); // for the grid columns it leaves out before its cells
         if (isSkippedWordElement(name) || isSeparatorNote(xml))
             return skip();
         if (name == QLatin1String("p")) {
@@ -249,6 +251,18 @@ void StoryReader::propertyElement(const QXmlStreamReader &xml, const QStringRef 
         } else if (noteFormat_ && name == QLatin1String("numStart")) {
             noteFormat_->start = intValue(value);
         }
+    } else if (inRowProps_) {
+        // A row that starts further right in the table's grid: its first
+        // cells are no cells, but the columns keep their place.
+        if (name == QLatin1String("gridBefore")) {
+            const int columns = std::max(0, std::min(intValue(value).value_or(0), 64));
+            if (columns > 0) {
+                structure(Line::Kind::CellBegin);
+                openCell_->span = columns;
+                structure(Line::Kind::CellEnd);
+            }
+        }
+        return skip();
     } else if (inCellProps_) {
         if (name == QLatin1String("gridSpan") && openCell_)
             openCell_->span = std::max(1, std::min(intValue(value).value_or(1), 64));
@@ -276,6 +290,7 @@ void StoryReader::beginProps(Kind kind)
     case Kind::ParagraphProps: inParagraphProps_ = true; break;
     case Kind::RunProps: inRunProps_ = true; break;
     case Kind::CellProps: inCellProps_ = true; break;
+    case Kind::RowProps: inRowProps_ = true; break;
     case Kind::SectionProps: inSectionProps_ = true; break;
     default: break;
     }
@@ -364,6 +379,10 @@ void StoryReader::endElement(const QXmlStreamReader &)
     case Kind::CellProps:
         --propsDepth_;
         inCellProps_ = false;
+        break;
+    case Kind::RowProps:
+        --propsDepth_;
+        inRowProps_ = false;
         break;
     case Kind::NoteProps:
         --propsDepth_;

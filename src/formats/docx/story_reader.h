@@ -120,7 +120,7 @@ private:
     enum class Kind {
         Other, Paragraph, Text, AlternateContent, Run, FieldChar,
         ParagraphProps, RunProps, SectionProps, NoteProps, PropsChild,
-        MathPara, MathFrame, MathPart, MathInline, Hyperlink, Table, Row, Cell, CellProps, Note,
+        MathPara, MathFrame, MathPart, MathInline, Hyperlink, Table, Row, RowProps, Cell, CellProps, Note,
         // An equation outside any paragraph (the schema allows m:oMathPara
         // and m:oMath beside w:p in the body, a cell or a note): a paragraph
         // of its own, which ends with it.
@@ -271,6 +271,7 @@ private:
     bool inRunProps_ = false;
     bool inSectionProps_ = false;
     bool inCellProps_ = false;
+    bool inRowProps_ = false;
 };
 
 } // namespace docx

@@ -218,17 +218,27 @@ BodyReader::Kind BodyReader::tableElement(const QXmlStreamReader &xml)
     }
     if (name == QLatin1String("table-row")) {
         out().beginRow();
+        spannedLeft_.push_back(0);
         return Kind::Row;
     }
     if (name == QLatin1String("table-cell") || name == QLatin1String("covered-table-cell")) {
         const QXmlStreamAttributes a = xml.attributes();
         const bool covered = name == QLatin1String("covered-table-cell");
+        int *spanned = spannedLeft_.empty() ? nullptr : &spannedLeft_.back();
+        if (covered && spanned && *spanned > 0) {
+            // Under the span of a cell before it in this row, whose columns
+            // the writers count already.
+            --*spanned;
+            return Kind::Skipped;
+        }
         const int columns = covered ? 1 : qBound(1, a.value(ns::table, QStringLiteral("number-columns-spanned")).toInt(), 1024);
         const int rows = covered ? 1 : qBound(1, a.value(ns::table, QStringLiteral("number-rows-spanned")).toInt(), 1 << 20);
+        if (spanned)
+            *spanned = columns - 1;
         out().beginCell(columns, rows);
         if (!covered)
             return Kind::Cell;
-        out().endCell(); // what a merged cell covers shows nothing
+        out().endCell(); // under a span from a row above: a cell that shows nothing
         return Kind::Skipped;
     }
     if (name == QLatin1String("table-header-rows") || name == QLatin1String("table-rows")
@@ -267,7 +277,11 @@ void BodyReader::end(const QXmlStreamReader &xml)
     case Kind::List: lists_.pop_back(); break;
     case Kind::ListItem: items_.pop_back(); break;
     case Kind::Table: out().endTable(); break;
-    case Kind::Row: out().endRow(); break;
+    case Kind::Row:
+        out().endRow();
+        if (!spannedLeft_.empty())
+            spannedLeft_.pop_back();
+        break;
     case Kind::Cell: out().endCell(); break;
     case Kind::Frame:
         sinks_.pop_back();
@@ -441,18 +455,27 @@ void BodyReader::beginList(const QXmlStreamReader &xml)
     const QString continues = a.value(ns::text, QStringLiteral("continue-list")).toString();
     if (list.style.isEmpty() && !lists_.empty())
         list.style = lists_.back().style;
-    if (lists_.empty()) {
-        // A list starts its numbers again unless it goes on from one before.
+    if (!lists_.empty()) {
+        list.counters = lists_.back().counters;
+    } else {
+        // A list starts its numbers again unless it goes on from one before:
+        // the list its text:continue-list names (its own numbers, whatever
+        // lists of its style came between), or under text:continue-numbering
+        // the last list of its style.
         const auto before = listIds_.find(continues);
         if (list.style.isEmpty() && before != listIds_.end())
-            list.style = before->second;
-        const bool goesOn = before != listIds_.end()
-            || a.value(ns::text, QStringLiteral("continue-numbering")) == QLatin1String("true");
-        if (!goesOn)
-            counters_[list.style] = {};
+            list.style = before->second.style;
+        if (before != listIds_.end()) {
+            list.counters = before->second.counters;
+        } else if (a.value(ns::text, QStringLiteral("continue-numbering")) == QLatin1String("true")) {
+            list.counters = lastOfStyle_[list.style];
+        }
+        if (!list.counters)
+            list.counters = std::make_shared<Counters>();
+        lastOfStyle_[list.style] = list.counters;
         const QString id = a.value(QStringLiteral("http://www.w3.org/XML/1998/namespace"), QStringLiteral("id")).toString();
         if (!id.isEmpty() && listIds_.size() < kMaxListIds)
-            listIds_[id] = list.style;
+            listIds_[id] = Continued{list.style, list.counters};
     }
     lists_.push_back(list);
 }
@@ -473,7 +496,7 @@ QString BodyReader::labelFor(const ListItem &item, bool &ordered)
     if (l->bullet)
         return styles_.bullet(*l) + l->separator;
     ordered = true;
-    return numberLabel(*style, counters_[list.style], level, item.start);
+    return numberLabel(*style, *list.counters, level, item.start);
 }
 
 QString BodyReader::numberLabel(const ListStyle &style, Counters &counters, int level, std::optional<int> start)

@@ -79,9 +79,17 @@ private:
         bool pendingSpace = false;
         bool atStart = true;
     };
+    using Counters = std::array<std::optional<int>, 10>; // per level, the last number given
     struct List {
         QString style;
         int depth = 0;
+        // The numbers it goes on with: its own, or those of the list it
+        // continues; a nested list's are its outermost list's.
+        std::shared_ptr<Counters> counters;
+    };
+    struct Continued {
+        QString style;
+        std::shared_ptr<Counters> counters;
     };
     struct ListItem {
         bool labelPending = true;
@@ -119,7 +127,6 @@ private:
 
     void beginList(const QXmlStreamReader &xml);
     QString labelFor(const ListItem &item, bool &ordered);
-    using Counters = std::array<std::optional<int>, 10>; // per level, the last number given
     QString numberLabel(const ListStyle &style, Counters &counters, int level, std::optional<int> start);
 
     void beginNoteBody();
@@ -154,9 +161,9 @@ private:
 
     std::vector<List> lists_;
     std::vector<ListItem> items_;
-    std::map<QString, Counters> counters_; // per list style
+    std::map<QString, std::shared_ptr<Counters>> lastOfStyle_; // the numbers of each style's last list
     Counters headings_;
-    std::map<QString, QString> listIds_;                              // xml:id -> its list style
+    std::map<QString, Continued> listIds_; // xml:id -> what a list continuing it takes on
 
     bool footnotes_ = false;
     bool endnotes_ = false;
@@ -182,6 +189,9 @@ private:
     qint64 pendingCells_ = 0;
     EventBuffer cell_;
     qint64 cellRepeat_ = 1;
+    // Per open table row (tables nest in cells): the covered cells still to
+    // come of the last cell's columns span.
+    std::vector<int> spannedLeft_;
     int columnSpan_ = 1;
     int rowSpan_ = 1;
     std::optional<QString> cellValue_;
