@@ -1,5 +1,6 @@
 #include "pdf_document.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -24,6 +25,9 @@
 #include "ExtractionError.h"
 
 namespace {
+
+// Each reader of a document (one a thread) holds its own copy.
+constexpr Goffset kMostBytesInMemory = 32 << 20;
 
 void silentPopplerHandler(ErrorCategory, Goffset, const char *) {}
 
@@ -67,6 +71,7 @@ void PdfPoppler::setUp()
 struct PdfDocument::Open {
     // The file before the document that reads it, so that it goes last.
     std::unique_ptr<GooFile> file;
+    std::vector<char> bytes; // the file's, where it is read whole
     std::unique_ptr<PDFDoc> doc;
 };
 
@@ -89,8 +94,25 @@ PdfDocument::PdfDocument(int fd, const QString &path) : open_(new Open)
     if (!open_->file) {
         throw ExtractionError(QStringLiteral("the file is not a readable PDF"));
     }
-    // The document owns the stream; the stream reads the file.
-    auto *stream = new FileStream(open_->file.get(), 0, false, open_->file->size(), Object(objNull));
+    // The document owns the stream. A file of common size is read whole at
+    // once: Poppler's own file stream reads 256 bytes a call, a fifth of a
+    // book's time in system calls.
+    const Goffset size = open_->file->size();
+    BaseStream *stream = nullptr;
+    if (size > 0 && size <= kMostBytesInMemory) {
+        open_->bytes.resize(size_t(size));
+        Goffset at = 0;
+        while (at < size) {
+            const int n = open_->file->read(open_->bytes.data() + at, int(std::min<Goffset>(size - at, 1 << 30)), at);
+            if (n <= 0)
+                break;
+            at += n;
+        }
+        open_->bytes.resize(size_t(at)); // a file cut short while read reads as what it held
+        stream = new MemStream(open_->bytes.data(), 0, Goffset(open_->bytes.size()), Object(objNull));
+    } else {
+        stream = new FileStream(open_->file.get(), 0, false, size, Object(objNull));
+    }
     open_->doc = std::make_unique<PDFDoc>(stream);
     PDFDoc *doc = open_->doc.get();
     if (!doc->isOk()) {
