@@ -325,6 +325,60 @@ private slots:
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("txt/letter.txt"))));
     }
 
+    // A lone PDF is read by the helper with the PDF reader alone; every
+    // other run by the helper of every format. Each helper here is a script
+    // that notes its name, then runs the real one.
+    void helperForTheRun_data()
+    {
+        QTest::addColumn<QStringList>("documents");
+        QTest::addColumn<QByteArray>("started");
+        QTest::newRow("one pdf") << QStringList{"report.pdf"} << QByteArray("quodex-extract-pdf\n");
+        QTest::newRow("one pdf to stdout") << QStringList{"--stdout", "report.pdf"} << QByteArray("quodex-extract-pdf\n");
+        QTest::newRow("one docx") << QStringList{"letter.docx"} << QByteArray("quodex-extract\n");
+        QTest::newRow("a pdf named docx") << QStringList{"pdf.docx"} << QByteArray("quodex-extract-pdf\n");
+        QTest::newRow("two documents") << QStringList{"-j", "1", "report.pdf", "letter.docx"}
+                                       << QByteArray("quodex-extract\n");
+    }
+    void helperForTheRun()
+    {
+        QFETCH(QStringList, documents);
+        QFETCH(QByteArray, started);
+        QVERIFY(QFile::copy(path(QStringLiteral("report.pdf")), path(QStringLiteral("pdf.docx"))));
+        const QString bin = path(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(QFile::copy(QStringLiteral(QUODEX_CLI_PATH), bin + QStringLiteral("/quodex-convert")));
+        const QString real = QFileInfo(QStringLiteral(QUODEX_CLI_PATH)).absolutePath();
+        for (const QString helper : {QStringLiteral("quodex-extract"), QStringLiteral("quodex-extract-pdf")}) {
+            const QString script = bin + QLatin1Char('/') + helper;
+            QVERIFY(Fixtures::writeFile(script, QStringLiteral("#!/bin/sh\necho %1 >> '%2/started'\nexec '%3/%1' \"$@\"\n")
+                                                    .arg(helper, dir, real)
+                                                    .toUtf8()));
+            QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        QProcess cli;
+        cli.setWorkingDirectory(dir);
+        cli.start(bin + QStringLiteral("/quodex-convert"), documents);
+        QVERIFY(cli.waitForFinished(-1));
+        QCOMPARE(cli.exitCode(), 0);
+        QCOMPARE(Fixtures::readFile(path(QStringLiteral("started"))), started);
+    }
+
+    // Neither helper loads Qt Gui (and with it the windowing system's
+    // libraries): Poppler is read through its own interface.
+    void helpersLoadNoQtGui()
+    {
+        const QString bin = QFileInfo(QStringLiteral(QUODEX_CLI_PATH)).absolutePath();
+        for (const QString helper : {QStringLiteral("quodex-extract"), QStringLiteral("quodex-extract-pdf")}) {
+            QProcess ldd;
+            ldd.start(QStringLiteral("ldd"), {bin + QLatin1Char('/') + helper});
+            QVERIFY(ldd.waitForFinished(-1));
+            const QByteArray libraries = ldd.readAllStandardOutput();
+            QCOMPARE(ldd.exitCode(), 0);
+            QVERIFY2(libraries.contains("libpoppler.so"), libraries.constData());
+            QVERIFY2(!libraries.contains("libQt5Gui"), qPrintable(helper));
+        }
+    }
+
     void textToStandardOutput_data()
     {
         QTest::addColumn<QString>("document");

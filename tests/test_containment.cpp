@@ -107,11 +107,13 @@ QMultiMap<qint64, qint64> livingChildren()
 
 Helpers helpersOf(qint64 client)
 {
-    const QString program = QFileInfo(realHelper()).canonicalFilePath();
+    // The helper of every format, or the one of PDFs alone (a lone PDF's).
+    const QStringList programs = {QFileInfo(realHelper()).canonicalFilePath(),
+                                  QFileInfo(realHelper() + QStringLiteral("-pdf")).canonicalFilePath()};
     const QMultiMap<qint64, qint64> children = livingChildren();
     Helpers helpers;
     for (const qint64 child : children.values(client)) {
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath() != program)
+        if (!programs.contains(QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).canonicalFilePath()))
             continue;
         // posix_spawn returns while the child is still in exec: its program
         // is the helper already, its arguments not yet (an empty cmdline),

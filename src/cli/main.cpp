@@ -24,6 +24,7 @@
 
 #include "ExtractionError.h"
 #include "conversion.h"
+#include "content_detection.h"
 #include "conversionengine.h"
 #include "extraction_process.h"
 #include "helper_FileIO.h"
@@ -136,6 +137,9 @@ int main(int argc, char *argv[])
     // of it, else a helper of its own for the one thread.
     const bool oneDocument = options.toStdout
         || (options.paths.size() == 1 && !options.filesFrom && QFileInfo(QFile::decodeName(options.paths.front())).isFile());
+    // One PDF: its helper need load no other format's libraries.
+    if (oneDocument && Detection::readsAsPaged(QFile::decodeName(options.paths.front())))
+        Containment::choosePdfHelper();
     if (options.threads < 2 || oneDocument || !Containment::startZygote())
         Containment::warmUp(1);
     if (options.toStdout)

@@ -77,6 +77,21 @@ void Containment::setHelperPath(const QString &path)
     s.helperChosen = true;
 }
 
+bool Containment::choosePdfHelper()
+{
+    Settings &s = settings();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.helperChosen) {
+        s.helper = defaultHelper();
+        s.helperChosen = true;
+    }
+    const QString pdf = s.helper + QStringLiteral("-pdf");
+    if (s.helper.isEmpty() || s.helper.endsWith(QStringLiteral("-pdf")) || !QFileInfo(pdf).isExecutable())
+        return false;
+    s.helper = pdf;
+    return true;
+}
+
 QString Containment::helperProblem()
 {
     const QString helper = helperPath();

@@ -32,6 +32,11 @@ constexpr int kDefaultCeilingSeconds = 30 * 60;
 // helper processes, and empty elsewhere.
 QString helperPath();
 void setHelperPath(const QString &path);
+// For a run whose documents are all PDFs: the same helper with the PDF
+// reader alone (its name with "-pdf"), which starts without the other
+// formats' libraries, where it is beside the chosen one. False, the helper
+// unchanged, where there is none.
+bool choosePdfHelper();
 
 // Why no run should start: the helper program is expected and is not there
 // (without it a stalled or crashing document would stall or end the run).

@@ -17,7 +17,7 @@
 // PDF reader (helper_PDFtoText, over Poppler) is a library of its own that
 // installs itself here; only the programs that read PDFs in their own process
 // link it (quodex-extract, the window where there are no helper processes,
-// the tests), because Poppler-Qt5 brings Qt Gui with it.
+// the tests), because Poppler brings thirty libraries with it.
 // Progress of the readers in this process, for the helper process to pass
 // on to the stall limit: a reader ticks once for each page or part it has
 // read. Without a hook (the window, the command line) a tick costs one

@@ -23,9 +23,12 @@
 #include "extraction_protocol.h"
 #include "input_file.h"
 #include "ocr_settings.h"
-#include "helper_DOCXtoText.h"
-#include "install_formats.h"
 #include "helper_PDFtoText.h"
+#ifdef QUODEX_PDF_HELPER
+#include "text_writer.h"
+#else
+#include "install_formats.h"
+#endif
 #include "page_reader.h"
 #include "zygote.h"
 
@@ -289,7 +292,12 @@ int main(int argc, char *argv[])
         return 1;
     Ocr::setSettings(*ocr);
     setWriterOptions(*writing);
+#ifdef QUODEX_PDF_HELPER
+    installWriters();
+    installPdfReader();
+#else
     installFormats();
+#endif
     holdPopplerTables();
 #ifdef Q_OS_UNIX
     return answerRequests();

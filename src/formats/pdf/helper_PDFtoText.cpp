@@ -10,65 +10,21 @@
 #include <QFile>
 #include <QSet>
 
-#include <poppler-qt5.h>
-
 #include "ExtractionError.h"
 #include "element_join.h"
+#include "pdf_document.h"
 #include "pdf_ocr.h"
 #include "input_file.h"
 #include "pdf_text_rules.h"
 #include "pdf_styled_words.h"
 
-namespace {
-
-// The layout settings, defined once and never changed: the words of Poppler's
-// reading-order analysis (flows, then blocks, then lines: the order pdftotext
-// prints), with the page as it is shown. Page::text() is not used because it
-// sorts lines from top to bottom across columns, interleaving them.
-constexpr Poppler::Page::Rotation kTextRotation = Poppler::Page::Rotate0;
-
-// One page's words, in that order, handed to the text rules: Poppler says
-// where a line ends (a word with no next word on its line) and where it saw
-// a space; the boxes tell the rules where lines and blocks stand.
-QVector<PdfTextRules::Word> wordsOf(const Poppler::Page &page)
-{
-    struct Words {
-        QList<Poppler::TextBox *> list;
-        ~Words() { qDeleteAll(list); } // the boxes are ours to delete
-    } words{page.textList(kTextRotation)};
-    QVector<PdfTextRules::Word> placed;
-    placed.reserve(words.list.size());
-    for (const Poppler::TextBox *word : qAsConst(words.list)) {
-        placed.append({word->text(), word->boundingBox(), word->hasSpaceAfter(), !word->nextWord(), {}});
-        // The characters' boxes only where the rules need them.
-        PdfTextRules::Word &added = placed.last();
-        if (PdfTextRules::hasRightToLeft(added.text)) {
-            added.characters.reserve(added.text.size());
-            for (int i = 0; i < added.text.size(); ++i)
-                added.characters.append(word->charBoundingBox(i));
-        }
-    }
-    return placed;
-}
-
-// Poppler writes its complaints about damaged files to stderr unless it is
-// given a handler; the program has no console output of its own to mix with.
-void silentPopplerHandler(const QString &, const QVariant &) {}
-
-void silencePoppler()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { Poppler::setDebugErrorFunction(silentPopplerHandler, QVariant()); });
-}
-
-} // namespace
 
 struct PdfPages::Open {
     // Declared before the document so that the document, which reads from it,
     // is destroyed first and the file is closed on every way out.
     QFile file;
     QString path;
-    std::unique_ptr<Poppler::Document> doc;
+    std::unique_ptr<PdfDocument> doc;
     int pageCount = 0;
     // What OCR did to the document's pages, shared with its reopened copies.
     std::shared_ptr<OcrRecord> ocr = std::make_shared<OcrRecord>();
@@ -81,12 +37,11 @@ struct PdfPages::Open {
     // made on the first such page, and let go before the document.
     std::optional<StyledWords> styled;
 
-    // A page's words for its structure: with their fonts where Poppler's
-    // own reader opens the file, else as Poppler-Qt5 gives them.
+    // The words of the pages, with their fonts.
     StyledWords &styledWords()
     {
         if (!styled)
-            styled.emplace(InputFile::reopen(file.handle(), path), path);
+            styled.emplace(*doc->doc());
         return *styled;
     }
 
@@ -99,13 +54,9 @@ struct PdfPages::Open {
     QVector<PdfTextRules::Word> structureWords(int index)
     {
         styledWords();
-        if (styled->isOk()) {
-            if (!wantRulings)
-                return PdfTextRules::readingOrder(styled->page(index));
-            return PdfTextRules::readingOrder(styled->page(index, &rulings[index]));
-        }
-        std::unique_ptr<Poppler::Page> page(doc->page(index));
-        return page ? PdfTextRules::readingOrder(wordsOf(*page)) : QVector<PdfTextRules::Word>();
+        if (!wantRulings)
+            return PdfTextRules::readingOrder(styled->page(index));
+        return PdfTextRules::readingOrder(styled->page(index, &rulings[index]));
     }
 
     QVector<PdfTextRules::Word> takeWords(int index)
@@ -185,25 +136,8 @@ struct PdfPages::Open {
 
     const QVector<PdfTextRules::OutlineEntry> &outlineOf(int index)
     {
-        if (!outline) {
-            outline.emplace();
-            // Depth first, with a bound: a damaged outline may be huge.
-            std::vector<std::pair<Poppler::OutlineItem, int>> todo;
-            for (const Poppler::OutlineItem &item : doc->outline())
-                todo.emplace_back(item, 0);
-            std::reverse(todo.begin(), todo.end());
-            for (int seen = 0; !todo.empty() && seen < 100000; ++seen) {
-                const auto [item, depth] = todo.back();
-                todo.pop_back();
-                if (const QSharedPointer<const Poppler::LinkDestination> to = item.destination())
-                    (*outline)[to->pageNumber() - 1].append({item.name(), depth});
-                if (depth < 16 && item.hasChildren()) {
-                    const QVector<Poppler::OutlineItem> children = item.children();
-                    for (auto it = children.rbegin(); it != children.rend(); ++it)
-                        todo.emplace_back(*it, depth + 1);
-                }
-            }
-        }
+        if (!outline)
+            outline = doc->outline();
         static const QVector<PdfTextRules::OutlineEntry> none;
         const auto it = outline->find(index);
         return it == outline->end() ? none : it->second;
@@ -285,8 +219,6 @@ PdfPages::PdfPages(const QString &pdf_path) : PdfPages(pdf_path, InputFile::open
 
 PdfPages::PdfPages(const QString &pdf_path, int fd) : open_(new Open)
 {
-    silencePoppler();
-
     QFile &file = open_->file;
     open_->path = pdf_path;
     const bool opened = fd >= 0 ? file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
@@ -296,21 +228,9 @@ PdfPages::PdfPages(const QString &pdf_path, int fd) : open_(new Open)
             InputFile::close(fd);
         throw ExtractionError(QStringLiteral("cannot open the file: %1").arg(file.errorString()));
     }
-
-    open_->doc.reset(Poppler::Document::load(&file));
-    Poppler::Document *doc = open_->doc.get();
-    if (!doc)
-        throw ExtractionError(QStringLiteral("the file is not a readable PDF"));
-    if (doc->isLocked())
-        throw ExtractionError(QStringLiteral("the PDF is locked with a password"));
-    if (!doc->okToCopy())
-        throw ExtractionError(QStringLiteral("the PDF forbids copying its text"));
-    // For the pictures OCR reads: smooth edges, as a scanner gives them.
-    doc->setRenderHint(Poppler::Document::Antialiasing);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing);
-    open_->pageCount = doc->numPages();
-    if (open_->pageCount <= 0)
-        throw ExtractionError(QStringLiteral("the PDF has no pages"));
+    // Poppler reads a descriptor of its own of the very file held here.
+    open_->doc = std::make_unique<PdfDocument>(InputFile::reopen(file.handle(), pdf_path), pdf_path);
+    open_->pageCount = open_->doc->pageCount();
 }
 
 PdfPages::~PdfPages() = default;
@@ -322,8 +242,7 @@ int PdfPages::count() const
 
 std::vector<QString> PdfPages::pageTexts(int index, const Forms &forms) const
 {
-    std::unique_ptr<Poppler::Page> page(open_->doc->page(index));
-    if (!page)
+    if (!open_->doc->hasPage(index))
         throw ExtractionError(QStringLiteral("page %1 of the PDF cannot be read").arg(index + 1));
     // The page's words, read once for every form (unless read ahead for
     // the page before), each form's rules then making its piece of them;
@@ -353,7 +272,8 @@ std::vector<QString> PdfPages::pageTexts(int index, const Forms &forms) const
     // for OCR to read.
     const QString read = onlyFurniture && Ocr::settings().mode != Ocr::Mode::Always
         ? fromWords.front()
-        : Ocr::pageText(*page, index, fromWords.front(), *open_->ocr);
+        : Ocr::pageText([this, index](int dpi) { return open_->doc->renderGrey(index, dpi); }, index,
+                        fromWords.front(), *open_->ocr);
     const bool byOcr = read != fromWords.front();
     std::vector<QString> pieces;
     pieces.reserve(forms.size());
@@ -367,7 +287,7 @@ std::vector<QString> PdfPages::pageTexts(int index, const Forms &forms) const
             QString piece;
             if (index == 0)
                 piece = elementsDocumentLine(open_->path, QStringLiteral("pdf"), open_->pageCount,
-                                             open_->doc->info(QStringLiteral("Title")));
+                                             open_->doc->title());
             piece += QStringLiteral("{\"type\":\"page\",\"page\":%1}\n").arg(index + 1);
             pieces.push_back(piece + words);
             continue;
@@ -421,33 +341,33 @@ void installPdfReader()
 
 void holdPopplerTables()
 {
-    static const std::unique_ptr<Poppler::Document> held = [] {
-        silencePoppler();
-        const QByteArray content = "BT /F1 12 Tf 72 720 Td (warm) Tj ET";
-        const QList<QByteArray> objects = {
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-            " /Resources << /Font << /F1 5 0 R >> >> >>",
-            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
-            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        };
-        QByteArray pdf = "%PDF-1.4\n";
-        QByteArray xref = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-        for (int n = 0; n < objects.size(); ++n) {
-            xref += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
-            pdf += QByteArray::number(n + 1) + " 0 obj\n" + objects[n] + "\nendobj\n";
-        }
-        const int xrefAt = pdf.size();
-        pdf += xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-               + QByteArray::number(xrefAt) + "\n%%EOF\n";
-        std::unique_ptr<Poppler::Document> doc(Poppler::Document::loadFromData(pdf));
-        if (doc) {
-            // The tables built on a first page read (font metrics, the text
-            // rules' own) are built now too.
-            if (const std::unique_ptr<Poppler::Page> page(doc->page(0)); page)
-                PdfTextRules::pageText(wordsOf(*page));
-        }
+    static const std::unique_ptr<PdfDocument> held = [] {
+        static const QByteArray pdf = [] {
+            const QByteArray content = "BT /F1 12 Tf 72 720 Td (warm) Tj ET";
+            const QList<QByteArray> objects = {
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                " /Resources << /Font << /F1 5 0 R >> >> >>",
+                "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            };
+            QByteArray made = "%PDF-1.4\n";
+            QByteArray xref = "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+            for (int n = 0; n < objects.size(); ++n) {
+                xref += QByteArray::number(made.size()).rightJustified(10, '0') + " 00000 n \n";
+                made += QByteArray::number(n + 1) + " 0 obj\n" + objects[n] + "\nendobj\n";
+            }
+            const int xrefAt = made.size();
+            made += xref + "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+                    + QByteArray::number(xrefAt) + "\n%%EOF\n";
+            return made;
+        }();
+        auto doc = std::make_unique<PdfDocument>(pdf.constData(), pdf.size());
+        // The tables built on a first page read (font metrics, the text
+        // rules' own) are built now too.
+        if (doc->doc())
+            PdfTextRules::pageText(StyledWords(*doc->doc()).page(0));
         return doc;
     }();
     Q_UNUSED(held);

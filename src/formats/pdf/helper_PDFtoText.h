@@ -6,7 +6,8 @@
 
 #include "page_reader.h"
 
-// The PDF reader, over Poppler-Qt5. Built as a library of its own
+// The PDF reader, over Poppler's own interface (pdf_document.h,
+// pdf_styled_words.h). Built as a library of its own
 // (quodex_pdf): see page_reader.h for who links it.
 
 // Makes PdfReader::open read with PdfPages. Call once, before any thread reads.

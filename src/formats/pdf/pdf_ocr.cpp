@@ -7,12 +7,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QLocale>
-#include <poppler-qt5.h>
 
 #include "ocr_settings.h"
 #include "ocr_tesseract.h"
+#include "pdf_document.h"
 #include "pdf_text_quality.h"
 
 #ifdef QUODEX_OCR_MODULE
@@ -26,20 +25,12 @@ namespace {
 constexpr int kOcrDpi = 300;
 constexpr int kCheckDpi = 24;
 
-QImage renderGrey(const Poppler::Page &page, int dpi)
-{
-    QImage image = page.renderToImage(dpi, dpi);
-    if (image.isNull())
-        return image;
-    return image.convertToFormat(QImage::Format_Grayscale8);
-}
-
 // A view of a grey image, for as long as the image lives.
-Ocr::GreyPicture pictureOf(const QImage &grey)
+Ocr::GreyPicture pictureOf(const GreyImage &grey)
 {
-    if (grey.isNull() || grey.format() != QImage::Format_Grayscale8)
+    if (grey.bits.empty())
         return {};
-    return {grey.width(), grey.height(), int(grey.bytesPerLine()), grey.constBits()};
+    return {grey.width, grey.height, grey.bytesPerLine, grey.bits.data()};
 }
 
 // Tesseract's calls, from the module loaded the first time a page needs
@@ -229,9 +220,9 @@ namespace {
 // A page whose text layer is not text, read by OCR in the languages of the
 // script it shows, unless --ocr-lang chose them; kept as it is, and said so,
 // where that cannot be done.
-QString readNotText(const Poppler::Page &page, int index, const QString &words, OcrRecord &record)
+QString readNotText(const Ocr::PageRenderer &render, int index, const QString &words, OcrRecord &record)
 {
-    const QImage picture = renderGrey(page, kOcrDpi);
+    const GreyImage picture = render(kOcrDpi);
     const Ocr::GreyPicture grey = pictureOf(picture);
     QString langs = Ocr::settings().languages;
     if (langs.isEmpty()) {
@@ -262,7 +253,7 @@ QString readNotText(const Poppler::Page &page, int index, const QString &words, 
 
 } // namespace
 
-QString Ocr::pageText(const Poppler::Page &page, int index, QString words, OcrRecord &record)
+QString Ocr::pageText(const PageRenderer &render, int index, QString words, OcrRecord &record)
 {
     const Mode mode = settings().mode;
     if (mode != Mode::Always && !words.isEmpty()) {
@@ -273,12 +264,12 @@ QString Ocr::pageText(const Poppler::Page &page, int index, QString words, OcrRe
             record.pageKept(index, false, QString());
             return words;
         }
-        return readNotText(page, index, words, record);
+        return readNotText(render, index, words, record);
     }
     if (mode == Mode::Off)
         return words;
     // The one check an empty page costs when it is not a scan.
-    if (mode == Mode::Auto && !drawsSomething(pictureOf(renderGrey(page, kCheckDpi))))
+    if (mode == Mode::Auto && !drawsSomething(pictureOf(render(kCheckDpi))))
         return words;
     const QString langs = languages();
     bool available = false;
@@ -287,7 +278,7 @@ QString Ocr::pageText(const Poppler::Page &page, int index, QString words, OcrRe
             record.pageUnread();
         return words;
     }
-    const QImage picture = renderGrey(page, kOcrDpi);
+    const GreyImage picture = render(kOcrDpi);
     QString read = imageText(pictureOf(picture), kOcrDpi, langs, &available);
     record.pageRead(index, langs);
     return read;

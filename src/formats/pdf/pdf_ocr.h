@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 
 #include <QString>
@@ -8,9 +9,7 @@
 
 #include "ocr_settings.h"
 
-namespace Poppler {
-class Page;
-}
+struct GreyImage;
 
 // OCR of scanned pages with Tesseract, for the PDF reader: a page whose
 // text layer has no words but that draws something, or whose text layer is
@@ -54,7 +53,9 @@ struct GreyPicture {
 // The text to give for a page: words, the words of its text layer, or the
 // page's OCR text when the mode asks for it or words are not text (words
 // does not end in "\n\f" yet, the ending of every page's text).
-QString pageText(const Poppler::Page &page, int index, QString words, OcrRecord &record);
+// render draws the page in grey at a resolution, when OCR needs it.
+using PageRenderer = std::function<GreyImage(int dpi)>;
+QString pageText(const PageRenderer &render, int index, QString words, OcrRecord &record);
 
 // Whether a page rendered small in grey draws on a meaningful part of itself:
 // a blank page, or one with a stray dot or rule, is not a scanned page.

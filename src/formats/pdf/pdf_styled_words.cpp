@@ -6,18 +6,11 @@
 #include <PDFDoc.h>
 #include <StructElement.h>
 #include <StructTreeRoot.h>
-#include <Stream.h>
 #include <TextOutputDev.h>
-#include <goo/gfile.h>
 
 #include <map>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -153,9 +146,7 @@ bool fontNameIsItalic(const QString &name)
 }
 
 struct StyledWords::Open {
-    // The file before the document that reads it, so that it goes last.
-    std::unique_ptr<GooFile> file;
-    std::unique_ptr<PDFDoc> doc;
+    PDFDoc *doc = nullptr;
     // A tagged PDF's headings by their page, read on first use.
     struct Tagged {
         const StructElement *element;
@@ -213,26 +204,9 @@ struct StyledWords::Open {
     }
 };
 
-StyledWords::StyledWords(int fd, const QString &path) : open_(new Open)
+StyledWords::StyledWords(PDFDoc &doc) : open_(new Open)
 {
-#ifdef _WIN32
-    // Poppler opens files by name only here; a file open for reading on
-    // Windows is not replaced under it.
-    if (fd >= 0)
-        ::_close(fd);
-    open_->file = GooFile::open(reinterpret_cast<const wchar_t *>(path.utf16()));
-#else
-    Q_UNUSED(path);
-    if (fd >= 0)
-        open_->file = GooFile::open(fd);
-    if (!open_->file && fd >= 0)
-        ::close(fd);
-#endif
-    if (!open_->file)
-        return;
-    // The document owns the stream; the stream reads the file.
-    auto *stream = new FileStream(open_->file.get(), 0, false, open_->file->size(), Object(objNull));
-    open_->doc = std::make_unique<PDFDoc>(stream);
+    open_->doc = &doc;
 }
 
 StyledWords::~StyledWords() = default;

@@ -8,22 +8,18 @@
 
 #include "pdf_text_rules.h"
 
-// A PDF's words with the type they are set in, for the forms that keep
-// emphasis (Markdown). Poppler-Qt5 gives a word's text and box but not its
-// font; Poppler's own text analysis, run the way Poppler-Qt5's textList runs
-// it, gives the same words, boxes, spaces and line ends, and each word's
-// font. Measured on the 108 PDFs of the shared corpus: the same 90,785
-// words, in 0.87 times textList's time (Poppler's C++ binding, the other
-// way to the fonts, took 1.6 times and would read every page twice).
-//
-// Poppler's private interface depends on the global settings that a
-// Poppler::Document makes: make this only while one is open, and let it go
-// before that document.
+class PDFDoc;
+
+// A PDF's words with the type they are set in, for every form: Poppler's
+// own text analysis, run the way Poppler-Qt5's textList runs it (the same
+// words, boxes, spaces and line ends), with each word's font. Measured on
+// the 108 PDFs of the shared corpus: the same 90,785 words as textList, in
+// 0.87 times its time.
 class StyledWords {
 public:
-    // fd: a descriptor of the PDF at path of its own, which this takes
-    // over (the very file the caller reads, even if path now names another).
-    StyledWords(int fd, const QString &path);
+    // The words of a document opened elsewhere (pdf_document.h), which
+    // must outlive this.
+    explicit StyledWords(PDFDoc &doc);
     ~StyledWords();
     StyledWords(const StyledWords &) = delete;
     StyledWords &operator=(const StyledWords &) = delete;
