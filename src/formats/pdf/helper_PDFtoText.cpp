@@ -262,6 +262,7 @@ struct PdfPages::Open {
                     flow.joinedLine = join.lastLine;
                     flow.carried = std::move(join.carried);
                     flow.carriedEmphasis = std::move(join.carriedEmphasis);
+                    flow.carriedBoxes = std::move(join.carriedBoxes);
                 }
             }
             carriedLines.erase(carriedLines.begin(), carriedLines.lower_bound(index));

@@ -102,6 +102,7 @@ struct PageFlow {
     int joinedLine = -1;
     QStringList carried;
     QVector<QVector<Emphasis>> carriedEmphasis; // per carried line
+    QVector<QRectF> carriedBoxes;               // per carried line, on the next page
     int carriedFrom = -1;
     int carriedTo = -1;
 };
@@ -120,6 +121,7 @@ struct PageJoin {
     int firstTo = -1;
     QStringList carried; // as they read
     QVector<QVector<Emphasis>> carriedEmphasis;
+    QVector<QRectF> carriedBoxes;
     bool joins() const { return lastLine >= 0; }
 };
 PageJoin pageJoin(const QVector<Word> &page, const QVector<Word> &next, const QVector<OutlineEntry> &outline = {});
