@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QLineF>
 #include <QRectF>
@@ -133,6 +134,11 @@ PageJoin pageJoin(const QVector<Word> &page, const QVector<Word> &next, const QV
 // one of them is a running header or footer, and gives nothing in Markdown.
 QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline = {},
                    const QSet<QString> &repeated = {}, const PageFlow &flow = {}, const Neighbours &neighbours = {});
+// The page in each of several forms with structure (not the text form, all
+// of one choice of furniture), from one reading of its structured events.
+std::vector<QString> pageOutputs(const QVector<Word> &words, const std::vector<OutputForm::Id> &forms,
+                                 const QVector<OutlineEntry> &outline = {}, const QSet<QString> &repeated = {},
+                                 const PageFlow &flow = {}, const Neighbours &neighbours = {});
 
 // The page's first and last lines as a running header or footer is compared:
 // in lower case, spaces made single, every digit as "#" (page numbers and
