@@ -353,6 +353,13 @@ std::vector<QString> PdfPages::pageTexts(int index, const Forms &forms) const
             structured.push_back(forms[f]);
         }
     }
+    // OCR judges the page by its text or Markdown, never by the elements'
+    // JSON lines (whose names and marks are no words of the page): with only
+    // those forms asked for, by the page's plain text.
+    QString judged;
+    const auto prose = std::find_if(forms.begin(), forms.end(), [](OutputForm::Id f) { return !FormJoin::needed(f); });
+    if (prose == forms.end())
+        judged = PdfTextRules::pageOutput(words, OutputForm::Id::Text);
     if (!structured.empty()) {
         bool furnitureAlone = false;
         const std::vector<QString> pieces =
@@ -367,10 +374,12 @@ std::vector<QString> PdfPages::pageTexts(int index, const Forms &forms) const
     }
     // A page whose words are all furniture has a text layer: it is no scan
     // for OCR to read.
+    if (prose != forms.end())
+        judged = fromWords[size_t(prose - forms.begin())];
     const QString read = onlyFurniture && Ocr::settings().mode != Ocr::Mode::Always
-        ? fromWords.front()
-        : Ocr::pageText(*page, index, fromWords.front(), *open_->ocr);
-    const bool byOcr = read != fromWords.front();
+        ? judged
+        : Ocr::pageText(*page, index, judged, *open_->ocr);
+    const bool byOcr = read != judged;
     std::vector<QString> pieces;
     pieces.reserve(forms.size());
     for (size_t f = 0; f < forms.size(); ++f) {
