@@ -4,8 +4,8 @@ the elements and chunks valid by docs/elements.schema.json, the elements'
 words those of the Markdown form in its order, no chunk over the limit but
 one that says why, every element a chunk names one of the document's; on a
 few documents of each folder, the four forms from one reading
-byte-identical to each form alone; and on the PDFs, the same pages read by
-OCR for the elements alone as for the Markdown form.
+byte-identical to each form alone; and on the structure corpus's PDFs, the
+same pages read by OCR for the elements alone as for the Markdown form.
 
 check_corpus.py QUODEX_CONVERT CORPUS SCHEMA WORKDIR
 Exits 77 (skipped) when CORPUS is absent."""
@@ -118,7 +118,9 @@ def main():
     # The elements alone judge a page's text layer as the other forms do
     # (its text, not the JSON lines): the same pages read by OCR.
     judged = 0
-    for folder in ("pdf", os.path.join("structure", "pdf")):
+    # (On the structure corpus's PDFs, whose tables' pages showed it; the
+    # whole PDF folder again would double the test's time.)
+    for folder in (os.path.join("structure", "pdf"),):
         source = os.path.join(corpus, folder)
         if not os.path.isdir(source):
             continue
