@@ -1,3 +1,6 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include "ExtractionError.h"
@@ -122,6 +125,53 @@ static QByteArray taggedPdf()
         "<< /Type /StructElem /S /P /P 7 0 R /Pg 3 0 R /K 1 >>",
     });
 }
+
+// Pages of runs in Helvetica, each page's content its own; pageKeys go into
+// every page's dictionary (a /CropBox, a /Rotate).
+static QByteArray pagedPdf(const QList<QList<Run>> &pages, const QByteArray &pageKeys)
+{
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", QByteArray(),
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+    QByteArray kids;
+    for (const QList<Run> &runs : pages) {
+        QByteArray content;
+        for (const Run &run : runs)
+            content += "BT /F1 " + QByteArray::number(run.size) + " Tf " + QByteArray::number(run.x) + ' '
+                + QByteArray::number(run.y) + " Td (" + run.text + ") Tj ET\n";
+        const int page = objects.size() + 1;
+        kids += QByteArray::number(page) + " 0 R ";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pageKeys + " /Contents "
+                + QByteArray::number(page + 1) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>";
+        objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
+    return handMadePdf(objects);
+}
+
+// An element's box as a viewer shows the page: a run's baseline at (x, y)
+// from the page's top-left corner, set in size, count characters long.
+struct ShownRun {
+    qreal x, y, size;
+    int characters;
+};
+
+static bool boxHolds(const QJsonArray &box, const ShownRun &first, const ShownRun &last, QString *why)
+{
+    *why = QString::fromUtf8(QJsonDocument(box).toJson(QJsonDocument::Compact));
+    if (box.size() != 4)
+        return false;
+    const qreal x0 = box.at(0).toDouble(), y0 = box.at(1).toDouble(), x1 = box.at(2).toDouble(),
+                y1 = box.at(3).toDouble();
+    // The first line's ascenders to the last line's descenders; from the
+    // left end of the lines to about their length (Helvetica's letters are
+    // 0.3 to 0.7 of the size wide).
+    const qreal widest = std::max(first.size * first.characters, last.size * last.characters);
+    return qAbs(x0 - std::min(first.x, last.x)) < 1 && y0 > first.y - first.size && y0 < first.y - 0.5 * first.size
+        && y1 > last.y && y1 < last.y + 0.4 * last.size && x1 > x0 + 0.3 * widest && x1 < x0 + 0.7 * widest;
+}
+
+Q_DECLARE_METATYPE(QList<QList<Run>>)
+Q_DECLARE_METATYPE(ShownRun)
 
 class PdfExtraction : public QObject {
     Q_OBJECT
@@ -428,6 +478,94 @@ private slots:
         } catch (const ExtractionError &e) {
             QVERIFY2(e.reason().contains(reasonPart), qPrintable(e.reason()));
         }
+    }
+
+    // The elements form says where each element stands on its page, in
+    // points from the top-left corner of the page as shown: its lines'
+    // boxes together, through a crop box and a turned page; a paragraph
+    // that a page break cuts has a box on each of its pages.
+    void elementBoxes_data()
+    {
+        QTest::addColumn<QList<QList<Run>>>("pages");
+        QTest::addColumn<QByteArray>("pageKeys");
+        QTest::addColumn<QString>("startsWith"); // the element's text
+        QTest::addColumn<ShownRun>("first");      // its first line as shown
+        QTest::addColumn<ShownRun>("last");       // its last line
+        QTest::addColumn<ShownRun>("nextPage");   // on the next page: its last line (size 0: none)
+        const QList<QList<Run>> report = {
+            {Run{72, 720, 18, "Results"},
+             Run{72, 690, 10, "The first paragraph has two lines of words that"},
+             Run{90, 678, 10, "end here with a full stop, set in a little."},
+             Run{72, 640, 10, "This paragraph goes on over the page break and"},
+             Run{72, 628, 10, "its words carry on at the top of the next"}},
+            {Run{72, 720, 10, "page where it ends with a stop, as they do."},
+             Run{72, 708, 10, "A second line of it here, then it ends."},
+             Run{72, 670, 10, "Another paragraph stands below it on its own."},
+             Run{72, 658, 10, "It has two lines of its own as well, to end."}}};
+        QTest::newRow("heading") << report << QByteArray() << "Results" << ShownRun{72, 72, 18, 7}
+                                 << ShownRun{72, 72, 18, 7} << ShownRun{0, 0, 0, 0};
+        QTest::newRow("paragraph, its second line indented")
+            << report << QByteArray() << "The first" << ShownRun{72, 102, 10, 48} << ShownRun{90, 114, 10, 44}
+            << ShownRun{0, 0, 0, 0};
+        QTest::newRow("paragraph cut by the page break")
+            << report << QByteArray() << "This paragraph" << ShownRun{72, 152, 10, 47} << ShownRun{72, 164, 10, 41}
+            << ShownRun{72, 84, 10, 39};
+        QTest::newRow("the next page's own paragraph")
+            << report << QByteArray() << "Another" << ShownRun{72, 122, 10, 45} << ShownRun{72, 134, 10, 45}
+            << ShownRun{0, 0, 0, 0};
+        const QList<QList<Run>> one = {{Run{72, 700, 12, "A line of text alone on the page."}}};
+        QTest::newRow("crop box") << one << QByteArray("/CropBox [36 36 576 756]") << "A line"
+                                  << ShownRun{36, 56, 12, 33} << ShownRun{36, 56, 12, 33} << ShownRun{0, 0, 0, 0};
+        QTest::newRow("page turned upside down") << one << QByteArray("/Rotate 180") << "A line"
+                                                  << ShownRun{0, 0, 12, 33} << ShownRun{0, 0, 12, 33}
+                                                  << ShownRun{0, 0, 0, 0};
+    }
+
+    void elementBoxes()
+    {
+        QFETCH(QList<QList<Run>>, pages);
+        QFETCH(QByteArray, pageKeys);
+        QFETCH(QString, startsWith);
+        QFETCH(ShownRun, first);
+        QFETCH(ShownRun, last);
+        QFETCH(ShownRun, nextPage);
+        const QString file = path(QStringLiteral("boxes.pdf"));
+        QVERIFY(Fixtures::writeFile(file, pagedPdf(pages, pageKeys)));
+        setCurrentOutputForm(OutputForm::Id::Elements);
+        const auto restore = qScopeGuard([] { setCurrentOutputForm(OutputForm::Id::Text); });
+        const QString out = convert_pdf_to_txt(file);
+        QJsonObject element;
+        for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (o.value(QLatin1String("text")).toString().startsWith(startsWith))
+                element = o;
+        }
+        QVERIFY2(!element.isEmpty(), qPrintable(out));
+        const QJsonArray box = element.value(QLatin1String("box")).toArray();
+        QString why;
+        if (pageKeys.contains("/Rotate 180")) {
+            // Upside down, the line stands at the foot of the page, its start
+            // at the right: 612 - 72 from the left, 792 - 700 from the foot.
+            QCOMPARE(box.size(), 4);
+            QVERIFY2(qAbs(box.at(2).toDouble() - 540) < 1 && box.at(1).toDouble() > 700 - 4
+                         && box.at(3).toDouble() < 700 + 12 && box.at(3).toDouble() > 700,
+                     qPrintable(QString::fromUtf8(QJsonDocument(box).toJson(QJsonDocument::Compact))));
+            return;
+        }
+        QVERIFY2(boxHolds(box, first, last, &why), qPrintable(why));
+        const QJsonArray boxes = element.value(QLatin1String("boxes")).toArray();
+        if (nextPage.size == 0) {
+            QVERIFY2(boxes.isEmpty(), qPrintable(out));
+            return;
+        }
+        QCOMPARE(boxes.size(), 2);
+        const int page = element.value(QLatin1String("page")).toInt();
+        QCOMPARE(boxes.at(0).toObject().value(QLatin1String("page")).toInt(), page);
+        QCOMPARE(boxes.at(0).toObject().value(QLatin1String("box")).toArray(), box);
+        QCOMPARE(boxes.at(1).toObject().value(QLatin1String("page")).toInt(), page + 1);
+        const ShownRun top{nextPage.x, 72, nextPage.size, nextPage.characters};
+        QVERIFY2(boxHolds(boxes.at(1).toObject().value(QLatin1String("box")).toArray(), top, nextPage, &why),
+                 qPrintable(why));
     }
 
     // The same documents once their protection is known to be the only obstacle.

@@ -19,50 +19,9 @@
 #include "text_limit.h"
 #include "output_forms.h"
 #include "readers.h"
+#include "writer_tee.h"
 
 namespace {
-
-// Every event to each of several writers, so that one reading makes every
-// form: the readers are the costly part, the writers cheap.
-class WriterTee : public DocumentWriter {
-public:
-    explicit WriterTee(std::vector<std::unique_ptr<DocumentWriter>> writers) : writers_(std::move(writers)) {}
-
-    void beginPage(int number) override { each([&](DocumentWriter &w) { w.beginPage(number); }); }
-    void endPage(int number) override { each([&](DocumentWriter &w) { w.endPage(number); }); }
-    void beginBlock(const Doc::Block &block) override { each([&](DocumentWriter &w) { w.beginBlock(block); }); }
-    void endBlock() override { each([](DocumentWriter &w) { w.endBlock(); }); }
-    void text(const QString &text, const Doc::Style &style) override
-    {
-        each([&](DocumentWriter &w) { w.text(text, style); });
-    }
-    void lineBreak() override { each([](DocumentWriter &w) { w.lineBreak(); }); }
-    void tab() override { each([](DocumentWriter &w) { w.tab(); }); }
-    void beginTable(const Doc::Table &table) override { each([&](DocumentWriter &w) { w.beginTable(table); }); }
-    void endTable() override { each([](DocumentWriter &w) { w.endTable(); }); }
-    void beginRow() override { each([](DocumentWriter &w) { w.beginRow(); }); }
-    void endRow() override { each([](DocumentWriter &w) { w.endRow(); }); }
-    void beginCell(int columnSpan, int rowSpan) override
-    {
-        each([&](DocumentWriter &w) { w.beginCell(columnSpan, rowSpan); });
-    }
-    void endCell() override { each([](DocumentWriter &w) { w.endCell(); }); }
-    void noteReference(const QString &mark) override { each([&](DocumentWriter &w) { w.noteReference(mark); }); }
-    void beginNotes() override { each([](DocumentWriter &w) { w.beginNotes(); }); }
-    void endNotes() override { each([](DocumentWriter &w) { w.endNotes(); }); }
-    void beginNote(const QString &mark) override { each([&](DocumentWriter &w) { w.beginNote(mark); }); }
-    void endNote() override { each([](DocumentWriter &w) { w.endNote(); }); }
-    void notice(const QString &note) override { each([&](DocumentWriter &w) { w.notice(note); }); }
-    void finish() override { each([](DocumentWriter &w) { w.finish(); }); }
-
-private:
-    template <typename F> void each(const F &f)
-    {
-        for (const std::unique_ptr<DocumentWriter> &w : writers_)
-            f(*w);
-    }
-    std::vector<std::unique_ptr<DocumentWriter>> writers_;
-};
 
 void streamAs(const Format &format, const QString &path, const Forms &forms, const FormPieces &sink)
 {
@@ -302,11 +261,26 @@ void StreamedText::add(const QByteArray &utf8)
     write(utf8);
 }
 
+void StreamedText::end()
+{
+    if (failure_ || ended_)
+        return;
+    try {
+        write(QByteArrayLiteral("\n"));
+        ended_ = true;
+        file_->startFlush();
+    } catch (...) {
+        hold(std::current_exception());
+    }
+}
+
 QString StreamedText::commit()
 {
     if (failure_)
         std::rethrow_exception(failure_);
-    write(QByteArrayLiteral("\n"));
+    if (!ended_)
+        write(QByteArrayLiteral("\n"));
+    ended_ = true;
     return file_->commit();
 }
 
@@ -343,6 +317,13 @@ std::vector<ConversionResult> commitStreamed(const QString &path, const FormOutp
                                              const QString &note, std::exception_ptr error)
 {
     std::vector<ConversionResult> results(outputs.size());
+    // Every form's data on its way to the disk before the first is waited
+    // for: each then waits for its own data as before, and is renamed only
+    // after; the disk writes the forms side by side.
+    for (size_t f = 0; !error && f < outputs.size() && f < texts.size(); ++f) {
+        if (texts[f])
+            texts[f]->end();
+    }
     for (size_t f = 0; f < outputs.size(); ++f) {
         ConversionResult &result = results[f];
         result.input = path;

@@ -125,8 +125,12 @@ public:
 
     void add(const QByteArray &utf8); // throws ExtractionError
     qint64 characters() const { return characters_; }
-    // The final line end, the sync and the rename; returns the path written.
-    // Throws ExtractionError, or the failure held.
+    // The final line end, written, and the disk set writing it (no wait):
+    // done for each of a document's outputs before the first is committed.
+    // A failure is held for commit.
+    void end();
+    // The final line end (unless end() wrote it), the sync and the rename;
+    // returns the path written. Throws ExtractionError, or the failure held.
     QString commit();
 
     // A failure to write it, held for commit while the document is read on
@@ -142,6 +146,7 @@ private:
     QByteArray terminator_;
     std::unique_ptr<OutputFile> file_;
     qint64 characters_ = 0;
+    bool ended_ = false;
     std::exception_ptr failure_;
 };
 

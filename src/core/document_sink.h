@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 
 // What a reader tells a writer of a document, in reading order: a stream of
@@ -76,6 +77,16 @@ public:
 
     // What the document's row should say (the OCR note).
     virtual void notice(const QString &note) = 0;
+
+    // Where a line of the open block, note or table stands on a PDF's page:
+    // in points from the top-left corner of the page as shown, y down;
+    // nextPage for the lines a page break cut off, on the page after. Only
+    // the elements form says where things are: the others ignore it.
+    virtual void area(const QRectF &box, bool nextPage = false)
+    {
+        Q_UNUSED(box);
+        Q_UNUSED(nextPage);
+    }
 };
 
 // A sink that makes an output form's bytes (src/writers/), handing them on

@@ -1,8 +1,10 @@
 #include "element_join.h"
 
+#include <cmath>
 #include <map>
 #include <vector>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -24,6 +26,18 @@ bool isSheets(const QString &kind)
 {
     return kind == QLatin1String("xlsx") || kind == QLatin1String("ods") || kind == QLatin1String("xls")
         || kind == QLatin1String("numbers");
+}
+
+// A box as the writer gave it, to a tenth of a point.
+void appendBox(QString &out, const QJsonArray &box)
+{
+    out += QLatin1Char('[');
+    for (int i = 0; i < box.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        out += QString::number(std::round(box.at(i).toDouble() * 10) / 10, 'g', 12);
+    }
+    out += QLatin1Char(']');
 }
 
 // The writer's lines completed, in order: each element given to done, with
@@ -212,6 +226,25 @@ private:
             out += QLatin1String(key);
             out += QLatin1String("\":");
             appendValue(out, it.value());
+        }
+        // A PDF's: where it stands on its page, and on each of its pages
+        // where a page break cut it.
+        const QJsonArray box = o.value(QLatin1String("box")).toArray();
+        const QJsonArray next = o.value(QLatin1String("next_box")).toArray();
+        if (box.size() == 4) {
+            out += QLatin1String(",\"box\":");
+            appendBox(out, box);
+        }
+        if (next.size() == 4 && page_ > 0) {
+            out += QLatin1String(",\"boxes\":[");
+            if (box.size() == 4) {
+                out += QStringLiteral("{\"page\":%1,\"box\":").arg(page_);
+                appendBox(out, box);
+                out += QLatin1String("},");
+            }
+            out += QStringLiteral("{\"page\":%1,\"box\":").arg(page_ + 1);
+            appendBox(out, next);
+            out += QLatin1String("}]");
         }
         if (type == QLatin1String("footnote")) {
             out += QLatin1String(",\"ref\":");

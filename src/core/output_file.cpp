@@ -184,6 +184,14 @@ void OutputFile::write(const QByteArray &bytes)
     }
 }
 
+void OutputFile::startFlush()
+{
+#ifdef Q_OS_LINUX
+    if (fd_ >= 0)
+        sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 QString OutputFile::commit()
 {
     // On disk before it has the final name: a power cut leaves the older
@@ -263,6 +271,10 @@ void OutputFile::write(const QByteArray &bytes)
     if (portable_->file.write(bytes) != bytes.size())
         throw ExtractionError(QStringLiteral("cannot write %1: %2").arg(path_, portable_->file.errorString()));
     written_ += bytes.size();
+}
+
+void OutputFile::startFlush()
+{
 }
 
 QString OutputFile::commit()

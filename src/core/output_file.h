@@ -24,6 +24,11 @@ public:
 
     void write(const QByteArray &bytes); // throws ExtractionError
     qint64 written() const { return written_; }
+    // Starts writing what was written to the disk, without waiting for it:
+    // a document's outputs each started before the first is waited for
+    // share their wait (and ext4's journal commit). Never fails; commit()
+    // reports what the disk says.
+    void startFlush();
     // Syncs and renames into place; returns the final path. Throws ExtractionError.
     QString commit();
 

@@ -62,7 +62,47 @@ QString noteLabel(const QString &mark)
     return label;
 }
 
+void appendBox(QString &out, const QRectF &box)
+{
+    // A tenth of a point is finer than any use of it.
+    out += QStringLiteral("[%1,%2,%3,%4]")
+               .arg(QString::number(box.left(), 'f', 1), QString::number(box.top(), 'f', 1),
+                    QString::number(box.right(), 'f', 1), QString::number(box.bottom(), 'f', 1));
+}
+
 } // namespace
+
+void ElementsWriter::Place::add(const QRectF &b, bool nextPage)
+{
+    if (b.isNull() || !b.isValid())
+        return;
+    QRectF &into = nextPage ? next : box;
+    into = into.isNull() ? b : into.united(b);
+}
+
+void ElementsWriter::Place::append(QString &out) const
+{
+    // The part on the next page only where the element has one there; the
+    // join gives it its page.
+    if (!box.isNull()) {
+        out += QLatin1String(",\"box\":");
+        appendBox(out, box);
+    }
+    if (!next.isNull()) {
+        out += QLatin1String(",\"next_box\":");
+        appendBox(out, next);
+    }
+}
+
+void ElementsWriter::area(const QRectF &box, bool nextPage)
+{
+    if (inNote_)
+        notePlace_.add(box, nextPage);
+    else if (Table *t = table())
+        t->box = t->box.isNull() ? box : t->box.united(box);
+    else if (inBlock_)
+        place_.add(box, nextPage);
+}
 
 ElementsWriter::ElementsWriter(Format::Layout layout, std::function<void(const QString &piece)> sink)
     : paged_(layout == Format::Layout::Paged), markdown_(writerOptions().elementsMarkdown), sink_(std::move(sink))
@@ -125,6 +165,7 @@ void ElementsWriter::beginBlock(const Doc::Block &block)
     inBlock_ = true;
     block_ = block;
     content_.clear();
+    place_.clear();
 }
 
 QString &ElementsWriter::target()
@@ -273,6 +314,8 @@ void ElementsWriter::endBlock()
     appendString(out, text);
     appendRefs(out, refs_);
     refs_.clear();
+    place_.append(out);
+    place_.clear();
     out += QLatin1Char('}');
     line(out);
 }
@@ -403,6 +446,10 @@ void ElementsWriter::endTable()
     }
     appendRefs(out, refs_);
     refs_.clear();
+    if (!done.box.isNull()) {
+        out += QLatin1String(",\"box\":");
+        appendBox(out, done.box);
+    }
     out += QLatin1Char('}');
     line(out);
 }
@@ -415,6 +462,7 @@ void ElementsWriter::beginNote(const QString &mark)
     inNote_ = true;
     noteMark_ = mark;
     noteText_.clear();
+    notePlace_.clear();
     skipOwnMark_ = true;
     refs_.clear();
 }
@@ -433,6 +481,8 @@ void ElementsWriter::endNote()
     appendString(out, noteMark_.trimmed());
     out += QLatin1String(",\"text\":");
     appendString(out, noteText_);
+    notePlace_.append(out);
+    notePlace_.clear();
     out += QLatin1Char('}');
     line(out);
     noteText_.clear();

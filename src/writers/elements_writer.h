@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,7 @@ public:
     void beginNote(const QString &mark) override;
     void endNote() override;
     void notice(const QString &) override {}
+    void area(const QRectF &box, bool nextPage = false) override;
 
 private:
     struct Span {
@@ -57,6 +59,15 @@ private:
         bool inCell = false;
         int nested = 0; // tables open inside a cell: their text joins the cell's
         std::vector<Span> spans;
+        QRectF box;
+    };
+    // Where an element stands: on its page, and on the next where a page
+    // break cut it.
+    struct Place {
+        QRectF box, next;
+        void add(const QRectF &b, bool nextPage);
+        void clear() { box = next = QRectF(); }
+        void append(QString &out) const;
     };
 
     // Where inline text goes now: the block's, the cell's.
@@ -78,11 +89,13 @@ private:
     Doc::Block block_;
     QString content_;
     QStringList refs_; // the notes the block or table refers to, by mark
+    Place place_;
 
     std::vector<Table> tables_;
 
     bool inNote_ = false;
     QString noteMark_;
     QString noteText_;
+    Place notePlace_;
     bool skipOwnMark_ = false;
 };

@@ -2,9 +2,10 @@
 """Every corpus document through --to markdown,elements,chunks: each line of
 the elements and chunks valid by docs/elements.schema.json, the elements'
 words those of the Markdown form in its order, no chunk over the limit but
-one that says why, every element a chunk names one of the document's; and,
-on a few documents of each folder, the four forms from one reading
-byte-identical to each form alone.
+one that says why, every element a chunk names one of the document's; on a
+few documents of each folder, the four forms from one reading
+byte-identical to each form alone; and on the structure corpus's PDFs, the
+same pages read by OCR for the elements alone as for the Markdown form.
 
 check_corpus.py QUODEX_CONVERT CORPUS SCHEMA WORKDIR
 Exits 77 (skipped) when CORPUS is absent."""
@@ -114,8 +115,28 @@ def main():
             twin = os.path.join(together, os.path.relpath(line["output"], alone_dir))
             if not os.path.isfile(twin) or not filecmp.cmp(twin, line["output"], shallow=False):
                 failures.append("%s: --to %s alone differs from the four forms together" % (line["input"], form))
+    # The elements alone judge a page's text layer as the other forms do
+    # (its text, not the JSON lines): the same pages read by OCR.
+    judged = 0
+    # (On the structure corpus's PDFs, whose tables' pages showed it; the
+    # whole PDF folder again would double the test's time.)
+    for folder in (os.path.join("structure", "pdf"),):
+        source = os.path.join(corpus, folder)
+        if not os.path.isdir(source):
+            continue
+        notes = {}
+        for form in ("markdown", "elements"):
+            out = os.path.join(work, "ocr-" + form, folder)
+            for line in run(program, ["-j3", "--json", "--to", form, "--output-dir", out, source]):
+                notes.setdefault(line["input"], {})[form] = line.get("note")
+        for document, by_form in sorted(notes.items()):
+            judged += 1
+            if by_form.get("markdown") != by_form.get("elements"):
+                failures.append("%s: --to elements alone says %r, --to markdown %r"
+                                % (os.path.relpath(document, corpus), by_form.get("elements"), by_form.get("markdown")))
     print("checked: " + ", ".join("%s %d" % (k, v) for k, v in sorted(counts.items())))
     print("combined forms compared on %d documents" % len(sample))
+    print("OCR's judgement of the elements alone compared on %d PDFs" % judged)
     for f in failures[:60]:
         print("FAIL " + f)
     if failures:

@@ -143,11 +143,14 @@ struct PdfPages::Open {
         return it == outline->end() ? none : it->second;
     }
 
-    // Page index in a form with structure: its blocks from its words, the pages
-    // beside judging its furniture and what it carries on. *onlyFurniture:
-    // words, all of them left out.
-    QString structuredPage(int index, OutputForm::Id form, QVector<PdfTextRules::Word> words, bool *onlyFurniture)
+    // Page index in forms with structure (Markdown, elements), from one
+    // reading of its events: its blocks from its words, the pages beside
+    // judging its furniture and what it carries on. *onlyFurniture: words,
+    // all of them left out.
+    std::vector<QString> structuredPage(int index, const std::vector<OutputForm::Id> &forms,
+                                        QVector<PdfTextRules::Word> words, bool *onlyFurniture)
     {
+        const OutputForm::Id form = forms.front(); // they agree on furniture
         // The pages beside, read when asked for.
         QVector<PdfTextRules::Word> before;
         bool beforeRead = false;
@@ -196,14 +199,16 @@ struct PdfPages::Open {
                     flow.joinedLine = join.lastLine;
                     flow.carried = std::move(join.carried);
                     flow.carriedEmphasis = std::move(join.carriedEmphasis);
+                    flow.carriedBoxes = std::move(join.carriedBoxes);
                 }
             }
             carriedLines.erase(carriedLines.begin(), carriedLines.lower_bound(index));
         }
-        QString fromWords = PdfTextRules::pageOutput(words, form, headingsOf(index), beside, flow, neighbours);
+        std::vector<QString> fromWords =
+            PdfTextRules::pageOutputs(words, forms, headingsOf(index), beside, flow, neighbours);
         // A page whose words all went elsewhere (its running header left
         // out, its rows joined to the table the page before ends with).
-        *onlyFurniture = fromWords.isEmpty()
+        *onlyFurniture = fromWords.front().isEmpty()
             && std::any_of(words.cbegin(), words.cend(), [](const PdfTextRules::Word &w) { return !w.text.trimmed().isEmpty(); });
         if (behind != index) {
             behindBefore = behind;
@@ -250,31 +255,51 @@ std::vector<QString> PdfPages::pageTexts(int index, const Forms &forms) const
     // first form's judgement of it.
     open_->wantRulings = std::any_of(forms.begin(), forms.end(), [](OutputForm::Id f) { return f != OutputForm::Id::Text; });
     QVector<PdfTextRules::Word> words = open_->takeWords(index);
-    std::vector<QString> fromWords;
+    std::vector<QString> fromWords(forms.size());
     bool onlyFurniture = false;
-    // The elements and chunks forms are one writer's lines, joined apart.
+    // The forms with structure from one reading of the page's events; the
+    // elements and chunks forms are one writer's lines, joined apart.
+    std::vector<OutputForm::Id> structured;
+    std::vector<size_t> structuredAt(forms.size(), forms.size());
     size_t elementsAt = forms.size();
     for (size_t f = 0; f < forms.size(); ++f) {
         if (forms[f] == OutputForm::Id::Text) {
-            fromWords.push_back(PdfTextRules::pageOutput(words, forms[f]));
-        } else if (FormJoin::needed(forms[f]) && elementsAt < f) {
-            fromWords.push_back(fromWords[elementsAt]);
-        } else {
+            fromWords[f] = PdfTextRules::pageOutput(words, forms[f]);
+        } else if (!FormJoin::needed(forms[f]) || elementsAt == forms.size()) {
             if (FormJoin::needed(forms[f]))
                 elementsAt = f;
-            bool furnitureAlone = false;
-            QVector<PdfTextRules::Word> own = f + 1 == forms.size() ? std::move(words) : words;
-            fromWords.push_back(open_->structuredPage(index, forms[f], std::move(own), &furnitureAlone));
-            onlyFurniture = f == 0 && furnitureAlone;
+            structuredAt[f] = structured.size();
+            structured.push_back(forms[f]);
+        }
+    }
+    // OCR judges the page by its text or Markdown, never by the elements'
+    // JSON lines (whose names and marks are no words of the page): with only
+    // those forms asked for, by the page's plain text.
+    QString judged;
+    const auto prose = std::find_if(forms.begin(), forms.end(), [](OutputForm::Id f) { return !FormJoin::needed(f); });
+    if (prose == forms.end())
+        judged = PdfTextRules::pageOutput(words, OutputForm::Id::Text);
+    if (!structured.empty()) {
+        bool furnitureAlone = false;
+        const std::vector<QString> pieces =
+            open_->structuredPage(index, structured, std::move(words), &furnitureAlone);
+        onlyFurniture = forms.front() != OutputForm::Id::Text && furnitureAlone;
+        for (size_t f = 0; f < forms.size(); ++f) {
+            if (structuredAt[f] < forms.size())
+                fromWords[f] = pieces[structuredAt[f]];
+            else if (FormJoin::needed(forms[f]))
+                fromWords[f] = pieces[structuredAt[elementsAt]];
         }
     }
     // A page whose words are all furniture has a text layer: it is no scan
     // for OCR to read.
+    if (prose != forms.end())
+        judged = fromWords[size_t(prose - forms.begin())];
     const QString read = onlyFurniture && Ocr::settings().mode != Ocr::Mode::Always
-        ? fromWords.front()
+        ? judged
         : Ocr::pageText([this, index](int dpi) { return open_->doc->renderGrey(index, dpi); }, index,
-                        fromWords.front(), *open_->ocr);
-    const bool byOcr = read != fromWords.front();
+                        judged, *open_->ocr);
+    const bool byOcr = read != judged;
     std::vector<QString> pieces;
     pieces.reserve(forms.size());
     for (size_t f = 0; f < forms.size(); ++f) {

@@ -178,6 +178,16 @@ PageNotes findNotes(const PageLines &page, const QVector<int> &tableAt, const QV
     return found;
 }
 
+QRectF lineBox(const PageLines &page, const PageBlock &block, int l)
+{
+    const int from = block.from.at(l);
+    const int to = l + 1 < block.lines.size() ? block.from.at(l + 1) - 1 : block.last;
+    QRectF box;
+    for (int i = from; i <= to && i < page.lines.size(); ++i)
+        box = box.isNull() ? page.lines.at(i).box : box.united(page.lines.at(i).box);
+    return box;
+}
+
 void writeNotes(const PageLines &page, const PageNotes &notes, const QVector<int> &ownLines, const QSet<int> &furniture,
                 const QHash<int, QString> &notePrefix, DocumentSink &sink)
 {
@@ -203,8 +213,10 @@ void writeNotes(const PageLines &page, const PageNotes &notes, const QVector<int
             } else if (open) {
                 sink.text(QStringLiteral(" "));
             }
-            if (open)
+            if (open) {
+                sink.area(lineBox(page, block, l));
                 emphasised(sink, QString(), block.lines.at(l), block.emphasis.at(l), starts ? cut : 0);
+            }
         }
         if (open) {
             sink.endBlock();

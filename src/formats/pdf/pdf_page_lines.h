@@ -72,6 +72,8 @@ bool isRunInLabel(const QString &text);
 // How deep a heading's number puts it: "4" and "IV." 1, "4.2" and "A.1" 2,
 // "4.2.1" 3...; 0 where the text starts with no such number.
 int numberingDepth(const QString &text);
+// Where a block's line l stands: the page lines it is made of, together.
+QRectF lineBox(const PageLines &page, const PageBlock &block, int l);
 // The median height of a block's lines, up to its line `last` on the page.
 qreal blockHeight(const PageLines &page, const PageBlock &block, int last);
 // A line's text after a prefix of plain text, from its character `from`

@@ -356,6 +356,8 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         for (int l = 0; l < flow.carried.size(); ++l) {
             if (l > 0)
                 sink.lineBreak();
+            if (l < flow.carriedBoxes.size())
+                sink.area(flow.carriedBoxes.at(l), true);
             emphasised(sink, QString(), flow.carried.at(l), flow.carriedEmphasis.value(l), 0);
         }
         sink.endBlock();
@@ -363,8 +365,14 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
     for (int b = 0; b < page.blocks.size(); ++b) {
         const PageBlock &block = page.blocks.at(b);
         if (const int table = tableAt.at(b); table >= 0) {
-            if (!tableGiven.at(table))
-                PdfTables::emitTable(tables.tables.at(table), sink);
+            if (!tableGiven.at(table)) {
+                QRectF box;
+                for (const int l : tables.tables.at(table).lines) {
+                    if (l >= 0 && l < lines.size())
+                        box = box.isNull() ? lines.at(l).box : box.united(lines.at(l).box);
+                }
+                PdfTables::emitTable(tables.tables.at(table), sink, box);
+            }
             tableGiven[table] = true;
             if (block.from.first() == flow.joinedLine)
                 giveCarried();
@@ -411,6 +419,12 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
                 }
             }
             sink.beginBlock(Doc::Block());
+            for (int l = 0; !left && l < own; ++l) {
+                if (!furniture.contains(block.from.at(l)))
+                    sink.area(lineBox(page, block, l));
+            }
+            for (const QRectF &box : flow.carriedBoxes)
+                sink.area(box, true);
             for (int l = 0; l < joined.size(); ++l) {
                 if (l > 0)
                     sink.lineBreak();
@@ -467,6 +481,10 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
             heading.label = listMark(shown);
             shown = shown.mid(heading.label.size());
             sink.beginBlock(heading);
+            for (int l = 0; l < own; ++l) {
+                if (!furniture.contains(block.from.at(l)))
+                    sink.area(lineBox(page, block, l));
+            }
             sink.text(shown);
             sink.endBlock();
             continue;
@@ -510,6 +528,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
             } else {
                 sink.lineBreak();
             }
+            sink.area(lineBox(page, block, l));
             // The mark off the front: from the note's prefix, then the line.
             emphasised(sink, prefix.mid(cut), block.lines.at(l), block.emphasis.at(l),
                        std::max(0, cut - int(prefix.size())), &noteMarks);
@@ -615,6 +634,8 @@ PageJoin pageJoin(const QVector<Word> &words, const QVector<Word> &nextWords, co
     join.firstTo = after.last;
     join.carried = after.lines;
     join.carriedEmphasis = after.emphasis;
+    for (int l = 0; l < after.lines.size(); ++l)
+        join.carriedBoxes.append(lineBox(next, after, l));
     return join;
 }
 

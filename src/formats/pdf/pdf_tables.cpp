@@ -589,11 +589,13 @@ PageTables alignedTables(const QVector<Word> &words, const Neighbours &neighbour
 
 } // namespace
 
-void emitTable(const Table &table, DocumentSink &sink)
+void emitTable(const Table &table, DocumentSink &sink, const QRectF &box)
 {
     if (table.rows.isEmpty())
         return; // its rows went with the page before's table
     sink.beginTable(Doc::Table{});
+    if (!box.isNull())
+        sink.area(box);
     for (const QVector<QString> &row : table.rows) {
         sink.beginRow();
         for (const QString &cell : row) {

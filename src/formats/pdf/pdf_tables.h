@@ -32,7 +32,8 @@ using PdfTextRules::Neighbours;
 // asked for only where the page starts or ends with rows in columns.
 PageTables find(const QVector<PdfTextRules::Word> &words, const Neighbours &neighbours = {});
 
-// A table's events, its first row the header row; nothing for one without rows.
-void emitTable(const Table &table, DocumentSink &sink);
+// A table's events, its first row the header row, box where it stands on
+// the page (if known); nothing for one without rows.
+void emitTable(const Table &table, DocumentSink &sink, const QRectF &box = QRectF());
 
 } // namespace PdfTables

@@ -13,6 +13,7 @@
 
 #include "pdf_page_lines.h"
 #include "text_writer.h"
+#include "writer_tee.h"
 
 namespace PdfTextRules {
 
@@ -607,14 +608,27 @@ QStringList edgeLines(const QVector<Word> &words)
 QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline,
                    const QSet<QString> &repeated, const PageFlow &flow, const Neighbours &neighbours)
 {
-    const bool dropPageNumbers = writerOptions().dropsFurniture(form);
     if (form == OutputForm::Id::Text)
-        return pageText(words, dropPageNumbers);
-    QString out;
-    const std::unique_ptr<DocumentWriter> writer =
-        Writers::make(form, Format::Layout::Paged, [&out](const QString &piece) { out += piece; });
-    structuredPageEvents(words, outline, *writer, dropPageNumbers, repeated, flow, neighbours);
-    writer->finish();
+        return pageText(words, writerOptions().dropsFurniture(form));
+    return pageOutputs(words, {form}, outline, repeated, flow, neighbours).front();
+}
+
+std::vector<QString> pageOutputs(const QVector<Word> &words, const std::vector<OutputForm::Id> &forms,
+                                 const QVector<OutlineEntry> &outline, const QSet<QString> &repeated,
+                                 const PageFlow &flow, const Neighbours &neighbours)
+{
+    std::vector<QString> out(forms.size());
+    if (forms.empty())
+        return out;
+    std::vector<std::unique_ptr<DocumentWriter>> writers;
+    for (size_t f = 0; f < forms.size(); ++f) {
+        writers.push_back(Writers::make(forms[f], Format::Layout::Paged,
+                                        [&out, f](const QString &piece) { out[f] += piece; }));
+    }
+    WriterTee tee(std::move(writers));
+    structuredPageEvents(words, outline, tee, writerOptions().dropsFurniture(forms.front()), repeated, flow,
+                         neighbours);
+    tee.finish();
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QLineF>
 #include <QRectF>
@@ -102,6 +103,7 @@ struct PageFlow {
     int joinedLine = -1;
     QStringList carried;
     QVector<QVector<Emphasis>> carriedEmphasis; // per carried line
+    QVector<QRectF> carriedBoxes;               // per carried line, on the next page
     int carriedFrom = -1;
     int carriedTo = -1;
 };
@@ -120,6 +122,7 @@ struct PageJoin {
     int firstTo = -1;
     QStringList carried; // as they read
     QVector<QVector<Emphasis>> carriedEmphasis;
+    QVector<QRectF> carriedBoxes;
     bool joins() const { return lastLine >= 0; }
 };
 PageJoin pageJoin(const QVector<Word> &page, const QVector<Word> &next, const QVector<OutlineEntry> &outline = {});
@@ -131,6 +134,11 @@ PageJoin pageJoin(const QVector<Word> &page, const QVector<Word> &next, const QV
 // one of them is a running header or footer, and gives nothing in Markdown.
 QString pageOutput(const QVector<Word> &words, OutputForm::Id form, const QVector<OutlineEntry> &outline = {},
                    const QSet<QString> &repeated = {}, const PageFlow &flow = {}, const Neighbours &neighbours = {});
+// The page in each of several forms with structure (not the text form, all
+// of one choice of furniture), from one reading of its structured events.
+std::vector<QString> pageOutputs(const QVector<Word> &words, const std::vector<OutputForm::Id> &forms,
+                                 const QVector<OutlineEntry> &outline = {}, const QSet<QString> &repeated = {},
+                                 const PageFlow &flow = {}, const Neighbours &neighbours = {});
 
 // The page's first and last lines as a running header or footer is compared:
 // in lower case, spaces made single, every digit as "#" (page numbers and
