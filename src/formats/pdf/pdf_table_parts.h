@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "pdf_tables.h"
+
 // What pdf_tables finds a page's tables from, shared with the rules of what
 // stays text (pdf_table_text.cpp).
 namespace PdfTables::parts {
@@ -48,5 +50,16 @@ bool isListMark(const QString &text);
 // apart, a table of contents or an index, a form's labels, prose in
 // columns, a figure's labels or a formula.
 bool isText(const Grid &g);
+
+// find() on words set level (their rotation left aside): ruled grids, then
+// the tables of the lines outside them set out by alignment alone.
+PageTables findLevel(const QVector<PdfTextRules::Word> &words, const Neighbours &neighbours);
+
+// The tables of words set out by alignment alone, on the page as a whole.
+PageTables alignedOnPage(const QVector<PdfTextRules::Word> &words, const Neighbours &neighbours);
+// The same, then within each column of text the page is read in (a table
+// within one column of a page in two, whose rows fall between the other
+// column's lines).
+PageTables alignedInColumns(const QVector<PdfTextRules::Word> &words, const Neighbours &neighbours);
 
 } // namespace PdfTables::parts

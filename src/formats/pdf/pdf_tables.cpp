@@ -450,16 +450,13 @@ Grid continued(const Page &above, const Page &below)
     return isTable(g) ? g : Grid();
 }
 
-// The tables found from the words' alignment alone.
-PageTables alignedTables(const QVector<Word> &words, const Neighbours &neighbours);
-
 } // namespace
 
-PageTables find(const QVector<Word> &words, const Neighbours &neighbours)
+PageTables parts::findLevel(const QVector<Word> &words, const Neighbours &neighbours)
 {
     const QVector<PdfRulings::RuledTable> ruled = PdfRulings::find(words, neighbours.rulings);
     if (ruled.isEmpty())
-        return alignedTables(words, neighbours);
+        return alignedInColumns(words, neighbours);
     // Each line goes with the ruled table most of its words are in; the
     // other lines may hold tables set out by alignment alone.
     QVector<int> lineOf(words.size());
@@ -500,7 +497,7 @@ PageTables find(const QVector<Word> &words, const Neighbours &neighbours)
         if (i + 1 == words.size() || lineOf.at(i + 1) != lineOf.at(i))
             rest.last().endsLine = true;
     }
-    const PageTables aligned = rest.isEmpty() ? PageTables() : alignedTables(rest, neighbours);
+    const PageTables aligned = rest.isEmpty() ? PageTables() : alignedInColumns(rest, neighbours);
     // Both kinds, in the order of their first lines.
     QVector<Table> all;
     for (int t = 0; t < ruled.size(); ++t) {
@@ -533,9 +530,7 @@ PageTables find(const QVector<Word> &words, const Neighbours &neighbours)
     return found;
 }
 
-namespace {
-
-PageTables alignedTables(const QVector<Word> &words, const Neighbours &neighbours)
+PageTables parts::alignedOnPage(const QVector<Word> &words, const Neighbours &neighbours)
 {
     PageTables found;
     const Page page = analyse(words);
@@ -586,8 +581,6 @@ PageTables alignedTables(const QVector<Word> &words, const Neighbours &neighbour
         found.tableOfLine.clear();
     return found;
 }
-
-} // namespace
 
 void emitTable(const Table &table, DocumentSink &sink)
 {

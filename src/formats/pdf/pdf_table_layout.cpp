@@ -1,0 +1,202 @@
+#include "pdf_table_parts.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+
+// Where on a page tables are looked for. Tables set sideways (a page or a
+// table turned a quarter or half turn) are read in their own direction: the
+// lines of each rotation are turned level, with the page's rules, and their
+// tables found as on a level page (their cells hold only text, so nothing is
+// turned back). A table within one column of a page set in two is looked for
+// within that column too, apart from the lines beside it.
+
+namespace PdfTables {
+
+namespace {
+
+using PdfTextRules::Word;
+
+// A point of the page in the frame of lines of the given rotation: x along
+// the line, y down from one line to the next.
+QPointF level(const QPointF &p, int rotation)
+{
+    switch (rotation) {
+    case 1: // reads down the page, lines stacked right to left
+        return {p.y(), -p.x()};
+    case 2:
+        return {-p.x(), -p.y()};
+    case 3: // reads up the page, lines stacked left to right
+        return {-p.y(), p.x()};
+    default:
+        return p;
+    }
+}
+
+QRectF level(const QRectF &box, int rotation)
+{
+    return QRectF(level(box.topLeft(), rotation), level(box.bottomRight(), rotation)).normalized();
+}
+
+// The page's lines (runs of words to endsLine): their first words.
+QVector<int> lineStarts(const QVector<Word> &words)
+{
+    QVector<int> starts;
+    for (int i = 0; i < words.size(); ++i) {
+        if (i == 0 || words.at(i - 1).endsLine)
+            starts.append(i);
+    }
+    return starts;
+}
+
+// A line's rotation: its first word's that has letters or figures.
+int rotationOf(const QVector<Word> &words, int from, int to)
+{
+    for (int i = from; i < to; ++i) {
+        if (!words.at(i).text.trimmed().isEmpty())
+            return words.at(i).rotation & 3;
+    }
+    return words.at(from).rotation & 3;
+}
+
+// The words of the lines of one rotation, turned level; lines, where given,
+// the page's line of each of their lines.
+QVector<Word> levelled(const QVector<Word> &words, int rotation, QVector<int> *lines = nullptr)
+{
+    QVector<Word> out;
+    const QVector<int> starts = lineStarts(words);
+    for (int l = 0; l < starts.size(); ++l) {
+        const int from = starts.at(l), to = l + 1 < starts.size() ? starts.at(l + 1) : words.size();
+        if (rotationOf(words, from, to) != rotation)
+            continue;
+        for (int i = from; i < to; ++i) {
+            Word w = words.at(i);
+            w.box = level(w.box, rotation);
+            w.rotation = 0;
+            w.endsLine = i + 1 == to;
+            out.append(std::move(w));
+        }
+        if (lines)
+            lines->append(l);
+    }
+    return out;
+}
+
+// Tables in the order of their first lines, with the line of each.
+PageTables gathered(QVector<Table> all, int lines)
+{
+    std::stable_sort(all.begin(), all.end(), [](const Table &a, const Table &b) {
+        return (a.lines.isEmpty() ? -1 : a.lines.first()) < (b.lines.isEmpty() ? -1 : b.lines.first());
+    });
+    PageTables found;
+    for (const Table &table : all) {
+        if (found.tableOfLine.isEmpty())
+            found.tableOfLine.fill(-1, lines);
+        for (const int l : table.lines)
+            found.tableOfLine[l] = found.tables.size();
+        found.tables.append(table);
+    }
+    return found;
+}
+
+} // namespace
+
+PageTables parts::alignedInColumns(const QVector<Word> &words, const Neighbours &neighbours)
+{
+    PageTables found = alignedOnPage(words, neighbours);
+    // The words come in reading order: a column read after another starts
+    // well above where the one before ended.
+    const QVector<int> starts = lineStarts(words);
+    QVector<QRectF> boxes;
+    for (int l = 0; l < starts.size(); ++l) {
+        const int to = l + 1 < starts.size() ? starts.at(l + 1) : words.size();
+        QRectF box = words.at(starts.at(l)).box;
+        for (int i = starts.at(l) + 1; i < to; ++i)
+            box = box.united(words.at(i).box);
+        boxes.append(box);
+    }
+    QVector<int> flowOf(starts.size(), 0);
+    qreal lowest = -1e9;
+    int flows = 1;
+    for (int l = 0; l < starts.size(); ++l) {
+        const QRectF &box = boxes.at(l);
+        if (l > 0 && box.bottom() < lowest - 2 * box.height()) {
+            ++flows;
+            lowest = -1e9;
+        }
+        flowOf[l] = flows - 1;
+        lowest = std::max(lowest, box.bottom());
+    }
+    if (flows < 2)
+        return found;
+    QVector<Table> all = found.tables;
+    for (int flow = 0; flow < flows; ++flow) {
+        QVector<Word> part;
+        QVector<int> lines;
+        for (int l = 0; l < starts.size(); ++l) {
+            if (flowOf.at(l) != flow || (!found.tableOfLine.isEmpty() && found.tableOfLine.at(l) >= 0))
+                continue;
+            const int to = l + 1 < starts.size() ? starts.at(l + 1) : words.size();
+            for (int i = starts.at(l); i < to; ++i) {
+                part.append(words.at(i));
+                part.last().endsLine = i + 1 == to;
+            }
+            lines.append(l);
+        }
+        if (lines.size() < 3 || lines.size() == starts.size())
+            continue;
+        for (Table table : alignedOnPage(part, {}).tables) {
+            for (int &l : table.lines)
+                l = lines.at(l);
+            all.append(table);
+        }
+    }
+    return all.size() == found.tables.size() ? found : gathered(all, starts.size());
+}
+
+PageTables find(const QVector<Word> &words, const Neighbours &neighbours)
+{
+    std::array<int, 4> count{};
+    const QVector<int> starts = lineStarts(words);
+    for (int l = 0; l < starts.size(); ++l)
+        ++count[size_t(rotationOf(words, starts.at(l), l + 1 < starts.size() ? starts.at(l + 1) : words.size()))];
+    if (count[1] + count[2] + count[3] == 0)
+        return parts::findLevel(words, neighbours);
+    QVector<Table> all;
+    for (int rotation = 0; rotation < 4; ++rotation) {
+        if (count[size_t(rotation)] == 0)
+            continue;
+        QVector<int> lines;
+        const QVector<Word> turned = levelled(words, rotation, &lines);
+        Neighbours beside;
+        for (const QLineF &rule : neighbours.rulings)
+            beside.rulings.append(QLineF(level(rule.p1(), rotation), level(rule.p2(), rotation)));
+        // A table turned on one page goes on turned the same way on the next.
+        const auto turnedPage = [rotation](const std::function<const QVector<Word> *()> &page) {
+            std::function<const QVector<Word> *()> out;
+            if (!page)
+                return out;
+            auto kept = std::make_shared<std::optional<QVector<Word>>>();
+            out = [page, kept, rotation]() -> const QVector<Word> * {
+                if (!*kept) {
+                    const QVector<Word> *words = page();
+                    *kept = words ? levelled(*words, rotation) : QVector<Word>();
+                }
+                return &**kept;
+            };
+            return out;
+        };
+        beside.before = turnedPage(neighbours.before);
+        beside.after = turnedPage(neighbours.after);
+        PageTables found = parts::findLevel(turned, beside);
+        for (Table &table : found.tables) {
+            for (int &l : table.lines)
+                l = lines.at(l);
+            all.append(table);
+        }
+    }
+    return gathered(all, starts.size());
+}
+
+} // namespace PdfTables
