@@ -41,17 +41,19 @@ bool isText(const Grid &g)
                                                QRegularExpression::CaseInsensitiveOption);
     int marks = 0, labels = 0, firsts = 0, numbers = 0, rising = 0, lasts = 0, last = -1;
     QVector<int> hyphens(n, 0);
+    int led = 0, ledFigures = 0; // rows with dot leaders; of them, those with two figures or more
     for (int r = 0; r < g.cells.size(); ++r) {
         const QVector<QStringList> &row = g.cells.at(r);
+        bool leads = false;
         for (int c = 0; c < n; ++c) {
-            for (const QString &line : row.at(c)) {
-                if (leaders.match(line).hasMatch())
-                    return true;
-            }
+            for (const QString &line : row.at(c))
+                leads = leads || leaders.match(line).hasMatch();
             if (r + 1 < g.cells.size() && !row.at(c).isEmpty() && !g.cells.at(r + 1).at(c).isEmpty()
                 && PdfTextRules::joinsAcrossHyphen(row.at(c).last(), g.cells.at(r + 1).at(c).first()))
                 ++hyphens[c];
         }
+        led += leads;
+        ledFigures += leads && filled(row) >= 3;
         if (!row.first().isEmpty()) {
             const QString first = joined(row.first());
             ++firsts;
@@ -69,6 +71,10 @@ bool isText(const Grid &g)
             }
         }
     }
+    // Leaders run to a page's number in a table of contents or an index;
+    // leaders to two figures or more are a table's rows led to their values.
+    if (led > 0 && 2 * ledFigures < led)
+        return true;
     // Labels of a figure or the pieces of a formula: cells far apart, of a
     // character or two.
     int cells = 0, characters = 0;

@@ -59,13 +59,33 @@ QVector<Interval> columnsOf(const QVector<Row> &rows, int from, int to, qreal gu
     return columns;
 }
 
+// The column a segment goes in: the first it reaches into; one in the gap
+// between two (a head centred over the columns it spans) goes in the first
+// of them.
 int columnOf(const QVector<Interval> &columns, const Segment &s)
 {
     for (int c = 0; c < columns.size(); ++c) {
+        if (s.right < columns.at(c).left)
+            return std::max(0, c - 1);
         if (s.left <= columns.at(c).right)
             return c;
     }
     return columns.size() - 1;
+}
+
+// A table's columns. Heads over its first rows that span several columns
+// (centred over them) would join those columns into one: where the rows
+// under the first one, two or three part into more columns, theirs are the
+// table's, and the heads go in the columns they start over.
+QVector<Interval> tableColumns(const QVector<Row> &rows, int from, int to, qreal gutter)
+{
+    QVector<Interval> best = columnsOf(rows, from, to, gutter);
+    for (int t = 1; t <= 3 && to - (from + t) >= 2; ++t) {
+        QVector<Interval> body = columnsOf(rows, from + t, to, gutter);
+        if (body.size() > best.size())
+            best = std::move(body);
+    }
+    return best;
 }
 
 // The page rows from to as a grid. A row only a little below the one before
@@ -74,7 +94,7 @@ int columnOf(const QVector<Interval> &columns, const Segment &s)
 Grid gridOf(const QVector<Row> &rows, int from, int to, qreal gutter, bool wrapped)
 {
     Grid g;
-    g.columns = columnsOf(rows, from, to, gutter);
+    g.columns = tableColumns(rows, from, to, gutter);
     const int n = g.columns.size();
     g.segments.fill(0, n);
     g.words.fill(0, n);
@@ -298,12 +318,8 @@ void takeHeader(const QVector<Row> &rows, Region &region, int after)
         return;
     QVector<QStringList> head(columns.size());
     for (int r = from; r < region.from; ++r) {
-        for (const Segment &s : rows.at(r).segments) {
-            int c = 0;
-            while (c + 1 < columns.size() && s.left > columns.at(c).right)
-                ++c;
-            head[c].append(s.text);
-        }
+        for (const Segment &s : rows.at(r).segments)
+            head[columnOf(columns, s)].append(s.text);
     }
     region.grid.cells.prepend(head);
     region.grid.lastRow.prepend(region.from - 1);
