@@ -105,51 +105,104 @@ PageTables gathered(QVector<Table> all, int lines)
 PageTables parts::alignedInColumns(const QVector<Word> &words, const Neighbours &neighbours)
 {
     PageTables found = alignedOnPage(words, neighbours);
-    // The words come in reading order: a column read after another starts
-    // well above where the one before ended.
     const QVector<int> starts = lineStarts(words);
     QVector<QRectF> boxes;
+    QVector<int> chars;
     for (int l = 0; l < starts.size(); ++l) {
         const int to = l + 1 < starts.size() ? starts.at(l + 1) : words.size();
         QRectF box = words.at(starts.at(l)).box;
-        for (int i = starts.at(l) + 1; i < to; ++i)
+        int n = 0;
+        for (int i = starts.at(l); i < to; ++i) {
             box = box.united(words.at(i).box);
-        boxes.append(box);
-    }
-    QVector<int> flowOf(starts.size(), 0);
-    qreal lowest = -1e9;
-    int flows = 1;
-    for (int l = 0; l < starts.size(); ++l) {
-        const QRectF &box = boxes.at(l);
-        if (l > 0 && box.bottom() < lowest - 2 * box.height()) {
-            ++flows;
-            lowest = -1e9;
+            n += words.at(i).text.size() + (words.at(i).spaceAfter ? 1 : 0);
         }
-        flowOf[l] = flows - 1;
-        lowest = std::max(lowest, box.bottom());
+        boxes.append(box);
+        chars.append(n);
     }
-    if (flows < 2)
+    // The page's gutter: the widest band clear of its lines of prose (long
+    // lines; a table's cells are short) with prose on either side.
+    constexpr int kProse = 30;
+    std::vector<std::pair<qreal, qreal>> spans;
+    std::vector<qreal> heights;
+    for (int l = 0; l < starts.size(); ++l) {
+        if (chars.at(l) >= kProse) {
+            spans.emplace_back(boxes.at(l).left(), boxes.at(l).right());
+            heights.push_back(boxes.at(l).height());
+        }
+    }
+    if (spans.size() < 6)
         return found;
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    const qreal unit = heights[heights.size() / 2];
+    // A line or two that Poppler ran across the gutter does not close it.
+    qreal left = 1e9, right = -1e9;
+    for (const auto &[l, r] : spans) {
+        left = std::min(left, l);
+        right = std::max(right, r);
+    }
+    if (!(right - left < 5000)) // a damaged file's boxes (or not numbers at all)
+        return found;
+    const int allowed = int(spans.size() / 30);
+    qreal from = 0, to = 0;
+    for (qreal x = left, start = -1; x <= right + 1; x += 1) {
+        const int covering = int(std::count_if(spans.begin(), spans.end(), [x](const auto &s) { return s.first < x && s.second > x; }));
+        if (covering <= allowed && x <= right) {
+            if (start < 0)
+                start = x;
+            continue;
+        }
+        if (start >= 0 && x - start > to - from) {
+            const auto leftOf = std::count_if(spans.begin(), spans.end(), [&](const auto &s) { return s.second <= x; });
+            const auto rightOf = std::count_if(spans.begin(), spans.end(), [&](const auto &s) { return s.first >= start; });
+            if (leftOf >= 3 && rightOf >= 3) {
+                from = start;
+                to = x;
+            }
+        }
+        start = -1;
+    }
+    if (to - from < 0.5 * unit)
+        return found;
+    // Each side's lines apart from the other's; a table found on one side
+    // counts where prose stands beside it on the other (else the page as a
+    // whole showed its rows).
+    const auto sideOf = [&](int l) {
+        const QRectF &b = boxes.at(l);
+        return b.right() <= from + 0.5 * unit ? 0 : b.left() >= to - 0.5 * unit ? 1 : -1;
+    };
     QVector<Table> all = found.tables;
-    for (int flow = 0; flow < flows; ++flow) {
+    for (int side = 0; side < 2; ++side) {
         QVector<Word> part;
         QVector<int> lines;
         for (int l = 0; l < starts.size(); ++l) {
-            if (flowOf.at(l) != flow || (!found.tableOfLine.isEmpty() && found.tableOfLine.at(l) >= 0))
+            if (sideOf(l) != side || (!found.tableOfLine.isEmpty() && found.tableOfLine.at(l) >= 0))
                 continue;
-            const int to = l + 1 < starts.size() ? starts.at(l + 1) : words.size();
-            for (int i = starts.at(l); i < to; ++i) {
+            const int next = l + 1 < starts.size() ? starts.at(l + 1) : words.size();
+            for (int i = starts.at(l); i < next; ++i) {
                 part.append(words.at(i));
-                part.last().endsLine = i + 1 == to;
+                part.last().endsLine = i + 1 == next;
             }
             lines.append(l);
         }
-        if (lines.size() < 3 || lines.size() == starts.size())
+        if (lines.size() < 3)
             continue;
         for (Table table : alignedOnPage(part, {}).tables) {
+            if (table.lines.isEmpty())
+                continue;
             for (int &l : table.lines)
                 l = lines.at(l);
-            all.append(table);
+            qreal top = 1e9, bottom = -1e9;
+            for (const int l : table.lines) {
+                top = std::min(top, boxes.at(l).top());
+                bottom = std::max(bottom, boxes.at(l).bottom());
+            }
+            bool beside = false;
+            for (int l = 0; !beside && l < starts.size(); ++l) {
+                beside = sideOf(l) == 1 - side && chars.at(l) >= kProse && boxes.at(l).bottom() > top
+                    && boxes.at(l).top() < bottom;
+            }
+            if (beside)
+                all.append(table);
         }
     }
     return all.size() == found.tables.size() ? found : gathered(all, starts.size());

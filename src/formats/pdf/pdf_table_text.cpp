@@ -44,16 +44,23 @@ bool isText(const Grid &g)
     int led = 0, ledFigures = 0; // rows with dot leaders; of them, those with two figures or more
     for (int r = 0; r < g.cells.size(); ++r) {
         const QVector<QStringList> &row = g.cells.at(r);
-        bool leads = false;
+        int leads = -1; // the first cell with leaders
         for (int c = 0; c < n; ++c) {
-            for (const QString &line : row.at(c))
-                leads = leads || leaders.match(line).hasMatch();
+            for (const QString &line : row.at(c)) {
+                if (leads < 0 && leaders.match(line).hasMatch())
+                    leads = c;
+            }
             if (r + 1 < g.cells.size() && !row.at(c).isEmpty() && !g.cells.at(r + 1).at(c).isEmpty()
                 && PdfTextRules::joinsAcrossHyphen(row.at(c).last(), g.cells.at(r + 1).at(c).first()))
                 ++hyphens[c];
         }
-        led += leads;
-        ledFigures += leads && filled(row) >= 3;
+        if (leads >= 0) {
+            static const QRegularExpression figure(QStringLiteral("^[-+(]?\\d[\\d.,%)]*$"));
+            ++led;
+            ledFigures += std::count_if(row.begin() + leads + 1, row.end(), [](const QStringList &c) {
+                return !c.isEmpty() && figure.match(joined(c)).hasMatch();
+            }) >= 2;
+        }
         if (!row.first().isEmpty()) {
             const QString first = joined(row.first());
             ++firsts;
