@@ -284,7 +284,7 @@ private slots:
         {
             QVector<PdfTextRules::Word> w;
             placeLine(w, QStringLiteral("Approach"), 72, 100);
-            placeLine(w, QStringLiteral("Computer Science"), 197, 100);
+            placeLine(w, QStringLiteral("Computer Science"), 212, 100);
             placeLine(w, QStringLiteral("Biology"), 330, 100);
             const QVector<qreal> xs{72, 200, 250, 320, 370};
             const QList<QStringList> rows{{"", "prec.", "yield", "prec.", "yield"}, {"Statistical", "98.4", "712", "94.4", "928"},
@@ -299,6 +299,25 @@ private slots:
                 << w
                 << QStringLiteral("Approach|Computer Science||Biology|/|prec.|yield|prec.|yield/Statistical|98.4|712|94.4|928/"
                                   "Hybrid|91.5|1990|92.1|3126/Rules|97.4|873|77.5|1206");
+        }
+        {
+            // Heads a space apart, one over each column, as one run of words;
+            // above them the short last line of a paragraph, no head.
+            QVector<PdfTextRules::Word> w;
+            placeLine(w, QStringLiteral("Most people answered the survey that the town sent out within"), 72, 76);
+            placeLine(w, QStringLiteral("a week."), 72, 88);
+            placeLine(w, QStringLiteral("Town"), 72, 100);
+            placeLine(w, QStringLiteral("Houses Answered Share"), 120, 100);
+            const QList<QStringList> rows{{"Ashby", "410", "322", "78.5"}, {"Barton", "1290", "871", "67.5"},
+                                          {"Crowle", "233", "1010", "86.3"}, {"Dunham", "760", "444", "58.4"}};
+            for (int r = 0; r < rows.size(); ++r) {
+                for (int c = 0; c < 4; ++c)
+                    placeLine(w, rows[r][c], QVector<qreal>{72, 125, 170, 205}[c], 112 + 12 * r);
+            }
+            QStringList expected{QStringLiteral("Town|Houses|Answered|Share")};
+            for (const QStringList &row : rows)
+                expected << row.join(QLatin1Char('|'));
+            QTest::newRow("heads a space apart") << w << expected.join(QLatin1Char('/'));
         }
         {
             QVector<PdfTextRules::Word> w;

@@ -10,12 +10,19 @@
 // stays text (pdf_table_text.cpp).
 namespace PdfTables::parts {
 
+struct Interval {
+    qreal left, right;
+};
+
 // A run of a line's words with no wide gap in it: a cell's line, perhaps.
 struct Segment {
     QString text;
     qreal left = 0, right = 0;
     int words = 0;
     int line = 0; // the page line it belongs to
+    // Its words' places, where a head over several columns is parted again.
+    QVector<Interval> places;
+    QStringList pieces; // each word's text, a space before where one stood
 };
 
 // Segments on one baseline across the page, left to right.
@@ -25,9 +32,6 @@ struct Row {
     bool overlaps = false; // two of its segments overlap: not a table's row
 };
 
-struct Interval {
-    qreal left, right;
-};
 
 struct Grid {
     QVector<Interval> columns;
