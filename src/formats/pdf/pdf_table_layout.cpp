@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include <QHash>
+
 // Where on a page tables are looked for. Tables set sideways (a page or a
 // table turned a quarter or half turn) are read in their own direction: the
 // lines of each rotation are turned level, with the page's rules, and their
@@ -81,6 +83,38 @@ QVector<Word> levelled(const QVector<Word> &words, int rotation, QVector<int> *l
             lines->append(l);
     }
     return out;
+}
+
+// Whether a table found within a column is one: its cells hold every word
+// of the lines it is made of, and no line ends in a word a hyphen breaks.
+bool keepsWords(const QVector<Word> &words, const QVector<int> &starts, const Table &table)
+{
+    QString cells;
+    for (const QVector<QString> &row : table.rows) {
+        for (const QString &cell : row)
+            cells += cell + QLatin1Char(' ');
+    }
+    const QStringList held = cells.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QHash<QString, int> count;
+    for (const QString &w : held)
+        ++count[w];
+    for (const int l : table.lines) {
+        const int to = l + 1 < starts.size() ? starts.at(l + 1) : words.size();
+        for (int i = starts.at(l); i < to; ++i) {
+            const QStringList pieces = PdfTextRules::plainCharacters(words.at(i).text).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const QString &piece : pieces) {
+                // A word broken by a hyphen at a line's end: prose set
+                // justified, its gaps wide, not a table's row.
+                if (piece.size() >= 2 && piece.endsWith(QLatin1Char('-')) && piece.at(piece.size() - 2).isLetter())
+                    return false;
+                if (count.value(piece) > 0)
+                    --count[piece];
+                else if (!cells.contains(piece))
+                    return false;
+            }
+        }
+    }
+    return true;
 }
 
 // Tables in the order of their first lines, with the line of each.
@@ -186,8 +220,9 @@ PageTables parts::alignedInColumns(const QVector<Word> &words, const Neighbours 
         }
         if (lines.size() < 3)
             continue;
+        const QVector<int> partStarts = lineStarts(part);
         for (Table table : alignedOnPage(part, {}).tables) {
-            if (table.lines.isEmpty())
+            if (table.lines.isEmpty() || !keepsWords(part, partStarts, table))
                 continue;
             for (int &l : table.lines)
                 l = lines.at(l);
