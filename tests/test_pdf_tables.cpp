@@ -1,7 +1,8 @@
 // PDF tables in Markdown: grids of drawn rules (spans, a cell's lines
 // joined), what rules draw that is no table (a frame round prose, a
-// diagram's boxes), rows of a borderless table at the pitch of lines, and a
-// ruled table drawn in a real PDF, read through Poppler.
+// diagram's boxes), rows of a borderless table at the pitch of lines, tables
+// in one column of two, under spanning heads or led by dots, and a ruled
+// table drawn in a real PDF, level or turned, read through Poppler.
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -59,7 +60,8 @@ QString markdownTables(const QVector<PdfTextRules::Word> &words, const QVector<Q
 {
     PdfTextRules::Neighbours page;
     page.rulings = rulings;
-    const QString out = markdownToHtml(PdfTextRules::pageOutput(words, OutputForm::Id::Markdown, {}, {}, {}, page));
+    const QString md = PdfTextRules::pageOutput(words, OutputForm::Id::Markdown, {}, {}, {}, page);
+    const QString out = markdownToHtml(md);
     if (html)
         *html = out;
     return tablesOf(out);
@@ -248,6 +250,157 @@ private slots:
         for (const QStringList &row : rows)
             expected << row.join(QLatin1Char('|'));
         QCOMPARE(markdownTables(w, {}), expected.join(QLatin1Char('/')));
+    }
+
+    // Tables set out by alignment alone where the page-wide rows hide them:
+    // in one column of a page in two (their rows between the other column's
+    // lines), under heads centred over two columns each, and rows led by dots
+    // to their figures (no table of contents).
+    void alignedTables_data()
+    {
+        QTest::addColumn<QVector<PdfTextRules::Word>>("words");
+        QTest::addColumn<QString>("tables");
+        const QString prose = QStringLiteral("we split each document into its pages and read");
+        {
+            // In reading order: the left column, then the right one.
+            QVector<PdfTextRules::Word> w;
+            for (int k = 0; k < 24; ++k)
+                placeLine(w, prose, 72, 100 + 12 * k);
+            const QList<QStringList> rows{{"Field", "Precision", "Recall"}, {"title", "85.5", "85.5"},
+                                          {"authors", "92.1", "92.1"}, {"venues", "91.7", "89.7"},
+                                          {"years", "98.0", "98.0"}};
+            for (int r = 0; r < rows.size(); ++r) {
+                for (int c = 0; c < 3; ++c)
+                    placeLine(w, rows[r][c], QVector<qreal>{330, 420, 490}[c], 106 + 12 * r);
+            }
+            placeLine(w, QStringLiteral("Table 1: Results of the parser."), 330, 184);
+            for (int k = 9; k < 24; ++k)
+                placeLine(w, prose, 330, 100 + 12 * k);
+            QStringList expected;
+            for (const QStringList &row : rows)
+                expected << row.join(QLatin1Char('|'));
+            QTest::newRow("a table in one column of two") << w << expected.join(QLatin1Char('/'));
+        }
+        {
+            QVector<PdfTextRules::Word> w;
+            placeLine(w, QStringLiteral("Approach"), 72, 100);
+            placeLine(w, QStringLiteral("Computer Science"), 212, 100);
+            placeLine(w, QStringLiteral("Biology"), 330, 100);
+            const QVector<qreal> xs{72, 200, 250, 320, 370};
+            const QList<QStringList> rows{{"", "prec.", "yield", "prec.", "yield"}, {"Statistical", "98.4", "712", "94.4", "928"},
+                                          {"Hybrid", "91.5", "1990", "92.1", "3126"}, {"Rules", "97.4", "873", "77.5", "1206"}};
+            for (int r = 0; r < rows.size(); ++r) {
+                for (int c = 0; c < 5; ++c) {
+                    if (!rows[r][c].isEmpty())
+                        placeLine(w, rows[r][c], xs[c], 112 + 12 * r);
+                }
+            }
+            QTest::newRow("heads over two columns each")
+                << w
+                << QStringLiteral("Approach|Computer Science||Biology|/|prec.|yield|prec.|yield/Statistical|98.4|712|94.4|928/"
+                                  "Hybrid|91.5|1990|92.1|3126/Rules|97.4|873|77.5|1206");
+        }
+        {
+            // Heads a space apart, one over each column, as one run of words;
+            // above them the short last line of a paragraph, no head.
+            QVector<PdfTextRules::Word> w;
+            placeLine(w, QStringLiteral("Most people answered the survey that the town sent out within"), 72, 76);
+            placeLine(w, QStringLiteral("a week."), 72, 88);
+            placeLine(w, QStringLiteral("Town"), 72, 100);
+            placeLine(w, QStringLiteral("Houses Answered Share"), 120, 100);
+            const QList<QStringList> rows{{"Ashby", "410", "322", "78.5"}, {"Barton", "1290", "871", "67.5"},
+                                          {"Crowle", "233", "1010", "86.3"}, {"Dunham", "760", "444", "58.4"}};
+            for (int r = 0; r < rows.size(); ++r) {
+                for (int c = 0; c < 4; ++c)
+                    placeLine(w, rows[r][c], QVector<qreal>{72, 125, 170, 205}[c], 112 + 12 * r);
+            }
+            QStringList expected{QStringLiteral("Town|Houses|Answered|Share")};
+            for (const QStringList &row : rows)
+                expected << row.join(QLatin1Char('|'));
+            QTest::newRow("heads a space apart") << w << expected.join(QLatin1Char('/'));
+        }
+        {
+            QVector<PdfTextRules::Word> w;
+            const QList<QStringList> rows{{"Indicator", "Total", "Rural"}, {"Any injury ....................", "1.9", "2.1"},
+                                          {"Acute illness .................", "4.5", "5.6"},
+                                          {"Chronic illness ...............", "5.1", "4.1"}};
+            for (int r = 0; r < rows.size(); ++r) {
+                for (int c = 0; c < 3; ++c)
+                    placeLine(w, rows[r][c], QVector<qreal>{72, 300, 350}[c], 100 + 12 * r);
+            }
+            QStringList expected;
+            for (const QStringList &row : rows)
+                expected << row.join(QLatin1Char('|'));
+            QTest::newRow("rows led to their figures") << w << expected.join(QLatin1Char('/'));
+        }
+        {
+            // Leaders to one page number: a table of contents, no table.
+            QVector<PdfTextRules::Word> w;
+            placeLine(w, QStringLiteral("What this report holds, part by part:"), 72, 64);
+            const QStringList entries{"Introduction ....................", "Methods .........................",
+                                      "Results .........................", "Discussion ......................"};
+            for (int r = 0; r < entries.size(); ++r) {
+                placeLine(w, entries[r], 72, 100 + 12 * r);
+                placeLine(w, QString::number(3 + 4 * r), 300, 100 + 12 * r);
+            }
+            placeLine(w, QStringLiteral("Each part may be read alone."), 72, 160);
+            QTest::newRow("a table of contents") << w << QString();
+        }
+    }
+
+    void alignedTables()
+    {
+        QFETCH(QVector<PdfTextRules::Word>, words);
+        QFETCH(QString, tables);
+        QString html;
+        QCOMPARE(markdownTables(words, {}, &html), tables);
+        // Every word is still there, in a table or around it.
+        for (const PdfTextRules::Word &word : words)
+            QVERIFY2(html.contains(word.text.toHtmlEscaped()), qPrintable(word.text + QLatin1Char(' ') + html));
+    }
+
+    // A page set sideways (a ruled table drawn turned a quarter turn, as a
+    // landscape page in a portrait document): read along its own lines.
+    void turnedTableInPdf_data()
+    {
+        QTest::addColumn<qreal>("angle");
+        QTest::newRow("reads up the page") << qreal(-90);
+        QTest::newRow("reads down the page") << qreal(90);
+    }
+
+    void turnedTableInPdf()
+    {
+        QFETCH(qreal, angle);
+        QTemporaryDir tmp;
+        const QString file = tmp.filePath(QStringLiteral("turned.pdf"));
+        {
+            QPdfWriter writer(file);
+            writer.setResolution(72);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Point);
+            QPainter painter(&writer);
+            painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+            painter.translate(angle < 0 ? QPointF(100, 500) : QPointF(400, 100));
+            painter.rotate(angle);
+            painter.drawText(QPointF(0, -20), QStringLiteral("Parts counted in May."));
+            const QVector<qreal> xs{0, 120, 220}, ys{0, 20, 40, 60};
+            painter.setPen(QPen(Qt::black, 0.8));
+            for (const qreal y : ys)
+                painter.drawLine(QPointF(xs.first(), y), QPointF(xs.last(), y));
+            for (const qreal x : xs)
+                painter.drawLine(QPointF(x, ys.first()), QPointF(x, ys.last()));
+            const QList<QStringList> rows{{"Part", "Count"}, {"Washers", "3000"}, {"Bolts", "1200"}};
+            for (int r = 0; r < rows.size(); ++r) {
+                for (int c = 0; c < 2; ++c)
+                    painter.drawText(QPointF(xs[c] + 6, ys[r] + 14), rows[r][c]);
+            }
+        }
+        setCurrentOutputForm(OutputForm::Id::Markdown);
+        const auto restore = qScopeGuard([] { setCurrentOutputForm(OutputForm::Id::Text); });
+        PdfPages pdf(file);
+        const QString html = markdownToHtml(pdf.pageText(0));
+        QCOMPARE(tablesOf(html), QStringLiteral("Part|Count/Washers|3000/Bolts|1200"));
+        QVERIFY2(html.contains(QLatin1String("Parts counted in May.")), qPrintable(html));
     }
 
     // Poppler's reading of a page that draws a table's rules (as lines and

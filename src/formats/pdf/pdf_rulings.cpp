@@ -158,6 +158,26 @@ bool groupsApart(const QVector<Word> &words, qreal top, qreal bottom, qreal left
     return wide >= 2;
 }
 
+// Whether the words of a band between top and bottom, from left to right,
+// stand clear of x on both sides of it: two columns that the rules part
+// elsewhere in the table (a body drawn without rules down it, under a
+// header ruled into columns), not a cell that spans them.
+bool clearAt(const QVector<Word> &words, qreal top, qreal bottom, qreal left, qreal x, qreal right)
+{
+    bool before = false, after = false;
+    for (const Word &w : words) {
+        const QRectF &b = w.box;
+        const QPointF c = b.center();
+        if (c.y() <= top || c.y() >= bottom || b.right() <= left || b.left() >= right || w.text.trimmed().isEmpty())
+            continue;
+        const qreal margin = 0.5 * b.height();
+        if (b.right() > x - margin && b.left() < x + margin)
+            return false;
+        (c.x() < x ? before : after) = true;
+    }
+    return before && after;
+}
+
 int nearest(const std::vector<qreal> &values, qreal x)
 {
     int best = 0;
@@ -270,7 +290,8 @@ bool tableOf(const QVector<Word> &words, const std::vector<const Rule *> &hs, co
         const bool apart = open && groupsApart(words, ys[r], ys[r + 1], xs.front(), xs.back());
         for (int c = 0; c < columns; ++c) {
             const qreal centre = (xs[c] + xs[c + 1]) / 2;
-            if (c + 1 < columns && !apart && !ruled(vs, xs[c + 1], middle))
+            if (c + 1 < columns && !apart && !ruled(vs, xs[c + 1], middle)
+                && !clearAt(words, ys[r], ys[r + 1], xs[c], xs[c + 1], xs[c + 2]))
                 unite(parent, r * columns + c, r * columns + c + 1);
             if (r + 1 < rows && !ruled(hs, ys[r + 1], centre))
                 unite(parent, r * columns + c, (r + 1) * columns + c);

@@ -244,6 +244,7 @@ QVector<PdfTextRules::Word> StyledWords::page(int index, QVector<QLineF> *ruling
         w.box = QRectF(xMin, yMin, xMax - xMin, yMax - yMin);
         w.spaceAfter = word->hasSpaceAfter();
         w.endsLine = !word->nextWord();
+        w.rotation = word->getRotation() & 3;
         if (PdfTextRules::hasRightToLeft(w.text)) {
             w.characters.reserve(word->getLength());
             for (int c = 0; c < word->getLength(); ++c) {

@@ -4,9 +4,15 @@
 #include <QStringList>
 #include <QVector>
 
+#include "pdf_tables.h"
+
 // What pdf_tables finds a page's tables from, shared with the rules of what
 // stays text (pdf_table_text.cpp).
 namespace PdfTables::parts {
+
+struct Interval {
+    qreal left, right;
+};
 
 // A run of a line's words with no wide gap in it: a cell's line, perhaps.
 struct Segment {
@@ -14,6 +20,9 @@ struct Segment {
     qreal left = 0, right = 0;
     int words = 0;
     int line = 0; // the page line it belongs to
+    // Its words' places, where a head over several columns is parted again.
+    QVector<Interval> places;
+    QStringList pieces; // each word's text, a space before where one stood
 };
 
 // Segments on one baseline across the page, left to right.
@@ -23,9 +32,6 @@ struct Row {
     bool overlaps = false; // two of its segments overlap: not a table's row
 };
 
-struct Interval {
-    qreal left, right;
-};
 
 struct Grid {
     QVector<Interval> columns;
@@ -48,5 +54,16 @@ bool isListMark(const QString &text);
 // apart, a table of contents or an index, a form's labels, prose in
 // columns, a figure's labels or a formula.
 bool isText(const Grid &g);
+
+// find() on words set level (their rotation left aside): ruled grids, then
+// the tables of the lines outside them set out by alignment alone.
+PageTables findLevel(const QVector<PdfTextRules::Word> &words, const Neighbours &neighbours);
+
+// The tables of words set out by alignment alone, on the page as a whole.
+PageTables alignedOnPage(const QVector<PdfTextRules::Word> &words, const Neighbours &neighbours);
+// The same, then within each column of text the page is read in (a table
+// within one column of a page in two, whose rows fall between the other
+// column's lines).
+PageTables alignedInColumns(const QVector<PdfTextRules::Word> &words, const Neighbours &neighbours);
 
 } // namespace PdfTables::parts

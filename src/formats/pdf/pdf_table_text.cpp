@@ -41,16 +41,30 @@ bool isText(const Grid &g)
                                                QRegularExpression::CaseInsensitiveOption);
     int marks = 0, labels = 0, firsts = 0, numbers = 0, rising = 0, lasts = 0, last = -1;
     QVector<int> hyphens(n, 0);
+    QVector<int> ledCells(n, 0); // per column: its cells with leaders
+    int led = 0, ledFigures = 0; // rows with dot leaders; of them, those with two figures or more
     for (int r = 0; r < g.cells.size(); ++r) {
         const QVector<QStringList> &row = g.cells.at(r);
+        int leads = -1; // the first cell with leaders
         for (int c = 0; c < n; ++c) {
             for (const QString &line : row.at(c)) {
-                if (leaders.match(line).hasMatch())
-                    return true;
+                if (leads < 0 && leaders.match(line).hasMatch()) {
+                    leads = c;
+                    ++ledCells[c];
+                }
             }
-            if (r + 1 < g.cells.size() && !row.at(c).isEmpty() && !g.cells.at(r + 1).at(c).isEmpty()
+            // A word broken from one row to the next: prose, unless among
+            // the heads (a head wrapped over the lines of the header).
+            if (r >= 2 && r + 1 < g.cells.size() && !row.at(c).isEmpty() && !g.cells.at(r + 1).at(c).isEmpty()
                 && PdfTextRules::joinsAcrossHyphen(row.at(c).last(), g.cells.at(r + 1).at(c).first()))
                 ++hyphens[c];
+        }
+        if (leads >= 0) {
+            static const QRegularExpression figure(QStringLiteral("^[-+(]?\\d[\\d.,%)]*$"));
+            ++led;
+            ledFigures += std::count_if(row.begin() + leads + 1, row.end(), [](const QStringList &c) {
+                return !c.isEmpty() && figure.match(joined(c)).hasMatch();
+            }) >= 2;
         }
         if (!row.first().isEmpty()) {
             const QString first = joined(row.first());
@@ -69,6 +83,10 @@ bool isText(const Grid &g)
             }
         }
     }
+    // Leaders run to a page's number in a table of contents or an index;
+    // leaders to two figures or more are a table's rows led to their values.
+    if (led > 0 && 2 * ledFigures < led)
+        return true;
     // Labels of a figure or the pieces of a formula: cells far apart, of a
     // character or two.
     int cells = 0, characters = 0;
@@ -137,7 +155,8 @@ bool isText(const Grid &g)
             return true;
         // Lines of many words that fill their column: prose.
         const qreal words = qreal(g.words.at(c)) / g.segments.at(c);
-        if (c > 0 && labelled)
+        // Labels led by dots to their figures fill their column.
+        if ((c > 0 && labelled) || 2 * ledCells.at(c) >= g.segments.at(c))
             continue;
         if (words >= 8 || (words >= 4 && g.segments.at(c) >= 3 && 2 * g.full.at(c) >= g.segments.at(c)))
             return true;

@@ -59,13 +59,80 @@ QVector<Interval> columnsOf(const QVector<Row> &rows, int from, int to, qreal gu
     return columns;
 }
 
+// The column a segment goes in: the first it reaches into; one in the gap
+// between two (a head centred over the columns it spans) goes in the first
+// of them.
 int columnOf(const QVector<Interval> &columns, const Segment &s)
 {
     for (int c = 0; c < columns.size(); ++c) {
+        if (s.right < columns.at(c).left)
+            return std::max(0, c - 1);
         if (s.left <= columns.at(c).right)
             return c;
     }
     return columns.size() - 1;
+}
+
+// A row of heads set a space apart, one over each column ("Houses Answered
+// Share" as one run of words), parted into the columns: where each word of
+// a run across several columns stands over a column of its own, and the row
+// under it fills those columns (a head centred over heads of its own is
+// left whole). Only a table's first row is looked at.
+Row headsParted(const Row &row, const Row *under, const QVector<Interval> &columns)
+{
+    if (!under)
+        return row;
+    Row out = row;
+    out.segments.clear();
+    for (const Segment &s : row.segments) {
+        QVector<int> of;
+        for (const Interval &w : s.places) {
+            const qreal centre = (w.left + w.right) / 2;
+            const auto c = std::find_if(columns.begin(), columns.end(),
+                                        [&](const Interval &col) { return centre >= col.left && centre <= col.right; });
+            of.append(c == columns.end() ? -1 : int(c - columns.begin()));
+        }
+        bool parts = s.places.size() >= 2 && !of.contains(-1);
+        for (int k = 1; parts && k < of.size(); ++k)
+            parts = of.at(k) == of.at(k - 1) + 1;
+        // The row under it fills each of those columns: heads over a body.
+        for (int k = 0; parts && k < of.size(); ++k) {
+            const Interval &col = columns.at(of.at(k));
+            parts = std::any_of(under->segments.begin(), under->segments.end(),
+                                [&](const Segment &u) { return u.left <= col.right && u.right >= col.left; });
+        }
+        if (!parts) {
+            out.segments.append(s);
+            continue;
+        }
+        for (int k = 0; k < of.size(); ++k) {
+            Segment piece;
+            piece.text = s.pieces.at(k).trimmed();
+            piece.left = s.places.at(k).left;
+            piece.right = s.places.at(k).right;
+            piece.words = 1;
+            piece.line = s.line;
+            piece.places = {s.places.at(k)};
+            piece.pieces = QStringList(piece.text);
+            out.segments.append(piece);
+        }
+    }
+    return out;
+}
+
+// A table's columns. Heads over its first rows that span several columns
+// (centred over them) would join those columns into one: where the rows
+// under the first one, two or three part into more columns, theirs are the
+// table's, and the heads go in the columns they start over.
+QVector<Interval> tableColumns(const QVector<Row> &rows, int from, int to, qreal gutter)
+{
+    QVector<Interval> best = columnsOf(rows, from, to, gutter);
+    for (int t = 1; t <= 3 && to - (from + t) >= 2; ++t) {
+        QVector<Interval> body = columnsOf(rows, from + t, to, gutter);
+        if (body.size() > best.size())
+            best = std::move(body);
+    }
+    return best;
 }
 
 // The page rows from to as a grid. A row only a little below the one before
@@ -74,7 +141,7 @@ int columnOf(const QVector<Interval> &columns, const Segment &s)
 Grid gridOf(const QVector<Row> &rows, int from, int to, qreal gutter, bool wrapped)
 {
     Grid g;
-    g.columns = columnsOf(rows, from, to, gutter);
+    g.columns = tableColumns(rows, from, to, gutter);
     const int n = g.columns.size();
     g.segments.fill(0, n);
     g.words.fill(0, n);
@@ -93,7 +160,7 @@ Grid gridOf(const QVector<Row> &rows, int from, int to, qreal gutter, bool wrapp
     const auto wider = std::count_if(pitches.begin(), pitches.end(), [&](qreal p) { return p >= 1.15 * least; });
     const bool spaced = wrapped && most > 1.25 * least && 3 * wider >= std::ptrdiff_t(pitches.size());
     for (int r = from; r < to; ++r) {
-        const Row &row = rows.at(r);
+        const Row row = headsParted(rows.at(r), r == from && r + 1 < to ? &rows.at(r + 1) : nullptr, g.columns);
         const bool goesOn = spaced && r > from && row.base - rows.at(r - 1).base < 1.15 * least;
         if (!goesOn) {
             g.cells.append(QVector<QStringList>(n));
@@ -205,11 +272,14 @@ QVector<Row> rowsOf(const QVector<Word> &words, int &lineCount)
                 keep(s);
                 s = Segment();
             }
+            const bool space = s.words > 0 && words.at(i - 1).spaceAfter;
             if (s.words == 0)
                 s.left = w.box.left();
-            else if (words.at(i - 1).spaceAfter)
+            else if (space)
                 s.text += QLatin1Char(' ');
             s.text += text;
+            s.places.append({w.box.left(), w.box.right()});
+            s.pieces.append(space ? QLatin1Char(' ') + text : text);
             s.right = std::max(s.right, w.box.right());
             s.left = std::min(s.left, w.box.left());
             s.line = line;
@@ -287,9 +357,15 @@ void takeHeader(const QVector<Row> &rows, Region &region, int after)
         const bool fits = std::all_of(row.segments.begin(), row.segments.end(), [&](const Segment &s) {
             return s.left >= columns.first().left - h && s.right <= columns.last().right + h;
         });
-        const bool alone = row.segments.size() == 1
-            && (row.segments.first().right - row.segments.first().left > 1.5 * widest || row.segments.first().words > 4);
-        if (row.overlaps || !fits || alone || below.base - below.height - row.base > kRowGap * h
+        const auto prose = [&](const Row &r) {
+            return r.segments.size() == 1
+                && (r.segments.first().right - r.segments.first().left > 1.5 * widest || r.segments.first().words > 4);
+        };
+        // The last line of a paragraph above, short as it may be.
+        const bool ends = from - 2 >= 0 && row.segments.size() == 1 && prose(rows.at(from - 2))
+            && qAbs(rows.at(from - 2).segments.first().left - row.segments.first().left) < h
+            && row.base - rows.at(from - 2).base < 1.5 * std::max(row.height, h);
+        if (row.overlaps || !fits || prose(row) || ends || below.base - below.height - row.base > kRowGap * h
             || std::max(row.height, h) > kSameSize * std::min(row.height, h))
             break;
         --from;
@@ -298,12 +374,8 @@ void takeHeader(const QVector<Row> &rows, Region &region, int after)
         return;
     QVector<QStringList> head(columns.size());
     for (int r = from; r < region.from; ++r) {
-        for (const Segment &s : rows.at(r).segments) {
-            int c = 0;
-            while (c + 1 < columns.size() && s.left > columns.at(c).right)
-                ++c;
-            head[c].append(s.text);
-        }
+        for (const Segment &s : rows.at(r).segments)
+            head[columnOf(columns, s)].append(s.text);
     }
     region.grid.cells.prepend(head);
     region.grid.lastRow.prepend(region.from - 1);
@@ -450,16 +522,13 @@ Grid continued(const Page &above, const Page &below)
     return isTable(g) ? g : Grid();
 }
 
-// The tables found from the words' alignment alone.
-PageTables alignedTables(const QVector<Word> &words, const Neighbours &neighbours);
-
 } // namespace
 
-PageTables find(const QVector<Word> &words, const Neighbours &neighbours)
+PageTables parts::findLevel(const QVector<Word> &words, const Neighbours &neighbours)
 {
     const QVector<PdfRulings::RuledTable> ruled = PdfRulings::find(words, neighbours.rulings);
     if (ruled.isEmpty())
-        return alignedTables(words, neighbours);
+        return alignedInColumns(words, neighbours);
     // Each line goes with the ruled table most of its words are in; the
     // other lines may hold tables set out by alignment alone.
     QVector<int> lineOf(words.size());
@@ -500,7 +569,7 @@ PageTables find(const QVector<Word> &words, const Neighbours &neighbours)
         if (i + 1 == words.size() || lineOf.at(i + 1) != lineOf.at(i))
             rest.last().endsLine = true;
     }
-    const PageTables aligned = rest.isEmpty() ? PageTables() : alignedTables(rest, neighbours);
+    const PageTables aligned = rest.isEmpty() ? PageTables() : alignedInColumns(rest, neighbours);
     // Both kinds, in the order of their first lines.
     QVector<Table> all;
     for (int t = 0; t < ruled.size(); ++t) {
@@ -533,9 +602,7 @@ PageTables find(const QVector<Word> &words, const Neighbours &neighbours)
     return found;
 }
 
-namespace {
-
-PageTables alignedTables(const QVector<Word> &words, const Neighbours &neighbours)
+PageTables parts::alignedOnPage(const QVector<Word> &words, const Neighbours &neighbours)
 {
     PageTables found;
     const Page page = analyse(words);
@@ -586,8 +653,6 @@ PageTables alignedTables(const QVector<Word> &words, const Neighbours &neighbour
         found.tableOfLine.clear();
     return found;
 }
-
-} // namespace
 
 void emitTable(const Table &table, DocumentSink &sink, const QRectF &box)
 {

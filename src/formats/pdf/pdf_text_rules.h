@@ -36,6 +36,9 @@ struct Word {
     // The font it is set in, where the reader knows it (for Markdown).
     bool bold = false;
     bool italic = false;
+    // The way its line runs, in quarter turns clockwise from level (Poppler's
+    // rotation: 1 reads down the page, 3 up it), where the reader knows it.
+    int rotation = 0;
 };
 
 // The words of the pages before and after a page, read when asked for (a
