@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include "pdf_page_lines.h"
@@ -71,6 +72,50 @@ int numberingDepth(const QString &text)
     if (!m.captured(2).isEmpty())
         return std::min(6, int(m.captured(3).count(QLatin1Char('.'))) + 1);
     return 1;
+}
+
+bool inCapitals(const QString &text)
+{
+    int letters = 0;
+    for (const QChar c : text) {
+        if (c.isLower())
+            return false;
+        letters += c.isLetter();
+    }
+    return letters >= 3;
+}
+
+int bodyFace(const PageLines &page)
+{
+    QHash<int, int> weight;
+    for (const Line &line : page.lines) {
+        if (line.face > 0)
+            weight[line.face] += line.text.size();
+    }
+    int face = 0, most = 0;
+    for (auto it = weight.cbegin(); it != weight.cend(); ++it) {
+        if (it.value() > most || (it.value() == most && it.key() < face)) {
+            most = it.value();
+            face = it.key();
+        }
+    }
+    return face;
+}
+
+int blockFace(const PageLines &page, const PageBlock &block, int own)
+{
+    int face = 0;
+    for (int l = 0; l < own && l < block.from.size(); ++l) {
+        const int f = page.lines.at(block.from.at(l)).face;
+        if (f < 0 || (face > 0 && f != face))
+            return -1;
+        face = f > 0 ? f : face;
+        for (const Emphasis &e : block.emphasis.at(l)) {
+            if (e.italic)
+                return -1;
+        }
+    }
+    return face;
 }
 
 // A line's text after a prefix of plain text, from its character `from`

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <QLineF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,8 @@ struct Line {
     QRectF box;         // all its words
     qreal base = 0;     // the median of its words' bottoms: near the baseline
     qreal height = 0;   // the median of its words' heights: the size of its type
+    int face = 0;       // the face of all its words with letters; -1: of several; 0: not known
+    int startFace = 0;  // its first word's face
 };
 
 // A page's blocks of lines, a hyphen-broken word's halves joined: what both
@@ -72,6 +75,18 @@ bool isRunInLabel(const QString &text);
 // How deep a heading's number puts it: "4" and "IV." 1, "4.2" and "A.1" 2,
 // "4.2.1" 3...; 0 where the text starts with no such number.
 int numberingDepth(const QString &text);
+// pdf_drawn_areas.cpp: whether a box (a block's) stands inside a figure the
+// page draws: the frame nearest round it (drawn lines above, below and to
+// either side) holds other drawn shapes too, and not most of the page's
+// lines (a page's border).
+bool inDrawing(const QRectF &box, const QVector<QLineF> &rulings, const QVector<Line> &lines);
+// Whether a text's letters are all capitals, three of them at least.
+bool inCapitals(const QString &text);
+// The face most of the page's characters are set in (0: none known).
+int bodyFace(const PageLines &page);
+// The one face of a block's first `own` lines, none in italic; -1 where
+// they mix faces or italics, 0 where none is known.
+int blockFace(const PageLines &page, const PageBlock &block, int own);
 // The median height of a block's lines, up to its line `last` on the page.
 qreal blockHeight(const PageLines &page, const PageBlock &block, int last);
 // A line's text after a prefix of plain text, from its character `from`

@@ -11,6 +11,8 @@
 #include <goo/gfile.h>
 
 #include <map>
+
+#include <QHash>
 #include <vector>
 
 #ifdef _WIN32
@@ -281,6 +283,7 @@ QVector<PdfTextRules::Word> StyledWords::page(int index, QVector<QLineF> *ruling
             const QString name = font->getFontName() ? QString::fromLatin1(font->getFontName()->c_str()) : QString();
             w.bold = font->isBold() || fontNameIsBold(name);
             w.italic = font->isItalic() || fontNameIsItalic(name);
+            w.face = int(qHash(bareName(name)) & 0x3fffffff) + 1; // a subset's tag aside
         }
         placed.append(std::move(w));
     }

@@ -102,6 +102,10 @@ QVector<Line> linesOf(const QVector<Word> &words)
             else
                 line.emphasis.append({start, int(line.text.size()), word.bold, word.italic});
         }
+        if (bottoms.empty())
+            line.startFace = word.face;
+        if (std::any_of(word.text.begin(), word.text.end(), [](QChar c) { return c.isLetter(); }))
+            line.face = line.face == 0 || line.face == word.face ? word.face : -1;
         line.box = bottoms.empty() ? word.box : line.box.united(word.box);
         bottoms.push_back(word.box.bottom());
         heights.push_back(word.box.height());
@@ -202,6 +206,32 @@ bool startsNumbered(const QString &text)
     return numbered.match(text).hasMatch();
 }
 
+// A short line all in one face over a line that starts in another, at
+// about its size (faces of one size differ in their boxes' heights): a
+// heading over its paragraph where the fonts do not say which is bold (a
+// publisher's faces named by number).
+bool endsInOwnFace(const Line &a, const Line &b)
+{
+    if (a.face <= 0 || b.startFace == a.face || b.startFace == 0 || a.text.size() > 80 || a.height < 0.9 * b.height
+        || a.height > 1.15 * b.height || a.box.right() > b.box.right() - 2 * a.height || isRunInLabel(a.text))
+        return false;
+    int letters = 0, shown = 0;
+    for (const QChar c : a.text) {
+        letters += c.isLetter();
+        shown += !c.isSpace();
+    }
+    return letters >= 3 && 4 * letters >= 3 * shown && !a.text.at(0).isLower();
+}
+
+// A short line in capitals, all in one face, over a line in small letters
+// at about its size: a section's heading over its first sub-heading, or
+// over its paragraph ("METHODS", then "Search strategy").
+bool capitalsOver(const Line &a, const Line &b)
+{
+    return a.face > 0 && a.text.size() <= 40 && a.height >= 0.9 * b.height && a.height <= 1.15 * b.height
+        && inCapitals(a.text) && !inCapitals(b.text) && !isPageNumber(a.text);
+}
+
 // A heading in bold stands apart from what follows it with no more space
 // than a line's: the paragraph it heads (a line not in bold), its
 // sub-heading in bold of another size or under its own number.
@@ -214,6 +244,8 @@ bool headingEndsAt(const Line &a, const Line &b)
         return false;
     // A short line in larger type over another: a heading over its text.
     if (a.height > 1.15 * b.height && a.text.size() <= 120 && a.box.right() < b.box.right() - 2 * a.height)
+        return true;
+    if (endsInOwnFace(a, b) || capitalsOver(a, b))
         return true;
     if (!lineAllBold(a) || isRunInLabel(a.text))
         return false;

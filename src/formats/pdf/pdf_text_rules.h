@@ -35,6 +35,10 @@ struct Word {
     // The font it is set in, where the reader knows it (for Markdown).
     bool bold = false;
     bool italic = false;
+    // Which font: words of one font have the same face, whatever their
+    // size; 0 where the reader does not say. A heading in a face of its own
+    // over its paragraph is told apart by it where no font says bold.
+    int face = 0;
 };
 
 // The words of the pages before and after a page, read when asked for (a
