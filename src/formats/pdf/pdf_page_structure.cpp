@@ -203,6 +203,18 @@ bool mostlyLetters(const QString &text)
     return letters > digits;
 }
 
+// Whether block b is a paragraph of two lines at least, in type no larger
+// than the body's (an abstract's may be smaller).
+bool paragraphAt(const PageLines &page, int b, const QVector<int> &tableAt, const QVector<int> &ownLines, qreal body)
+{
+    if (b >= page.blocks.size() || tableAt.at(b) >= 0 || ownLines.at(b) < 2)
+        return false;
+    const PageBlock &block = page.blocks.at(b);
+    const int last = ownLines.at(b) < block.lines.size() ? block.from.at(ownLines.at(b)) - 1 : block.last;
+    const qreal ratio = blockHeight(page, block, last) / body;
+    return ratio > 0.8 && ratio < 1.06;
+}
+
 // The level of a heading in type ratio times the body's, 0 for none.
 int levelOfSize(qreal ratio)
 {
@@ -345,6 +357,13 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
     const QVector<int> &noteBlocks = notes.blocks;
     const QSet<QString> &noteMarks = notes.marks;
 
+    // The page's title (its first heading, before any paragraph, in large
+    // type) while no paragraph has come after it.
+    qreal pageLeft = std::numeric_limits<qreal>::max();
+    for (const Line &line : lines)
+        pageLeft = std::min(pageLeft, line.box.left());
+    QRectF titleBox;
+    bool paragraphSeen = false, headingSeen = false;
     int deepest = 0; // the deepest level of a heading in larger type so far
     // The lines the next page gives this page's last paragraph are written
     // here, once, whatever this page makes of that paragraph.
@@ -481,6 +500,22 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         // the type's levels only where there is none.
         if (heading.level > 0 && depth > 0 && title == titles.constEnd())
             heading.level = depth;
+        // Under a page's title, before its first paragraph, the lines
+        // set under it and not at the text's left edge (its authors, their
+        // places, centred or side by side) are no headings,
+        // though set larger than the body: a heading there stands over a
+        // paragraph.
+        if (heading.level > 0 && !titleBox.isNull() && depth == 0 && title == titles.constEnd()
+            && blockBox.left() > pageLeft + 2 * body
+            && !paragraphAt(page, b + 1, tableAt, ownLines, body))
+            heading.level = 0;
+        if (heading.level > 0 && !paragraphSeen && !headingSeen && ratio >= 1.27)
+            titleBox = blockBox;
+        if (heading.level == 0 && paragraphAt(page, b, tableAt, ownLines, body)) {
+            paragraphSeen = true;
+            titleBox = QRectF();
+        }
+        headingSeen = headingSeen || heading.level > 0;
         if (heading.level > 0) {
             QString shown = text;
             heading.label = listMark(shown);
