@@ -1,0 +1,181 @@
+// Which blocks of a PDF page are headings, on pages made of placed words:
+// a face of its own where no font says bold, the people under a paper's
+// title, the labels of a drawn figure.
+#include <QtTest>
+
+#include "install_formats.h"
+#include "markdown_html.h"
+#include "pdf_text_rules.h"
+
+namespace {
+
+using PdfTextRules::Word;
+
+// A line of words from x on, at the baseline base, in type of size points,
+// in the font `face` (0: not known).
+void placeLine(QVector<Word> &words, const QString &text, qreal x, qreal base, qreal size = 10, int face = 0)
+{
+    const QStringList tokens = text.split(QLatin1Char(' '));
+    for (int i = 0; i < tokens.size(); ++i) {
+        Word w;
+        w.text = tokens.at(i);
+        w.box = QRectF(x, base - size, 0.5 * size * tokens.at(i).size(), size);
+        x += 0.5 * size * (tokens.at(i).size() + 1);
+        w.spaceAfter = i + 1 < tokens.size();
+        w.endsLine = i + 1 == tokens.size();
+        w.face = face;
+        words << w;
+    }
+}
+
+// A paragraph of body text (face 1), line by line from base on.
+qreal placeParagraph(QVector<Word> &words, qreal base, int lines = 3, int face = 1)
+{
+    for (int l = 0; l < lines; ++l, base += 12)
+        placeLine(words, QStringLiteral("The body of the page runs on in its own face line after line %1 so").arg(l), 72,
+                  base, 10, face);
+    return base;
+}
+
+QString html(const QVector<Word> &words, const QVector<QLineF> &rulings = {})
+{
+    PdfTextRules::Neighbours neighbours;
+    neighbours.rulings = rulings;
+    return markdownToHtml(PdfTextRules::pageOutput(words, OutputForm::Id::Markdown, {}, {}, {}, neighbours));
+}
+
+// The tags and texts of a page's headings, in order: "h2 Methods".
+QStringList headings(const QString &html)
+{
+    static const QRegularExpression heading(QStringLiteral("<(h[1-6])>(.*?)</h[1-6]>"));
+    QStringList found;
+    for (auto m = heading.globalMatch(html); m.hasNext();) {
+        const QRegularExpressionMatch h = m.next();
+        found << h.captured(1) + QLatin1Char(' ') + h.captured(2);
+    }
+    return found;
+}
+
+// The four sides of a rectangle.
+void frame(QVector<QLineF> &rulings, const QRectF &r)
+{
+    rulings << QLineF(r.topLeft(), r.topRight()) << QLineF(r.bottomLeft(), r.bottomRight())
+            << QLineF(r.topLeft(), r.bottomLeft()) << QLineF(r.topRight(), r.bottomRight());
+}
+
+} // namespace
+
+class TestPdfHeadings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { installFormats(); }
+
+    // A publisher's fonts named by number say nothing of bold: a short line
+    // in a face other than the body's, over a paragraph that starts in the
+    // body's face with no more space than a line's, is a heading; in
+    // capitals, over a sub-heading in that face, the section's.
+    void headingInAFaceOfItsOwn_data()
+    {
+        QTest::addColumn<int>("headingFace");
+        QTest::addColumn<bool>("capitals"); // a section's line in capitals over it
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("its own face") << 2 << false << QStringList{"h3 Quality assessment"};
+        QTest::newRow("capitals over it")
+            << 2 << true << QStringList{"h2 METHODS", "h3 Quality assessment"};
+        QTest::newRow("the body's face") << 1 << false << QStringList{};
+        QTest::newRow("no face known") << 0 << false << QStringList{};
+    }
+    void headingInAFaceOfItsOwn()
+    {
+        QFETCH(int, headingFace);
+        QFETCH(bool, capitals);
+        QFETCH(QStringList, expected);
+        QVector<Word> words;
+        qreal y = placeParagraph(words, 60, 4, headingFace == 0 ? 0 : 1) + 8;
+        if (capitals) {
+            placeLine(words, QStringLiteral("METHODS"), 72, y, 10, headingFace);
+            y += 12;
+        }
+        placeLine(words, QStringLiteral("Quality assessment"), 72, y, 10, headingFace);
+        placeParagraph(words, y + 12, 5, headingFace == 0 ? 0 : 1);
+        const QString page = html(words);
+        QVERIFY2(headings(page) == expected, qPrintable(page));
+        // The heading's words and the paragraph's are all there.
+        QVERIFY2(page.contains(QLatin1String("Quality assessment")), qPrintable(page));
+        QVERIFY2(page.contains(QLatin1String("line 4 so")), qPrintable(page));
+    }
+
+    // A paper's authors and their places, set larger than the body and
+    // centred under its title, are no headings; "Abstract" over its
+    // paragraph is, and so is a heading at the text's left edge under a
+    // title (a report's first section over its sub-section).
+    void titleBlockPeople_data()
+    {
+        QTest::addColumn<bool>("centred");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a paper's authors")
+            << true << QStringList{"h1 Learning Representations of Documents", "h3 Abstract"};
+        QTest::newRow("a report's sections at the left edge")
+            << false
+            << QStringList{"h1 Learning Representations of Documents", "h2 Analytical Engines", "h3 Abstract"};
+    }
+    void titleBlockPeople()
+    {
+        QFETCH(bool, centred);
+        QFETCH(QStringList, expected);
+        QVector<Word> words;
+        placeLine(words, QStringLiteral("Learning Representations of Documents"), 120, 60, 18);
+        if (centred) {
+            placeLine(words, QStringLiteral("Ada Lovelace Charles Babbage"), 200, 100, 14);
+            placeLine(words, QStringLiteral("Analytical Engine Institute"), 205, 140, 12);
+        } else {
+            placeLine(words, QStringLiteral("Analytical Engines"), 72, 120, 14);
+        }
+        placeLine(words, QStringLiteral("Abstract"), centred ? 250 : 72, 180, 12);
+        placeParagraph(words, 200, 6, 0);
+        const QString page = html(words);
+        QVERIFY2(headings(page) == expected, qPrintable(page));
+    }
+
+    // The names in a diagram's boxes, set larger than the body, are the
+    // figure's: inside a drawn frame that holds other shapes they make no
+    // heading. A box round a sidebar's text, with nothing else drawn in
+    // it, keeps its heading.
+    void noHeadingsInsideADrawnFigure_data()
+    {
+        QTest::addColumn<bool>("shapesInside");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a diagram") << true << QStringList{};
+        QTest::newRow("a sidebar's box") << false << QStringList{"h2 Hydro Network"};
+    }
+    void noHeadingsInsideADrawnFigure()
+    {
+        QFETCH(bool, shapesInside);
+        QFETCH(QStringList, expected);
+        QVector<Word> words;
+        qreal y = placeParagraph(words, 60, 5, 0);
+        QVector<QLineF> rulings;
+        frame(rulings, QRectF(70, y, 400, 200));
+        placeLine(words, QStringLiteral("Hydro Network"), 200, y + 24, 14);
+        placeLine(words, QStringLiteral("The network of rivers and lakes is drawn here in its parts and ways"), 80,
+                  y + 44, 10);
+        if (shapesInside) {
+            frame(rulings, QRectF(90, y + 60, 120, 60));
+            frame(rulings, QRectF(300, y + 60, 120, 60));
+            rulings << QLineF(210, y + 90, 300, y + 90);
+            placeLine(words, QStringLiteral("junction"), 100, y + 80, 6);
+            placeLine(words, QStringLiteral("flow"), 310, y + 80, 6);
+        } else {
+            placeLine(words, QStringLiteral("and the box goes on with more of the sidebar's own words to be read"), 80,
+                      y + 56, 10);
+            placeLine(words, QStringLiteral("beside the main text of the page as a note on what it shows of it"), 80,
+                      y + 68, 10);
+        }
+        placeParagraph(words, y + 230, 5, 0);
+        QCOMPARE(headings(html(words, rulings)), expected);
+    }
+};
+
+QTEST_MAIN(TestPdfHeadings)
+#include "test_pdf_headings.moc"
