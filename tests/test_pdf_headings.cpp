@@ -80,9 +80,9 @@ private slots:
         QTest::addColumn<int>("headingFace");
         QTest::addColumn<bool>("capitals"); // a section's line in capitals over it
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("its own face") << 2 << false << QStringList{"h3 Quality assessment"};
+        QTest::newRow("its own face") << 2 << false << QStringList{"h2 Quality assessment"};
         QTest::newRow("capitals over it")
-            << 2 << true << QStringList{"h2 METHODS", "h3 Quality assessment"};
+            << 2 << true << QStringList{"h1 METHODS", "h2 Quality assessment"};
         QTest::newRow("the body's face") << 1 << false << QStringList{};
         QTest::newRow("no face known") << 0 << false << QStringList{};
     }

@@ -53,7 +53,7 @@ bool isRunInLabel(const QString &text)
     static const QRegularExpression label(
         QStringLiteral("^(?:definition|theorem|lemma|corollary|proposition|remark|example|proof|conjecture|claim|"
                        "satz|beispiel|bemerkung|beweis|korollar|folgerung|d\\x{E9}finition|th\\x{E9}or\\x{E8}me|"
-                       "exemple|remarque|preuve)\\b\\s*[\\d.]*\\s*(?:\\([^)]*\\))?\\s*[.:]?$"),
+                       "exemple|remarque|preuve)\\b\\s*[\\d.]*\\s*[.:]?\\s*(?:\\([^)]*\\))?\\s*[.:]?$"),
         QRegularExpression::CaseInsensitiveOption);
     return label.match(text.trimmed()).hasMatch();
 }
@@ -142,6 +142,18 @@ void emphasised(DocumentSink &sink, const QString &prefix, const QString &line, 
             at = e.to;
             continue;
         }
+        // Marks side by side ("\u2020\u2217"): each symbol that a note has
+        // refers to it, the others stay as they are.
+        if (e.raised && notes && start == e.from && e.to - start > 1 && !line.at(start).isDigit()) {
+            for (int c = start; c < e.to; ++c) {
+                if (notes->contains(QString(line.at(c))))
+                    sink.noteReference(QString(line.at(c)));
+                else
+                    sink.text(QString(line.at(c)));
+            }
+            at = e.to;
+            continue;
+        }
         Doc::Style style;
         style.bold = e.bold;
         style.italic = e.italic;
@@ -189,8 +201,12 @@ PageNotes findNotes(const PageLines &page, const QVector<int> &tableAt, const QV
         const PageBlock &block = page.blocks.at(b);
         for (int l = 0; tableAt.at(b) < 0 && l < block.lines.size(); ++l) {
             for (const Emphasis &e : block.emphasis.at(l)) {
-                if (e.raised && e.from > 0)
-                    raisedMarks.insert(block.lines.at(l).mid(e.from, e.to - e.from));
+                if (!e.raised || e.from == 0)
+                    continue;
+                const QString mark = block.lines.at(l).mid(e.from, e.to - e.from);
+                raisedMarks.insert(mark);
+                for (int c = 0; c < mark.size() && mark.size() > 1 && !mark.at(0).isDigit(); ++c)
+                    raisedMarks.insert(QString(mark.at(c))); // each of the symbols side by side
             }
         }
     }

@@ -25,13 +25,11 @@ bool upright(const QLineF &l)
 
 } // namespace
 
-bool inDrawing(const QRectF &box, const QVector<QLineF> &rulings, const QVector<Line> &lines)
+// The frame nearest round a box: the closest drawn line above and below it
+// that runs over all its width, left and right over all its height; null
+// where a side has none.
+QRectF frameRound(const QRectF &box, const QVector<QLineF> &rulings, qreal slack)
 {
-    if (rulings.size() < 8 || box.isEmpty())
-        return false;
-    // The frame nearest around the box: the closest line above and below
-    // that runs over all its width, left and right over all its height.
-    const qreal slack = 1.0;
     qreal top = std::numeric_limits<qreal>::lowest(), bottom = std::numeric_limits<qreal>::max();
     qreal left = std::numeric_limits<qreal>::lowest(), right = std::numeric_limits<qreal>::max();
     for (const QLineF &l : rulings) {
@@ -55,28 +53,48 @@ bool inDrawing(const QRectF &box, const QVector<QLineF> &rulings, const QVector<
     }
     if (top == std::numeric_limits<qreal>::lowest() || bottom == std::numeric_limits<qreal>::max()
         || left == std::numeric_limits<qreal>::lowest() || right == std::numeric_limits<qreal>::max())
+        return QRectF();
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+bool inDrawing(const QRectF &box, const QVector<QLineF> &rulings, const QVector<Line> &lines, qreal body)
+{
+    if (rulings.size() < 8 || box.isEmpty())
         return false;
-    // A frame round lines of prose (a page's border, a sidebar's box) is no
-    // figure: a figure's labels are short beside its frame.
-    const QRectF frame(QPointF(left, top), QPointF(right, bottom));
-    int prose = 0;
-    for (const Line &line : lines)
-        prose += frame.contains(line.box.center()) && line.box.width() > 0.6 * frame.width();
-    if (prose >= 3)
-        return false;
-    // A figure draws more inside its frame than the frame: other boxes,
-    // lines between them.
-    const QRectF inner = frame.adjusted(slack, slack, -slack, -slack);
-    int drawn = 0;
-    for (const QLineF &l : rulings) {
-        if (!inner.contains(l.p1()) || !inner.contains(l.p2()))
-            continue;
-        // A rule under the box's own text (an underline) is not a shape.
-        if (across(l) && l.y1() >= box.top() - slack && l.y1() <= box.bottom() + 2 * slack
-            && std::min(l.x1(), l.x2()) >= box.left() - 2 * slack && std::max(l.x1(), l.x2()) <= box.right() + 2 * slack)
-            continue;
-        if (++drawn >= 4)
-            return true;
+    const qreal slack = 1.0;
+    // From the frame nearest round the box outwards (a diagram's box of a
+    // class, then the diagram's own frame), a few frames deep.
+    QRectF inside = box;
+    for (int depth = 0; depth < 4; ++depth) {
+        const QRectF frame = frameRound(inside, rulings, slack);
+        if (frame.isNull())
+            return false;
+        // A frame round lines of prose (a page's border, a sidebar's box)
+        // is no figure: a figure's labels are short beside its frame, or
+        // smaller than the body's type.
+        int prose = 0;
+        for (const Line &line : lines) {
+            prose += frame.contains(line.box.center()) && line.box.width() > 0.6 * frame.width()
+                && line.height > 0.85 * body;
+        }
+        if (prose >= 3)
+            return false;
+        // A figure draws more inside its frame than the frame: other boxes,
+        // lines between them.
+        const QRectF inner = frame.adjusted(slack, slack, -slack, -slack);
+        int drawn = 0;
+        for (const QLineF &l : rulings) {
+            if (!inner.contains(l.p1()) || !inner.contains(l.p2()))
+                continue;
+            // A rule under the box's own text (an underline) is not a shape.
+            if (across(l) && l.y1() >= box.top() - slack && l.y1() <= box.bottom() + 2 * slack
+                && std::min(l.x1(), l.x2()) >= box.left() - 2 * slack
+                && std::max(l.x1(), l.x2()) <= box.right() + 2 * slack)
+                continue;
+            if (++drawn >= 4)
+                return true;
+        }
+        inside = frame.adjusted(-2 * slack, -2 * slack, 2 * slack, 2 * slack);
     }
     return false;
 }

@@ -60,7 +60,8 @@ QString edgeKey(const QString &line);
 // The block alone at the page's top or foot that is its number, else -1.
 int pageNumberBlock(const PageLines &page);
 // Whether text is a note's mark set apart: a number of up to three
-// digits, an asterisk, a dagger or a section sign.
+// digits, or up to three of the symbols notes are marked with (asterisks,
+// daggers, section and paragraph signs, double bars).
 bool isNoteMark(const QString &mark);
 
 // pdf_block_roles.cpp: what a block is.
@@ -76,10 +77,11 @@ bool isRunInLabel(const QString &text);
 // "4.2.1" 3...; 0 where the text starts with no such number.
 int numberingDepth(const QString &text);
 // pdf_drawn_areas.cpp: whether a box (a block's) stands inside a figure the
-// page draws: the frame nearest round it (drawn lines above, below and to
-// either side) holds other drawn shapes too, and not most of the page's
-// lines (a page's border).
-bool inDrawing(const QRectF &box, const QVector<QLineF> &rulings, const QVector<Line> &lines);
+// page draws: a frame round it (drawn lines above, below and to either
+// side; the nearest, or one round that, a few deep) holds other drawn
+// shapes too, and no lines of prose in the body's type (a page's border, a
+// sidebar's box).
+bool inDrawing(const QRectF &box, const QVector<QLineF> &rulings, const QVector<Line> &lines, qreal body);
 // Whether a text's letters are all capitals, three of them at least.
 bool inCapitals(const QString &text);
 // The face most of the page's characters are set in (0: none known).

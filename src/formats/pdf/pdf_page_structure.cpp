@@ -450,7 +450,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         for (int l = block.from.first(); l <= lastLine; ++l)
             blockBox = blockBox.isNull() ? lines.at(l).box : blockBox.united(lines.at(l).box);
         // Text of a drawn figure (a diagram's boxes) is the figure's.
-        const bool drawn = inDrawing(blockBox, neighbours.rulings, lines);
+        const bool drawn = inDrawing(blockBox, neighbours.rulings, lines, body);
         Doc::Block heading;
         heading.kind = Doc::BlockKind::Heading;
         const auto title = titles.constFind(titleKey(text));
@@ -484,7 +484,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
                     && (!ownFace || capitals || lines.at(next.from.first()).startFace != face);
                 const bool overSubHeading = capitals && nextOwn > 0 && nextOwn <= 2 && blockFace(page, next, nextOwn) == face;
                 if (overParagraph || overSubHeading)
-                    heading.level = std::min(6, std::max(2, deepest + 1) + (ownFace && !bold && !capitals ? 1 : 0));
+                    heading.level = std::min(6, std::max(2, deepest + 1) - (capitals ? 1 : 0));
             }
         }
         // A numbered title in bold at the body's size ("1.2.1 Engine power"):

@@ -240,10 +240,18 @@ bool headingEndsAt(const Line &a, const Line &b)
     if (b.text.isEmpty() || a.text.trimmed().isEmpty())
         return false;
     const QChar end = a.text.trimmed().back();
-    if (QStringLiteral(".,;:-").contains(end) || !(b.text.at(0).isUpper() || b.text.at(0).isDigit()))
+    // What follows starts a sentence, a number, or under a numbered heading
+    // a list's item ("a) ...").
+    if (QStringLiteral(".,;:-").contains(end)
+        || !(b.text.at(0).isUpper() || b.text.at(0).isDigit()
+             || (startsNumbered(a.text) && !listMark(b.text).isEmpty())))
         return false;
     // A short line in larger type over another: a heading over its text.
     if (a.height > 1.15 * b.height && a.text.size() <= 120 && a.box.right() < b.box.right() - 2 * a.height)
+        return true;
+    // Or over a line that starts in another face, however long: a
+    // sub-heading or a paragraph, not the heading's own next line.
+    if (a.height > 1.15 * b.height && a.text.size() <= 120 && a.face > 0 && b.startFace > 0 && b.startFace != a.face)
         return true;
     if (endsInOwnFace(a, b) || capitalsOver(a, b))
         return true;
@@ -598,7 +606,11 @@ bool isLoneMark(const QString &mark)
 
 bool isNoteMark(const QString &mark)
 {
-    static const QRegularExpression note(QStringLiteral("^(?:\\d{1,3}|[*\\x{2020}\\x{2021}\\x{00A7}])$"));
+    // Symbols in their usual order (* \u2020 \u2021 \u00A7 \u00B6 \u2016), the
+    // asterisk also as the operator U+2217; a paper's authors may carry two
+    // side by side ("\u2020\u2217": a place and a note).
+    static const QRegularExpression note(
+        QStringLiteral("^(?:\\d{1,3}|[*\\x{2217}\\x{2020}\\x{2021}\\x{00A7}\\x{00B6}\\x{2016}]{1,3})$"));
     return note.match(mark).hasMatch();
 }
 
