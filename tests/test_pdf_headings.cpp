@@ -1,6 +1,6 @@
 // Which blocks of a PDF page are headings, on pages made of placed words:
 // a face of its own where no font says bold, the people under a paper's
-// title, the labels of a drawn figure.
+// title, the labels of a drawn figure; and notes marked with symbols.
 #include <QtTest>
 
 #include "install_formats.h"
@@ -174,6 +174,84 @@ private slots:
         }
         placeParagraph(words, y + 230, 5, 0);
         QCOMPARE(headings(html(words, rulings)), expected);
+    }
+
+    // Headings that Poppler reads in pieces or runs into what follows stay
+    // whole and apart: a section's number read after its title, a heading in
+    // larger type over a sub-heading in another face, a numbered heading
+    // over the items of a list.
+    void headingsApart_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("number read after its title") << "number after" << QStringList{"h2 3.2 Turning gear"};
+        QTest::newRow("larger over another face")
+            << "faces" << QStringList{"h3 Exercises and Solutions", "h4 Exercise 8"};
+        QTest::newRow("numbered over a list") << "list" << QStringList{"h3 2.3.4 Crankcase relief valves"};
+    }
+    void headingsApart()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QStringList, expected);
+        QVector<Word> words;
+        qreal y = placeParagraph(words, 60, 4, layout == "faces" ? 1 : 0) + 10;
+        if (layout == "number after") {
+            placeLine(words, QStringLiteral("Turning gear"), 110, y);
+            for (int i = words.size() - 2; i < words.size(); ++i)
+                words[i].bold = true;
+            placeLine(words, QStringLiteral("3.2"), 72, y);
+            words.last().bold = true;
+            placeParagraph(words, y + 12, 4, 0);
+        } else if (layout == "faces") {
+            placeLine(words, QStringLiteral("Exercises and Solutions"), 72, y + 4, 12, 3);
+            placeLine(words, QStringLiteral("Exercise 8"), 72, y + 18, 10, 2);
+            placeParagraph(words, y + 30, 4, 1);
+        } else {
+            placeLine(words, QStringLiteral("2.3.4 Crankcase relief valves"), 72, y);
+            for (int i = words.size() - 4; i < words.size(); ++i)
+                words[i].bold = true;
+            placeLine(words, QStringLiteral("a) Engines of a cylinder diameter of 200 mm and above are to be"), 72, y + 12);
+            placeLine(words, QStringLiteral("provided with crankcase explosion relief valves as follows"), 84, y + 24);
+            placeLine(words, QStringLiteral("b) The valves are to be type tested in a configuration that"), 72, y + 36);
+            placeLine(words, QStringLiteral("represents the installation arrangements that will be used"), 84, y + 48);
+        }
+        // As the reader hands them on: in reading order.
+        const QString page = html(PdfTextRules::readingOrder(words));
+        QVERIFY2(headings(page) == expected, qPrintable(page));
+    }
+
+    // Notes marked with symbols: the operator asterisk and a dagger after an
+    // author's name ("Cohan\u2020\u2217"), the note at the page's foot
+    // starting with one of them. The symbol with a note refers to it, the
+    // other stays as printed.
+    void notesMarkedWithSymbols_data()
+    {
+        QTest::addColumn<QString>("raised");
+        QTest::addColumn<QString>("noteMark");
+        QTest::addColumn<QString>("reference"); // as the Markdown writes it after "Cohan"
+        QTest::newRow("two side by side") << QStringLiteral("\u2020\u2217") << QStringLiteral("\u2217")
+                                          << QStringLiteral("\u2020[^");
+        QTest::newRow("a double dagger") << QStringLiteral("\u2021") << QStringLiteral("\u2021") << QStringLiteral("[^");
+        QTest::newRow("a section sign") << QStringLiteral("\u00A7") << QStringLiteral("\u00A7") << QStringLiteral("[^");
+    }
+    void notesMarkedWithSymbols()
+    {
+        QFETCH(QString, raised);
+        QFETCH(QString, noteMark);
+        QFETCH(QString, reference);
+        QVector<Word> words;
+        placeLine(words, QStringLiteral("The study by Arman Cohan"), 72, 60);
+        words.last().endsLine = false;
+        Word mark;
+        mark.text = raised;
+        mark.box = QRectF(words.last().box.right() + 0.5, 50, 3.5 * raised.size(), 6);
+        mark.endsLine = true;
+        words << mark;
+        placeParagraph(words, 72, 30, 0);
+        placeLine(words, noteMark + QStringLiteral(" Equal contribution to this work"), 72, 740, 8);
+        const QString md = PdfTextRules::pageOutput(words, OutputForm::Id::Markdown);
+        QVERIFY2(md.contains(QStringLiteral("Cohan") + reference), qPrintable(md));
+        QVERIFY2(md.contains(QLatin1String("]: Equal contribution to this work")), qPrintable(md));
     }
 };
 
