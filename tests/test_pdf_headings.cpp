@@ -188,13 +188,15 @@ private slots:
         QTest::newRow("larger over another face")
             << "faces" << QStringList{"h3 Exercises and Solutions", "h4 Exercise 8"};
         QTest::newRow("numbered over a list") << "list" << QStringList{"h3 2.3.4 Crankcase relief valves"};
+        QTest::newRow("set tight under a paragraph")
+            << "tight" << QStringList{"h3 Water levels", "h4 Spring floods"};
     }
     void headingsApart()
     {
         QFETCH(QString, layout);
         QFETCH(QStringList, expected);
         QVector<Word> words;
-        qreal y = placeParagraph(words, 60, 4, layout == "faces" ? 1 : 0) + 10;
+        qreal y = placeParagraph(words, 60, 4, layout == "faces" || layout == "tight" ? 1 : 0) + 10;
         if (layout == "number after") {
             placeLine(words, QStringLiteral("Turning gear"), 110, y);
             for (int i = words.size() - 2; i < words.size(); ++i)
@@ -206,6 +208,20 @@ private slots:
             placeLine(words, QStringLiteral("Exercises and Solutions"), 72, y + 4, 12, 3);
             placeLine(words, QStringLiteral("Exercise 8"), 72, y + 18, 10, 2);
             placeParagraph(words, y + 30, 4, 1);
+        } else if (layout == "tight") {
+            // A word processor's one-line paragraphs and headings, each a
+            // line's space under the other.
+            placeLine(words, QStringLiteral("The year saw the network grow in every region it serves."), 72, y, 10, 1);
+            placeLine(words, QStringLiteral("Water levels"), 72, y + 14, 12, 2);
+            placeLine(words, QStringLiteral("Levels stayed within their usual range for most of the year."), 72, y + 28,
+                      10, 1);
+            placeLine(words, QStringLiteral("Spring floods"), 72, y + 42, 10, 2);
+            for (int i = words.size() - 2; i < words.size(); ++i)
+                words[i].bold = true;
+            placeLine(words, QStringLiteral("The spring floods came early and left little damage behind them."), 72,
+                      y + 56, 10, 1);
+            placeLine(words, QStringLiteral("A dry summer lowered the lakes of the north by half a metre again."), 72,
+                      y + 70, 10, 1);
         } else {
             placeLine(words, QStringLiteral("2.3.4 Crankcase relief valves"), 72, y);
             for (int i = words.size() - 4; i < words.size(); ++i)
@@ -218,6 +234,32 @@ private slots:
         // As the reader hands them on: in reading order.
         const QString page = html(PdfTextRules::readingOrder(words));
         QVERIFY2(headings(page) == expected, qPrintable(page));
+    }
+
+    // A first page's number just over the line that names the proceedings
+    // at its foot, nothing between them, is the page's: left out of the
+    // Markdown. A number with text between it and the foot stays.
+    void numberOverTheFootLine_data()
+    {
+        QTest::addColumn<qreal>("numberAt"); // its baseline; the foot's lines at 760 and 770
+        QTest::addColumn<bool>("left");
+        QTest::newRow("just over the foot") << qreal(745) << true;
+        QTest::newRow("text between") << qreal(700) << false;
+    }
+    void numberOverTheFootLine()
+    {
+        QFETCH(qreal, numberAt);
+        QFETCH(bool, left);
+        QVector<Word> words;
+        placeParagraph(words, 60, 40, 0);
+        if (!left)
+            placeLine(words, QStringLiteral("A last short line of the body under the number here."), 72, 730);
+        placeLine(words, QStringLiteral("84"), 290, numberAt);
+        placeLine(words, QStringLiteral("Proceedings of the Annual Meeting, pages 84-91"), 150, 760, 8);
+        placeLine(words, QStringLiteral("New Orleans, June 2018. Association for Reading"), 150, 770, 8);
+        const QString md = PdfTextRules::pageOutput(words, OutputForm::Id::Markdown);
+        QVERIFY2(md.contains(QLatin1String("\n84\n")) != left, qPrintable(md));
+        QVERIFY2(md.contains(QLatin1String("Proceedings of the Annual Meeting")), qPrintable(md));
     }
 
     // Notes marked with symbols: the operator asterisk and a dagger after an

@@ -74,6 +74,58 @@ int numberingDepth(const QString &text)
     return 1;
 }
 
+// A short line all in one face over a line that starts in another, at
+// about its size (faces of one size differ in their boxes' heights): a
+// heading over its paragraph where the fonts do not say which is bold (a
+// publisher's faces named by number).
+bool endsInOwnFace(const Line &a, const Line &b)
+{
+    if (a.face <= 0 || b.startFace == a.face || b.startFace == 0 || a.text.size() > 80 || a.height < 0.9 * b.height
+        || a.height > 1.15 * b.height || a.box.right() > b.box.right() - 2 * a.height || isRunInLabel(a.text))
+        return false;
+    int letters = 0, shown = 0;
+    for (const QChar c : a.text) {
+        letters += c.isLetter();
+        shown += !c.isSpace();
+    }
+    return letters >= 3 && 4 * letters >= 3 * shown && !a.text.at(0).isLower();
+}
+
+// A short line in capitals, all in one face, over a line in small letters
+// at about its size: a section's heading over its first sub-heading, or
+// over its paragraph ("METHODS", then "Search strategy").
+bool capitalsOver(const Line &a, const Line &b)
+{
+    return a.face > 0 && a.text.size() <= 40 && a.height >= 0.9 * b.height && a.height <= 1.15 * b.height
+        && inCapitals(a.text) && !inCapitals(b.text) && !isPageNumber(a.text);
+}
+
+// A number alone just over the foot block or under the top one, nothing
+// between them (a first page's number over the line that names the
+// proceedings), is the page's: its line goes into furniture.
+void numbersBesideEdges(const PageLines &page, const QVector<int> &tableAt, QSet<int> &furniture)
+{
+    const auto [top, bottom] = edgeBlocks(page);
+    const QRectF topBox = page.lines.at(page.blocks.at(top).last).box;        // the top block's last line
+    const QRectF footBox = page.lines.at(page.blocks.at(bottom).from.first()).box; // the foot block's first
+    for (int b = 0; b < page.blocks.size(); ++b) {
+        const PageBlock &block = page.blocks.at(b);
+        if (b == top || b == bottom || block.lines.size() != 1 || tableAt.at(b) >= 0 || !isPageNumber(block.lines.first()))
+            continue;
+        const QRectF box = page.lines.at(block.from.first()).box;
+        const bool overFoot = footBox.top() - box.bottom() >= 0 && footBox.top() - box.bottom() < 3 * box.height();
+        const bool underTop = box.top() - topBox.bottom() >= 0 && box.top() - topBox.bottom() < 3 * box.height();
+        if (!overFoot && !underTop)
+            continue;
+        const qreal from = overFoot ? box.bottom() : topBox.bottom(), to = overFoot ? footBox.top() : box.top();
+        const bool between = std::any_of(page.lines.cbegin(), page.lines.cend(), [&](const Line &line) {
+            return line.box.center().y() > from && line.box.center().y() < to;
+        });
+        if (!between)
+            furniture.insert(block.from.first());
+    }
+}
+
 bool inCapitals(const QString &text)
 {
     int letters = 0;

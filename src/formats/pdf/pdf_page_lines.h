@@ -82,6 +82,14 @@ int numberingDepth(const QString &text);
 // shapes too, and no lines of prose in the body's type (a page's border, a
 // sidebar's box).
 bool inDrawing(const QRectF &box, const QVector<QLineF> &rulings, const QVector<Line> &lines, qreal body);
+// Where a heading ends with no more space than a line's, where the fonts
+// do not say bold: a short line in one face over a line that starts in
+// another (endsInOwnFace), a short line in capitals over one in small
+// letters (capitalsOver).
+bool endsInOwnFace(const Line &a, const Line &b);
+bool capitalsOver(const Line &a, const Line &b);
+// Lines of lone page numbers next to the page's top or foot block.
+void numbersBesideEdges(const PageLines &page, const QVector<int> &tableAt, QSet<int> &furniture);
 // Whether a text's letters are all capitals, three of them at least.
 bool inCapitals(const QString &text);
 // The face most of the page's characters are set in (0: none known).

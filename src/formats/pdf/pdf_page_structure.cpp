@@ -292,6 +292,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
                     furniture.insert(block.from.at(l));
             }
         }
+        numbersBesideEdges(page, tableAt, furniture);
     }
     // The lines the page before carries on its own last paragraph go too.
     for (const PageBlock &block : qAsConst(page.blocks)) {

@@ -206,32 +206,6 @@ bool startsNumbered(const QString &text)
     return numbered.match(text).hasMatch();
 }
 
-// A short line all in one face over a line that starts in another, at
-// about its size (faces of one size differ in their boxes' heights): a
-// heading over its paragraph where the fonts do not say which is bold (a
-// publisher's faces named by number).
-bool endsInOwnFace(const Line &a, const Line &b)
-{
-    if (a.face <= 0 || b.startFace == a.face || b.startFace == 0 || a.text.size() > 80 || a.height < 0.9 * b.height
-        || a.height > 1.15 * b.height || a.box.right() > b.box.right() - 2 * a.height || isRunInLabel(a.text))
-        return false;
-    int letters = 0, shown = 0;
-    for (const QChar c : a.text) {
-        letters += c.isLetter();
-        shown += !c.isSpace();
-    }
-    return letters >= 3 && 4 * letters >= 3 * shown && !a.text.at(0).isLower();
-}
-
-// A short line in capitals, all in one face, over a line in small letters
-// at about its size: a section's heading over its first sub-heading, or
-// over its paragraph ("METHODS", then "Search strategy").
-bool capitalsOver(const Line &a, const Line &b)
-{
-    return a.face > 0 && a.text.size() <= 40 && a.height >= 0.9 * b.height && a.height <= 1.15 * b.height
-        && inCapitals(a.text) && !inCapitals(b.text) && !isPageNumber(a.text);
-}
-
 // A heading in bold stands apart from what follows it with no more space
 // than a line's: the paragraph it heads (a line not in bold), its
 // sub-heading in bold of another size or under its own number.
@@ -262,6 +236,20 @@ bool headingEndsAt(const Line &a, const Line &b)
     return startsNumbered(b.text) || std::max(a.height, b.height) > 1.06 * std::min(a.height, b.height);
 }
 
+// A paragraph's last line, ending its sentence, over a short line in bold
+// or in larger type of another face: the next heading starts there, with no
+// more space than a line's (a word processor's headings set tight).
+bool headingStartsAt(const Line &a, const Line &b)
+{
+    const QString end = a.text.trimmed();
+    if (end.isEmpty() || !QStringLiteral(".!?").contains(end.back()) || b.text.size() > 80 || b.text.isEmpty()
+        || !b.text.at(0).isUpper() || isRunInLabel(b.text))
+        return false;
+    if (lineAllBold(b) && !lineAllBold(a) && b.height >= a.height)
+        return true;
+    return b.face > 0 && a.face != b.face && b.height > 1.06 * a.height;
+}
+
 // For each pair of consecutive lines, whether an empty line goes between them.
 QVector<Break> blockBreaks(const QVector<Line> &lines)
 {
@@ -274,7 +262,8 @@ QVector<Break> blockBreaks(const QVector<Line> &lines)
         const qreal d = b.base - a.base;
         if (breaks.at(i) == Break::None && d >= kNotASpacing * std::max(a.height, b.height))
             spacing[i] = d;
-        if (breaks.at(i) == Break::None && d >= kNotASpacing * std::max(a.height, b.height) && headingEndsAt(a, b))
+        if (breaks.at(i) == Break::None && d >= kNotASpacing * std::max(a.height, b.height)
+            && (headingEndsAt(a, b) || headingStartsAt(a, b)))
             breaks[i] = Break::Gap;
     }
     // A spacing is compared with those of the pairs beside it in the same
