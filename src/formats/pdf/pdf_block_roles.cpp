@@ -88,7 +88,7 @@ bool endsInOwnFace(const Line &a, const Line &b)
         letters += c.isLetter();
         shown += !c.isSpace();
     }
-    return letters >= 3 && 4 * letters >= 3 * shown && !a.text.at(0).isLower();
+    return letters >= 3 && 4 * letters >= 3 * shown && startsCapital(a.text);
 }
 
 // A short line in capitals, all in one face, over a line in small letters
@@ -128,13 +128,22 @@ void numbersBesideEdges(const PageLines &page, const QVector<int> &tableAt, QSet
 
 bool inCapitals(const QString &text)
 {
-    int letters = 0;
+    int capitals = 0;
     for (const QChar c : text) {
-        if (c.isLower())
+        if (c.isLetter() && !c.isUpper())
             return false;
-        letters += c.isLetter();
+        capitals += c.isUpper();
     }
-    return letters >= 3;
+    return capitals >= 3;
+}
+
+bool startsCapital(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.isLetter())
+            return c.isUpper();
+    }
+    return false;
 }
 
 int bodyFace(const PageLines &page)

@@ -90,8 +90,11 @@ bool endsInOwnFace(const Line &a, const Line &b);
 bool capitalsOver(const Line &a, const Line &b);
 // Lines of lone page numbers next to the page's top or foot block.
 void numbersBesideEdges(const PageLines &page, const QVector<int> &tableAt, QSet<int> &furniture);
-// Whether a text's letters are all capitals, three of them at least.
+// Whether a text's letters are all capitals, three of them at least (a
+// script without capitals has none).
 bool inCapitals(const QString &text);
+// Whether a text's first letter is a capital.
+bool startsCapital(const QString &text);
 // The face most of the page's characters are set in (0: none known).
 int bodyFace(const PageLines &page);
 // The one face of a block's first `own` lines, none in italic; -1 where

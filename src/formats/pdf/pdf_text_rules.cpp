@@ -225,7 +225,8 @@ bool headingEndsAt(const Line &a, const Line &b)
         return true;
     // Or over a line that starts in another face, however long: a
     // sub-heading or a paragraph, not the heading's own next line.
-    if (a.height > 1.15 * b.height && a.text.size() <= 120 && a.face > 0 && b.startFace > 0 && b.startFace != a.face)
+    if (a.height > 1.15 * b.height && a.text.size() <= 120 && a.face > 0 && b.startFace > 0 && b.startFace != a.face
+        && startsCapital(a.text))
         return true;
     if (endsInOwnFace(a, b) || capitalsOver(a, b))
         return true;
