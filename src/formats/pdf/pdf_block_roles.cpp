@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include "pdf_page_lines.h"
@@ -52,7 +53,7 @@ bool isRunInLabel(const QString &text)
     static const QRegularExpression label(
         QStringLiteral("^(?:definition|theorem|lemma|corollary|proposition|remark|example|proof|conjecture|claim|"
                        "satz|beispiel|bemerkung|beweis|korollar|folgerung|d\\x{E9}finition|th\\x{E9}or\\x{E8}me|"
-                       "exemple|remarque|preuve)\\b\\s*[\\d.]*\\s*(?:\\([^)]*\\))?\\s*[.:]?$"),
+                       "exemple|remarque|preuve)\\b\\s*[\\d.]*\\s*[.:]?\\s*(?:\\([^)]*\\))?\\s*[.:]?$"),
         QRegularExpression::CaseInsensitiveOption);
     return label.match(text.trimmed()).hasMatch();
 }
@@ -71,6 +72,111 @@ int numberingDepth(const QString &text)
     if (!m.captured(2).isEmpty())
         return std::min(6, int(m.captured(3).count(QLatin1Char('.'))) + 1);
     return 1;
+}
+
+// A short line all in one face over a line that starts in another, at
+// about its size (faces of one size differ in their boxes' heights): a
+// heading over its paragraph where the fonts do not say which is bold (a
+// publisher's faces named by number).
+bool endsInOwnFace(const Line &a, const Line &b)
+{
+    if (a.face <= 0 || b.startFace == a.face || b.startFace == 0 || a.text.size() > 80 || a.height < 0.9 * b.height
+        || a.height > 1.15 * b.height || a.box.right() > b.box.right() - 2 * a.height || isRunInLabel(a.text))
+        return false;
+    int letters = 0, shown = 0;
+    for (const QChar c : a.text) {
+        letters += c.isLetter();
+        shown += !c.isSpace();
+    }
+    return letters >= 3 && 4 * letters >= 3 * shown && startsCapital(a.text);
+}
+
+// A short line in capitals, all in one face, over a line in small letters
+// at about its size: a section's heading over its first sub-heading, or
+// over its paragraph ("METHODS", then "Search strategy").
+bool capitalsOver(const Line &a, const Line &b)
+{
+    return a.face > 0 && a.text.size() <= 40 && a.height >= 0.9 * b.height && a.height <= 1.15 * b.height
+        && inCapitals(a.text) && !inCapitals(b.text) && !isPageNumber(a.text);
+}
+
+// A number alone just over the foot block or under the top one, nothing
+// between them (a first page's number over the line that names the
+// proceedings), is the page's: its line goes into furniture.
+void numbersBesideEdges(const PageLines &page, const QVector<int> &tableAt, QSet<int> &furniture)
+{
+    const auto [top, bottom] = edgeBlocks(page);
+    const QRectF topBox = page.lines.at(page.blocks.at(top).last).box;        // the top block's last line
+    const QRectF footBox = page.lines.at(page.blocks.at(bottom).from.first()).box; // the foot block's first
+    for (int b = 0; b < page.blocks.size(); ++b) {
+        const PageBlock &block = page.blocks.at(b);
+        if (b == top || b == bottom || block.lines.size() != 1 || tableAt.at(b) >= 0 || !isPageNumber(block.lines.first()))
+            continue;
+        const QRectF box = page.lines.at(block.from.first()).box;
+        const bool overFoot = footBox.top() - box.bottom() >= 0 && footBox.top() - box.bottom() < 3 * box.height();
+        const bool underTop = box.top() - topBox.bottom() >= 0 && box.top() - topBox.bottom() < 3 * box.height();
+        if (!overFoot && !underTop)
+            continue;
+        const qreal from = overFoot ? box.bottom() : topBox.bottom(), to = overFoot ? footBox.top() : box.top();
+        const bool between = std::any_of(page.lines.cbegin(), page.lines.cend(), [&](const Line &line) {
+            return line.box.center().y() > from && line.box.center().y() < to;
+        });
+        if (!between)
+            furniture.insert(block.from.first());
+    }
+}
+
+bool inCapitals(const QString &text)
+{
+    int capitals = 0;
+    for (const QChar c : text) {
+        if (c.isLetter() && !c.isUpper())
+            return false;
+        capitals += c.isUpper();
+    }
+    return capitals >= 3;
+}
+
+bool startsCapital(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.isLetter())
+            return c.isUpper();
+    }
+    return false;
+}
+
+int bodyFace(const PageLines &page)
+{
+    QHash<int, int> weight;
+    for (const Line &line : page.lines) {
+        if (line.face > 0)
+            weight[line.face] += line.text.size();
+    }
+    int face = 0, most = 0;
+    for (auto it = weight.cbegin(); it != weight.cend(); ++it) {
+        if (it.value() > most || (it.value() == most && it.key() < face)) {
+            most = it.value();
+            face = it.key();
+        }
+    }
+    return face;
+}
+
+int blockFace(const PageLines &page, const PageBlock &block, int own)
+{
+    int face = 0;
+    for (int l = 0; l < own && l < block.from.size(); ++l) {
+        const int f = page.lines.at(block.from.at(l)).face;
+        if (f < 0 || (face > 0 && f != face))
+            return -1;
+        face = f > 0 ? f : face;
+        for (const Emphasis &e : block.emphasis.at(l)) {
+            if (e.italic)
+                return -1;
+        }
+    }
+    return face;
 }
 
 // A line's text after a prefix of plain text, from its character `from`
@@ -94,6 +200,18 @@ void emphasised(DocumentSink &sink, const QString &prefix, const QString &line, 
             sink.text(line.mid(at, start - at));
         if (e.raised && notes && start == e.from && notes->contains(line.mid(start, e.to - start))) {
             sink.noteReference(line.mid(start, e.to - start));
+            at = e.to;
+            continue;
+        }
+        // Marks side by side ("\u2020\u2217"): each symbol that a note has
+        // refers to it, the others stay as they are.
+        if (e.raised && notes && start == e.from && e.to - start > 1 && !line.at(start).isDigit()) {
+            for (int c = start; c < e.to; ++c) {
+                if (notes->contains(QString(line.at(c))))
+                    sink.noteReference(QString(line.at(c)));
+                else
+                    sink.text(QString(line.at(c)));
+            }
             at = e.to;
             continue;
         }
@@ -144,8 +262,12 @@ PageNotes findNotes(const PageLines &page, const QVector<int> &tableAt, const QV
         const PageBlock &block = page.blocks.at(b);
         for (int l = 0; tableAt.at(b) < 0 && l < block.lines.size(); ++l) {
             for (const Emphasis &e : block.emphasis.at(l)) {
-                if (e.raised && e.from > 0)
-                    raisedMarks.insert(block.lines.at(l).mid(e.from, e.to - e.from));
+                if (!e.raised || e.from == 0)
+                    continue;
+                const QString mark = block.lines.at(l).mid(e.from, e.to - e.from);
+                raisedMarks.insert(mark);
+                for (int c = 0; c < mark.size() && mark.size() > 1 && !mark.at(0).isDigit(); ++c)
+                    raisedMarks.insert(QString(mark.at(c))); // each of the symbols side by side
             }
         }
     }

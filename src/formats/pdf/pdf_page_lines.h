@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <QLineF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,8 @@ struct Line {
     QRectF box;         // all its words
     qreal base = 0;     // the median of its words' bottoms: near the baseline
     qreal height = 0;   // the median of its words' heights: the size of its type
+    int face = 0;       // the face of all its words with letters; -1: of several; 0: not known
+    int startFace = 0;  // its first word's face
 };
 
 // A page's blocks of lines, a hyphen-broken word's halves joined: what both
@@ -57,7 +60,8 @@ QString edgeKey(const QString &line);
 // The block alone at the page's top or foot that is its number, else -1.
 int pageNumberBlock(const PageLines &page);
 // Whether text is a note's mark set apart: a number of up to three
-// digits, an asterisk, a dagger or a section sign.
+// digits, or up to three of the symbols notes are marked with (asterisks,
+// daggers, section and paragraph signs, double bars).
 bool isNoteMark(const QString &mark);
 
 // pdf_block_roles.cpp: what a block is.
@@ -74,6 +78,30 @@ bool isRunInLabel(const QString &text);
 int numberingDepth(const QString &text);
 // Where a block's line l stands: the page lines it is made of, together.
 QRectF lineBox(const PageLines &page, const PageBlock &block, int l);
+// pdf_drawn_areas.cpp: whether a box (a block's) stands inside a figure the
+// page draws: a frame round it (drawn lines above, below and to either
+// side; the nearest, or one round that, a few deep) holds other drawn
+// shapes too, and no lines of prose in the body's type (a page's border, a
+// sidebar's box).
+bool inDrawing(const QRectF &box, const QVector<QLineF> &rulings, const QVector<Line> &lines, qreal body);
+// Where a heading ends with no more space than a line's, where the fonts
+// do not say bold: a short line in one face over a line that starts in
+// another (endsInOwnFace), a short line in capitals over one in small
+// letters (capitalsOver).
+bool endsInOwnFace(const Line &a, const Line &b);
+bool capitalsOver(const Line &a, const Line &b);
+// Lines of lone page numbers next to the page's top or foot block.
+void numbersBesideEdges(const PageLines &page, const QVector<int> &tableAt, QSet<int> &furniture);
+// Whether a text's letters are all capitals, three of them at least (a
+// script without capitals has none).
+bool inCapitals(const QString &text);
+// Whether a text's first letter is a capital.
+bool startsCapital(const QString &text);
+// The face most of the page's characters are set in (0: none known).
+int bodyFace(const PageLines &page);
+// The one face of a block's first `own` lines, none in italic; -1 where
+// they mix faces or italics, 0 where none is known.
+int blockFace(const PageLines &page, const PageBlock &block, int own);
 // The median height of a block's lines, up to its line `last` on the page.
 qreal blockHeight(const PageLines &page, const PageBlock &block, int last);
 // A line's text after a prefix of plain text, from its character `from`

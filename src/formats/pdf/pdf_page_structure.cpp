@@ -203,6 +203,18 @@ bool mostlyLetters(const QString &text)
     return letters > digits;
 }
 
+// Whether block b is a paragraph of two lines at least, in type no larger
+// than the body's (an abstract's may be smaller).
+bool paragraphAt(const PageLines &page, int b, const QVector<int> &tableAt, const QVector<int> &ownLines, qreal body)
+{
+    if (b >= page.blocks.size() || tableAt.at(b) >= 0 || ownLines.at(b) < 2)
+        return false;
+    const PageBlock &block = page.blocks.at(b);
+    const int last = ownLines.at(b) < block.lines.size() ? block.from.at(ownLines.at(b)) - 1 : block.last;
+    const qreal ratio = blockHeight(page, block, last) / body;
+    return ratio > 0.8 && ratio < 1.06;
+}
+
 // The level of a heading in type ratio times the body's, 0 for none.
 int levelOfSize(qreal ratio)
 {
@@ -280,6 +292,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
                     furniture.insert(block.from.at(l));
             }
         }
+        numbersBesideEdges(page, tableAt, furniture);
     }
     // The lines the page before carries on its own last paragraph go too.
     for (const PageBlock &block : qAsConst(page.blocks)) {
@@ -289,6 +302,7 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         }
     }
     const qreal body = bodyHeight(page);
+    const int pageFace = bodyFace(page);
     QHash<QString, int> titles;
     for (const OutlineEntry &entry : outline)
         titles.insert(titleKey(entry.title), entry.depth);
@@ -344,6 +358,13 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
     const QVector<int> &noteBlocks = notes.blocks;
     const QSet<QString> &noteMarks = notes.marks;
 
+    // The page's title (its first heading, before any paragraph, in large
+    // type) while no paragraph has come after it.
+    qreal pageLeft = std::numeric_limits<qreal>::max();
+    for (const Line &line : lines)
+        pageLeft = std::min(pageLeft, line.box.left());
+    QRectF titleBox;
+    bool paragraphSeen = false, headingSeen = false;
     int deepest = 0; // the deepest level of a heading in larger type so far
     // The lines the next page gives this page's last paragraph are written
     // here, once, whatever this page makes of that paragraph.
@@ -440,33 +461,51 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         for (int l = block.from.first(); l <= lastLine; ++l)
             heights.push_back(lines.at(l).height);
         const qreal ratio = median(heights) / body;
+        QRectF blockBox;
+        for (int l = block.from.first(); l <= lastLine; ++l)
+            blockBox = blockBox.isNull() ? lines.at(l).box : blockBox.united(lines.at(l).box);
+        // Text of a drawn figure (a diagram's boxes) is the figure's.
+        const bool drawn = inDrawing(blockBox, neighbours.rulings, lines, body);
         Doc::Block heading;
         heading.kind = Doc::BlockKind::Heading;
         const auto title = titles.constFind(titleKey(text));
         const int depth = numberingDepth(text);
         if (title != titles.constEnd() && !titleKey(text).isEmpty()) {
             heading.level = std::min(title.value() + 1, 6);
-        } else if (!marks.markOf.contains(block.from.first()) && own <= 3 && text.size() <= 200
+        } else if (!drawn && !marks.markOf.contains(block.from.first()) && own <= 3 && text.size() <= 200
                    && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char(',')) && couldBeHeading(text)) {
             heading.level = levelOfSize(ratio);
             // A short block all in bold at the body's size: a heading one
             // level under the deepest one set larger before it on the page.
             // It stands over text: the next block is a paragraph not in
             // bold (bold labels and figures of forms and invoices are not).
-            if (heading.level == 0 && own <= 2 && text.size() <= 120 && ratio > 1 / 1.06 && !text.endsWith(QLatin1Char(';'))
-                && !text.endsWith(QLatin1Char(':')) && !text.at(0).isLower() && allBold(block, own, furniture)
+            // Where the fonts do not say bold, a face other than the body's
+            // over a paragraph that starts in another face does.
+            const int face = blockFace(page, block, own);
+            const bool ownFace = face > 0 && face != pageFace;
+            if (heading.level == 0 && own <= 2 && text.size() <= 120 && ratio > (ownFace ? 0.9 : 1 / 1.06)
+                && !text.endsWith(QLatin1Char(';'))
+                && !text.endsWith(QLatin1Char(':')) && !text.at(0).isLower() && (allBold(block, own, furniture) || ownFace)
                 && mostlyLetters(text) && !isRunInLabel(text) && b + 1 < page.blocks.size() && tableAt.at(b + 1) < 0) {
                 const PageBlock &next = page.blocks.at(b + 1);
                 const int nextOwn = ownLines.at(b + 1);
                 const int nextChars = int(next.lines.mid(0, nextOwn).join(QLatin1Char(' ')).size());
-                if (nextOwn > 0 && (nextOwn >= 2 || nextChars >= 60) && !allBold(next, nextOwn, furniture))
-                    heading.level = std::min(6, std::max(2, deepest + 1));
+                // A face's capitals head a section ("METHODS"), over its
+                // first sub-heading in the face's small letters, or over a
+                // paragraph that starts with a label in that face.
+                const bool bold = allBold(block, own, furniture);
+                const bool capitals = ownFace && !bold && inCapitals(text);
+                const bool overParagraph = nextOwn > 0 && (nextOwn >= 2 || nextChars >= 60) && !allBold(next, nextOwn, furniture)
+                    && (!ownFace || capitals || lines.at(next.from.first()).startFace != face);
+                const bool overSubHeading = capitals && nextOwn > 0 && nextOwn <= 2 && blockFace(page, next, nextOwn) == face;
+                if (overParagraph || overSubHeading)
+                    heading.level = std::min(6, std::max(2, deepest + 1) - (capitals ? 1 : 0));
             }
         }
         // A numbered title in bold at the body's size ("1.2.1 Engine power"):
         // a heading, short and standing over text, whatever the blocks
         // beside it.
-        if (heading.level == 0 && depth > 0 && own <= 2 && text.size() <= 150 && ratio > 0.85
+        if (heading.level == 0 && !drawn && depth > 0 && own <= 2 && text.size() <= 150 && ratio > 0.85
             && !text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char(':')) && couldBeHeading(text)
             && boldAfterNumber(block, own, furniture))
             heading.level = depth;
@@ -476,6 +515,22 @@ void structuredPageEvents(const QVector<Word> &words, const QVector<OutlineEntry
         // the type's levels only where there is none.
         if (heading.level > 0 && depth > 0 && title == titles.constEnd())
             heading.level = depth;
+        // Under a page's title, before its first paragraph, the lines
+        // set under it and not at the text's left edge (its authors, their
+        // places, centred or side by side) are no headings,
+        // though set larger than the body: a heading there stands over a
+        // paragraph.
+        if (heading.level > 0 && !titleBox.isNull() && depth == 0 && title == titles.constEnd()
+            && blockBox.left() > pageLeft + 2 * body
+            && !paragraphAt(page, b + 1, tableAt, ownLines, body))
+            heading.level = 0;
+        if (heading.level > 0 && !paragraphSeen && !headingSeen && ratio >= 1.27)
+            titleBox = blockBox;
+        if (heading.level == 0 && paragraphAt(page, b, tableAt, ownLines, body)) {
+            paragraphSeen = true;
+            titleBox = QRectF();
+        }
+        headingSeen = headingSeen || heading.level > 0;
         if (heading.level > 0) {
             QString shown = text;
             heading.label = listMark(shown);

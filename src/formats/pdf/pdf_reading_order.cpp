@@ -190,8 +190,8 @@ QVector<Word> inReadingOrder(const QVector<Word> &words)
 }
 
 // A section's number set apart from its title on the same baseline ("5.1"
-// at the margin, the title at a tab stop) is one line with it: the number
-// is the heading's, not a line of its own.
+// at the margin, the title at a tab stop) is one line with it, before it:
+// the number is the heading's, not a line of its own.
 void joinSectionNumbers(QVector<Word> &words)
 {
     static const QRegularExpression number(
@@ -209,6 +209,26 @@ void joinSectionNumbers(QVector<Word> &words)
             mark.endsLine = false;
             mark.spaceAfter = true;
         }
+    }
+    // Poppler may read the number after its title: it goes before it.
+    for (int i = 1; i < words.size(); ++i) {
+        const Word &mark = words.at(i);
+        if (!words.at(i - 1).endsLine || !mark.endsLine || !number.match(mark.text).hasMatch())
+            continue;
+        int start = i - 1; // the title's first word
+        while (start > 0 && !words.at(start - 1).endsLine)
+            --start;
+        const Word &first = words.at(start);
+        const qreal type = std::max(mark.box.height(), first.box.height());
+        const qreal gap = first.box.left() - mark.box.right();
+        if (first.text.isEmpty() || !first.text.at(0).isUpper() || qAbs(mark.box.bottom() - first.box.bottom()) >= 0.3 * type
+            || gap <= 0 || gap >= 5 * type)
+            continue;
+        Word moved = mark;
+        moved.endsLine = false;
+        moved.spaceAfter = true;
+        words.remove(i);
+        words.insert(start, moved);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <TextOutputDev.h>
 
 #include <map>
+
+#include <QHash>
 #include <vector>
 
 
@@ -256,6 +258,7 @@ QVector<PdfTextRules::Word> StyledWords::page(int index, QVector<QLineF> *ruling
             const QString name = font->getFontName() ? QString::fromLatin1(font->getFontName()->c_str()) : QString();
             w.bold = font->isBold() || fontNameIsBold(name);
             w.italic = font->isItalic() || fontNameIsItalic(name);
+            w.face = int(qHash(bareName(name)) & 0x3fffffff) + 1; // a subset's tag aside
         }
         placed.append(std::move(w));
     }

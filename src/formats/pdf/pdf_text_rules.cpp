@@ -103,6 +103,10 @@ QVector<Line> linesOf(const QVector<Word> &words)
             else
                 line.emphasis.append({start, int(line.text.size()), word.bold, word.italic});
         }
+        if (bottoms.empty())
+            line.startFace = word.face;
+        if (std::any_of(word.text.begin(), word.text.end(), [](QChar c) { return c.isLetter(); }))
+            line.face = line.face == 0 || line.face == word.face ? word.face : -1;
         line.box = bottoms.empty() ? word.box : line.box.united(word.box);
         bottoms.push_back(word.box.bottom());
         heights.push_back(word.box.height());
@@ -211,16 +215,41 @@ bool headingEndsAt(const Line &a, const Line &b)
     if (b.text.isEmpty() || a.text.trimmed().isEmpty())
         return false;
     const QChar end = a.text.trimmed().back();
-    if (QStringLiteral(".,;:-").contains(end) || !(b.text.at(0).isUpper() || b.text.at(0).isDigit()))
+    // What follows starts a sentence, a number, or under a numbered heading
+    // a list's item ("a) ...").
+    if (QStringLiteral(".,;:-").contains(end)
+        || !(b.text.at(0).isUpper() || b.text.at(0).isDigit()
+             || (startsNumbered(a.text) && !listMark(b.text).isEmpty())))
         return false;
     // A short line in larger type over another: a heading over its text.
     if (a.height > 1.15 * b.height && a.text.size() <= 120 && a.box.right() < b.box.right() - 2 * a.height)
+        return true;
+    // Or over a line that starts in another face, however long: a
+    // sub-heading or a paragraph, not the heading's own next line.
+    if (a.height > 1.15 * b.height && a.text.size() <= 120 && a.face > 0 && b.startFace > 0 && b.startFace != a.face
+        && startsCapital(a.text))
+        return true;
+    if (endsInOwnFace(a, b) || capitalsOver(a, b))
         return true;
     if (!lineAllBold(a) || isRunInLabel(a.text))
         return false;
     if (!lineAllBold(b))
         return a.box.right() < b.box.right() - 2 * a.height && a.text.size() <= 120;
     return startsNumbered(b.text) || std::max(a.height, b.height) > 1.06 * std::min(a.height, b.height);
+}
+
+// A paragraph's last line, ending its sentence, over a short line in bold
+// or in larger type of another face: the next heading starts there, with no
+// more space than a line's (a word processor's headings set tight).
+bool headingStartsAt(const Line &a, const Line &b)
+{
+    const QString end = a.text.trimmed();
+    if (end.isEmpty() || !QStringLiteral(".!?").contains(end.back()) || b.text.size() > 80 || b.text.isEmpty()
+        || !b.text.at(0).isUpper() || isRunInLabel(b.text))
+        return false;
+    if (lineAllBold(b) && !lineAllBold(a) && b.height >= a.height)
+        return true;
+    return b.face > 0 && a.face != b.face && b.height > 1.06 * a.height;
 }
 
 // For each pair of consecutive lines, whether an empty line goes between them.
@@ -235,7 +264,8 @@ QVector<Break> blockBreaks(const QVector<Line> &lines)
         const qreal d = b.base - a.base;
         if (breaks.at(i) == Break::None && d >= kNotASpacing * std::max(a.height, b.height))
             spacing[i] = d;
-        if (breaks.at(i) == Break::None && d >= kNotASpacing * std::max(a.height, b.height) && headingEndsAt(a, b))
+        if (breaks.at(i) == Break::None && d >= kNotASpacing * std::max(a.height, b.height)
+            && (headingEndsAt(a, b) || headingStartsAt(a, b)))
             breaks[i] = Break::Gap;
     }
     // A spacing is compared with those of the pairs beside it in the same
@@ -567,7 +597,11 @@ bool isLoneMark(const QString &mark)
 
 bool isNoteMark(const QString &mark)
 {
-    static const QRegularExpression note(QStringLiteral("^(?:\\d{1,3}|[*\\x{2020}\\x{2021}\\x{00A7}])$"));
+    // Symbols in their usual order (* \u2020 \u2021 \u00A7 \u00B6 \u2016), the
+    // asterisk also as the operator U+2217; a paper's authors may carry two
+    // side by side ("\u2020\u2217": a place and a note).
+    static const QRegularExpression note(
+        QStringLiteral("^(?:\\d{1,3}|[*\\x{2217}\\x{2020}\\x{2021}\\x{00A7}\\x{00B6}\\x{2016}]{1,3})$"));
     return note.match(mark).hasMatch();
 }
 

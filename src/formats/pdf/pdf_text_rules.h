@@ -39,6 +39,10 @@ struct Word {
     // The way its line runs, in quarter turns clockwise from level (Poppler's
     // rotation: 1 reads down the page, 3 up it), where the reader knows it.
     int rotation = 0;
+    // Which font: words of one font have the same face, whatever their
+    // size; 0 where the reader does not say. A heading in a face of its own
+    // over its paragraph is told apart by it where no font says bold.
+    int face = 0;
 };
 
 // The words of the pages before and after a page, read when asked for (a
