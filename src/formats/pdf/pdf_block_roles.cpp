@@ -121,7 +121,13 @@ void numbersBesideEdges(const PageLines &page, const QVector<int> &tableAt, QSet
         const bool between = std::any_of(page.lines.cbegin(), page.lines.cend(), [&](const Line &line) {
             return line.box.center().y() > from && line.box.center().y() < to;
         });
-        if (!between)
+        // A page number stands alone on its row: a number beside a line
+        // (a contents entry's page, a table's last figure) is the page's text.
+        const bool beside = std::any_of(page.lines.cbegin(), page.lines.cend(), [&](const Line &line) {
+            return &line != &page.lines.at(block.from.first()) && line.box.top() < box.bottom()
+                && line.box.bottom() > box.top();
+        });
+        if (!between && !beside)
             furniture.insert(block.from.first());
     }
 }
