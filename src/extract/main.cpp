@@ -25,6 +25,7 @@
 #include "ocr_settings.h"
 #include "helper_DOCXtoText.h"
 #include "install_formats.h"
+#include "document_info.h"
 #include "helper_PDFtoText.h"
 #include "page_reader.h"
 #include "zygote.h"
@@ -196,6 +197,19 @@ void answerRead(const PageReader *open, const Forms &forms, int first, int end)
         sendDone(read);
 }
 
+// What the document says of itself, with its language when asked.
+void answerDescribe(const QString &path, bool language)
+{
+    try {
+        const QByteArray info = '{' + describeDocument(path, language).jsonMembers() + '}';
+        writeFrame(ExtractionProtocol::Info, info.constData(), quint32(info.size()));
+    } catch (...) {
+        sendFailed(std::current_exception());
+        return;
+    }
+    sendDone(-1);
+}
+
 int answerRequests()
 {
 #ifdef Q_OS_LINUX
@@ -249,6 +263,20 @@ int answerRequests()
         case ExtractionProtocol::Close:
             open.reset();
             break;
+        case ExtractionProtocol::Describe: {
+            char header[4];
+            if (!readFully(0, header, sizeof header))
+                return 1;
+            const quint32 size = qFromLittleEndian<quint32>(header);
+            if (size > ExtractionProtocol::kMaxPathBytes)
+                return 1;
+            QByteArray path(int(size), Qt::Uninitialized);
+            char language = 0;
+            if (!readFully(0, path.data(), size) || !readFully(0, &language, 1))
+                return 1;
+            answerDescribe(QString::fromUtf8(path), language != 0);
+            break;
+        }
         default:
             return 1;
         }

@@ -1,0 +1,75 @@
+// What a PDF says of itself: its document information dictionary, with the
+// XMP metadata's title where the dictionary has none, and the start of its
+// text for the language.
+
+#include <memory>
+#include <mutex>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <poppler-qt5.h>
+
+#include "ExtractionError.h"
+#include "document_info.h"
+#include "language.h"
+
+namespace {
+
+void quiet(const QString &, const QVariant &) {}
+
+// XMP's dc:title: its first rdf:li (the default language's).
+QString xmpTitle(const QString &xmp)
+{
+    static const QRegularExpression title(QStringLiteral("<dc:title>.*?<rdf:li[^>]*>(.*?)</rdf:li>"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = title.match(xmp);
+    if (!m.hasMatch())
+        return QString();
+    QString text = m.captured(1);
+    text.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&apos;"), QLatin1String("'"));
+    return text.replace(QLatin1String("&amp;"), QLatin1String("&")).simplified();
+}
+
+void describe_pdf(const QString &path, DocumentInfo &info)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Poppler::setDebugErrorFunction(quiet, QVariant()); });
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ExtractionError(QStringLiteral("cannot open the file: %1").arg(file.errorString()));
+    const std::unique_ptr<Poppler::Document> doc(Poppler::Document::load(&file));
+    if (!doc || doc->isLocked())
+        return;
+    // A text string of the dictionary: its own line breaks and controls
+    // are no part of what a reader sees.
+    const auto field = [&doc](const char *key) { return doc->info(QLatin1String(key)).simplified(); };
+    info.title = field("Title");
+    info.author = field("Author");
+    info.subject = field("Subject");
+    info.keywords = field("Keywords");
+    info.creator = field("Creator");
+    info.producer = field("Producer");
+    info.created = isoDate(field("CreationDate"));
+    info.modified = isoDate(field("ModDate"));
+    if (info.title.isEmpty())
+        info.title = xmpTitle(doc->metadata());
+    info.pages = doc->numPages();
+    if (!doc->okToCopy())
+        return;
+    // Page::text is the cheap reading, good enough for the language; a page
+    // without a text layer adds nothing.
+    for (int i = 0; i < info.pages && info.sample.size() < Language::kSampleCharacters; ++i) {
+        const std::unique_ptr<Poppler::Page> page(doc->page(i));
+        if (page)
+            info.sample += page->text(QRectF()) + QLatin1Char(' ');
+    }
+}
+
+} // namespace
+
+void installPdfDescriber()
+{
+    Describers::install(Format::Id::Pdf, describe_pdf);
+}
