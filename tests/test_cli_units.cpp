@@ -235,7 +235,7 @@ private slots:
         for (const UsageOption &o : options)
             names += o.names;
         QCOMPARE(names, (QStringList{"-j", "--jobs", "--to", "--elements-text", "--chunk-size", "--chunk-overlap",
-                                     "--chunk-headings", "--headers-footers", "--reflow", "--sheet-values", "--stdout", "--time-limit",
+                                     "--chunk-headings", "--headers-footers", "--front-matter", "--reflow", "--sheet-values", "--stdout", "--time-limit",
                                      "--files-from", "-0", "--null", "--json", "--update", "--output-dir", "--keep-extension", "--ocr",
                                      "--ocr-lang", "--shard", "--serve", "--ordered", "-h", "--help", "--version", "--"}));
         QCOMPARE(options.at(0).argument, QStringLiteral("N"));

@@ -117,6 +117,13 @@ const char *kRussian =
     "долгого обсуждения они решили попросить городской совет о большей доле налогов и провести открытое "
     "собрание в следующем месяце, где каждый сможет высказаться о своих планах и надеждах на будущее.";
 
+const char *kJapanese =
+    "委員会は火曜日に集まり、来年の予算について話し合いました。多くの委員は、図書館には本を買うためのお金と、"
+    "春の嵐から雨漏りしている屋根を直すためのお金がもっと必要だということに同意しました。";
+const char *kChinese =
+    "委员会星期二开会讨论明年的预算。大多数成员同意，图书馆需要更多的钱来买书，并修理自春天暴风雨以来一直漏水的屋顶。"
+    "经过长时间的辩论，他们决定请求市议会分配更多的税收。";
+
 } // namespace
 
 class TestDocumentInfo : public QObject {
@@ -218,6 +225,17 @@ private slots:
         QTest::newRow("html: <title> and <meta>") << path("page.html")
             << "\"kind\":\"html\",\"title\":" + t + ",\"author\":\"Ann O'Neil\",\"subject\":\"What it is\",\"keywords\":\"a, b\","
                "\"created\":null,\"modified\":null,\"producer\":null,\"creator\":null,\"language\":null,\"pages\":null";
+
+        // RTF: \'hh in the code page of \ansicpg, \u with its fallback, escaped braces.
+        QVERIFY(Fixtures::writeFile(path("info.rtf"),
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Times;}}{\\*\\generator Riched20 10.0;}"
+            "{\\info{\\title Notes: the \"first\" draft \\\\ \\'dcn\\'efcode \\u8212? \\u252\\'fc}"
+            "{\\author Ann \\{O'Neil\\}}{\\creatim\\yr2001\\mo2\\dy3\\hr4\\min5}{\\revtim\\yr2002\\mo12\\dy31}}"
+            "\\pard Hello\\par}"));
+        QTest::newRow("rtf: its info group") << path("info.rtf")
+            << "\"kind\":\"rtf\",\"title\":" + t + ",\"author\":\"Ann {O'Neil}\",\"subject\":null,\"keywords\":null,"
+               "\"created\":\"2001-02-03T04:05:00\",\"modified\":\"2002-12-31\",\"producer\":\"Riched20 10.0;\","
+               "\"creator\":null,\"language\":null,\"pages\":null";
     }
 
     void describe()
@@ -311,8 +329,14 @@ private slots:
         QTest::newRow("French") << QString::fromUtf8(kFrench) << "fr";
         QTest::newRow("Spanish") << QString::fromUtf8(kSpanish) << "es";
         QTest::newRow("Russian") << QString::fromUtf8(kRussian) << "ru";
+        QTest::newRow("Japanese, by its kana") << QString::fromUtf8(kJapanese) << "ja";
+        QTest::newRow("Chinese, by its Han alone") << QString::fromUtf8(kChinese) << "zh";
+        // Part numbers and codes between the words tell no language.
+        QTest::newRow("English between codes")
+            << QString::fromUtf8(kEnglish).replace(QLatin1Char(','), QStringLiteral(" 03-7FA81.03 0x2F9A h1 ")) << "en";
         QTest::newRow("too little: a sentence") << "The committee met on Tuesday to discuss the budget." << "";
         QTest::newRow("figures are no words") << QString(QStringLiteral("12 34.5 - | # ").repeated(50)) << "";
+        QTest::newRow("a sheet's name and its numbers") << QStringLiteral("Feuille1 ") + QString(QStringLiteral("7414 7415 ").repeated(200)) << "";
         QTest::newRow("empty") << "" << "";
     }
 

@@ -104,23 +104,60 @@ int wordCount(const QString &text)
 
 QString detect(const QString &text)
 {
+    // What tells a language: words of letters. A token with a figure in it
+    // (a part number, "7FA81", "h1") is left out, and so is punctuation.
     const QString sample = text.left(kSampleCharacters);
-    if (wordCount(sample) < kMinWords)
-        return QString();
-    // Figures, marks and spaces tell no language: letters and single spaces
-    // between words, as the fingerprints were made of.
     QString letters;
     letters.reserve(sample.size());
-    bool space = true;
-    for (const QChar c : sample) {
-        if (c.isLetter() || c.isMark() || c.isSurrogate()) {
-            letters += c.toLower();
-            space = false;
-        } else if (!space) {
-            letters += QLatin1Char(' ');
-            space = true;
+    int words = 0, all = 0, kana = 0, hangul = 0, han = 0;
+    const QVector<uint> ucs4 = sample.toUcs4();
+    for (int i = 0, n = ucs4.size(); i < n;) {
+        while (i < n && QChar::isSpace(ucs4[i]))
+            ++i;
+        int end = i;
+        bool figures = false;
+        for (; end < n && !QChar::isSpace(ucs4[end]); ++end)
+            figures = figures || QChar::isDigit(ucs4[end]);
+        if (figures) {
+            i = end;
+            continue;
+        }
+        QString word;
+        for (; i < end; ++i) {
+            const uint c = ucs4[i];
+            if (!QChar::isLetter(c) && QChar::category(c) != QChar::Mark_NonSpacing)
+                continue;
+            word += QString::fromUcs4(&c, 1).toLower();
+            ++all;
+            const QChar::Script script = QChar::script(c);
+            // A Han or kana character is a word's worth: these scripts put
+            // no spaces between words.
+            if (script == QChar::Script_Hiragana || script == QChar::Script_Katakana) {
+                ++kana;
+                ++words;
+            } else if (script == QChar::Script_Han) {
+                ++han;
+                ++words;
+            } else if (script == QChar::Script_Hangul) {
+                ++hangul;
+            }
+        }
+        if (!word.isEmpty()) {
+            words += han || kana ? 0 : 1;
+            letters += word + QLatin1Char(' ');
         }
     }
+    if (words < kMinWords)
+        return QString();
+    // The East Asian scripts tell their language better than the
+    // fingerprints do, whose Chinese and Japanese ones share the Han
+    // characters: kana is Japanese, Hangul Korean, Han alone Chinese.
+    if (kana * 10 >= all)
+        return QStringLiteral("ja");
+    if (hangul * 2 >= all)
+        return QStringLiteral("ko");
+    if (han * 2 >= all)
+        return QStringLiteral("zh");
     static Classifier classifier;
     if (!classifier.handle)
         return QString();

@@ -6,7 +6,9 @@
 // The main language of a text, by libexttextcat's n-gram fingerprints.
 namespace Language {
 
-// Below this many words a text says too little for a fair guess.
+// Below this many words of letters (a token with a figure in it is none; a
+// Chinese or Japanese character is one) a text says too little for a fair
+// guess.
 constexpr int kMinWords = 40;
 // The most characters of a text that the guess reads: the start of a
 // document is enough, and the cost grows with the length.
@@ -14,7 +16,7 @@ constexpr int kSampleCharacters = 12000;
 
 // Its ISO 639-1 code ("en"), or empty: too little text (kMinWords), no
 // language clearly first, a language without a two-letter code, or no
-// fingerprints installed.
+// fingerprints installed. Chinese, Japanese and Korean by their scripts.
 QString detect(const QString &text);
 
 // The words of a text: what spaces part that holds a letter or a digit

@@ -21,9 +21,11 @@ void quiet(const QString &, const QVariant &) {}
 // XMP's dc:title: its first rdf:li (the default language's).
 QString xmpTitle(const QString &xmp)
 {
-    static const QRegularExpression title(QStringLiteral("<dc:title>.*?<rdf:li[^>]*>(.*?)</rdf:li>"),
+    static const QRegularExpression title(QStringLiteral("<dc:title>(.*?)</dc:title>"),
                                           QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = title.match(xmp);
+    static const QRegularExpression item(QStringLiteral("<rdf:li[^>]*>(.*?)</rdf:li>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = item.match(title.match(xmp).captured(1));
     if (!m.hasMatch())
         return QString();
     QString text = m.captured(1);
