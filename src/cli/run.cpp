@@ -30,6 +30,7 @@
 #include "extraction_process.h"
 #include "helper_FileIO.h"
 #include "jobs.h"
+#include "language.h"
 #include "result_lines.h"
 #include "text_encoding.h"
 #include "update_record.h"
@@ -159,6 +160,7 @@ bool stderrIsTerminal()
 
 int runConversions(const CliOptions &options, const QByteArray &version)
 {
+    Language::setCountingWords(options.json);
     // The list is opened before anything is converted: a list that cannot
     // be read is a run that cannot start.
     int listFd = -1;

@@ -280,7 +280,7 @@ ConversionResult finishConversion(const QString &path, const std::function<QStri
         result.output = writeOutputFile(where, encodeOutputText(extracted, platformLineTerminator()));
         result.created = true;
         result.characters = codePoints(extracted);
-        result.words = Language::wordCount(extracted);
+        result.words = Language::countingWords() ? Language::wordCount(extracted) : -1;
     } catch (...) {
         result.reason = failureReason(std::current_exception());
     }
@@ -314,7 +314,8 @@ void StreamedText::add(const QByteArray &utf8)
         return;
     for (const char c : utf8)
         characters_ += (quint8(c) & 0xc0) != 0x80 ? 1 : 0; // lead bytes only
-    words_.add(utf8);
+    if (Language::countingWords())
+        words_.add(utf8);
     write(utf8);
 }
 
@@ -370,7 +371,7 @@ std::vector<ConversionResult> commitStreamed(const QString &path, const FormOutp
                 throw ExtractionError(QStringLiteral("stopped"));
             result.output = texts[f]->commit();
             result.characters = texts[f]->characters();
-            result.words = texts[f]->words();
+            result.words = Language::countingWords() ? texts[f]->words() : -1;
             result.pages = pages;
             result.note = note;
             result.created = true;

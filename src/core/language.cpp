@@ -1,5 +1,6 @@
 #include "language.h"
 
+#include <atomic>
 #include <mutex>
 
 #include <QVector>
@@ -93,6 +94,20 @@ void WordCounter::add(const QString &text)
     const QVector<uint> ucs4 = text.toUcs4();
     for (const uint c : ucs4)
         character(char32_t(c));
+}
+
+namespace {
+std::atomic<bool> counting{false};
+}
+
+void setCountingWords(bool on)
+{
+    counting.store(on, std::memory_order_relaxed);
+}
+
+bool countingWords()
+{
+    return counting.load(std::memory_order_relaxed);
 }
 
 int wordCount(const QString &text)

@@ -38,4 +38,9 @@ private:
 
 int wordCount(const QString &text);
 
+// Whether the words of what a run writes are counted (ConversionResult::words),
+// for the whole process: only a run that reports them (--json) pays for it.
+void setCountingWords(bool on);
+bool countingWords();
+
 } // namespace Language
