@@ -301,6 +301,10 @@ private slots:
         const QString block = info.frontMatter();
         QVERIFY(block.startsWith(QLatin1String("---\n")));
         QVERIFY(block.endsWith(QLatin1String("\n---\n\n")));
+        // Without the parser the test cannot say; with it, a block it cannot
+        // read is a failure.
+        if (QProcess::execute(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import yaml")}) != 0)
+            QSKIP("no python3 with yaml (python3-yaml)");
         QProcess python;
         python.start(QStringLiteral("python3"), {QStringLiteral("-c"),
             QStringLiteral("import sys, yaml, json; t = sys.stdin.read(); print(json.dumps(yaml.safe_load(t.split('\\n---\\n')[0][4:])))")});
@@ -309,8 +313,7 @@ private slots:
         python.write(block.toUtf8());
         python.closeWriteChannel();
         QVERIFY(python.waitForFinished());
-        if (python.exitCode() != 0)
-            QSKIP(qPrintable("python3 without yaml: " + python.readAllStandardError()));
+        QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
         const QJsonObject o = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
         QCOMPARE(o.value("title").toString(), info.title);
         QCOMPARE(o.value("author").toString(), QStringLiteral("null"));
