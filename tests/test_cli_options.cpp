@@ -317,8 +317,15 @@ private slots:
             const QList<QJsonObject> o = jsonLines(outcome.out);
             QCOMPARE(o.size(), 6);
             const QStringList members{"input", "output", "status", "reason", "note", "kind", "pages", "characters", "seconds"};
-            for (const QJsonObject &object : o)
-                QCOMPARE(object.keys().size(), members.size());
+            // A document read also says what it is; a failed one only why.
+            const QStringList described{"words", "title", "author", "subject", "keywords", "created", "modified",
+                                        "producer", "creator", "language"};
+            for (const QJsonObject &object : o) {
+                const bool read = object.value("status").toString() != QLatin1String("failed");
+                QCOMPARE(object.keys().size(), members.size() + (read ? described.size() : 0));
+                for (const QString &member : read ? members + described : members)
+                    QVERIFY2(object.contains(member), qPrintable(member));
+            }
             for (const QString &member : members)
                 QVERIFY2(o[0].contains(member), qPrintable(member));
 

@@ -235,13 +235,13 @@ private slots:
         for (const UsageOption &o : options)
             names += o.names;
         QCOMPARE(names, (QStringList{"-j", "--jobs", "--to", "--elements-text", "--chunk-size", "--chunk-overlap",
-                                     "--chunk-headings", "--headers-footers", "--reflow", "--sheet-values", "--stdout", "--time-limit",
+                                     "--chunk-headings", "--headers-footers", "--front-matter", "--reflow", "--sheet-values", "--stdout", "--time-limit",
                                      "--files-from", "-0", "--null", "--json", "--update", "--output-dir", "--keep-extension", "--ocr",
                                      "--ocr-lang", "--shard", "--serve", "--ordered", "-h", "--help", "--version", "--"}));
         QCOMPARE(options.at(0).argument, QStringLiteral("N"));
-        QCOMPARE(options.at(15).names, QStringList{"--output-dir"});
-        QCOMPARE(options.at(15).argument, QStringLiteral("DIR"));
-        QVERIFY(options.at(15).description.endsWith(QLatin1String("of two documents that would write the same file the later one fails")));
+        QCOMPARE(options.at(16).names, QStringList{"--output-dir"});
+        QCOMPARE(options.at(16).argument, QStringLiteral("DIR"));
+        QVERIFY(options.at(16).description.endsWith(QLatin1String("of two documents that would write the same file the later one fails")));
 
         const QByteArray man = Fixtures::readFile(QStringLiteral(QUODEX_MAN_DIR "/quodex-convert.1"));
         QCOMPARE(man, manPage(kUsageText, QStringLiteral("convert documents into UTF-8 text and Markdown files"),

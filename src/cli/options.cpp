@@ -138,6 +138,8 @@ CliOptions parseArguments(const std::vector<QByteArray> &arguments, int defaultT
             o.keepExtension = true;
         } else if (arg == "--reflow") {
             o.writing.reflow = true;
+        } else if (arg == "--front-matter") {
+            o.writing.frontMatter = true;
         } else if (const std::optional<bool> got = valueOf("--headers-footers", nullptr, "keep or drop", &value)) {
             if (!*got)
                 return o;

@@ -36,7 +36,7 @@ QByteArray tabLine(const Job &job, Status status, const ConversionResult &result
 }
 
 QByteArray jsonMembers(const Job &job, Status status, const ConversionResult &result, const OutputLocation &skipped,
-                       std::optional<double> seconds)
+                       std::optional<double> seconds, const DocumentInfo *info)
 {
     const auto number = [](qint64 n) { return n < 0 ? QByteArray("null") : QByteArray::number(n); };
     QByteArray output = "null";
@@ -45,16 +45,36 @@ QByteArray jsonMembers(const Job &job, Status status, const ConversionResult &re
     else if (status == Status::Skipped)
         output = CliText::jsonString(QFile::encodeName(skipped.path()));
     const char *statusName = status == Status::Created ? "created" : status == Status::Skipped ? "skipped" : "failed";
-    return "\"input\":" + CliText::jsonString(job.name) + ",\"output\":" + output + ",\"status\":\"" + statusName
-           + "\",\"reason\":" + (status == Status::Failed ? CliText::jsonString(result.reason.toUtf8()) : "null")
+    // With what the document says of itself: the kind its content was read
+    // as, and the slides or sheets that a flowing reading counts no pages of.
+    QByteArray kind = kindName(job.path);
+    int pages = result.pages;
+    if (info) {
+        if (!info->kind.isEmpty())
+            kind = CliText::jsonString(info->kind.toUtf8());
+        if (pages < 0)
+            pages = info->pages;
+    }
+    QByteArray members = "\"input\":" + CliText::jsonString(job.name) + ",\"output\":" + output + ",\"status\":\""
+           + statusName + "\",\"reason\":" + (status == Status::Failed ? CliText::jsonString(result.reason.toUtf8()) : "null")
            + ",\"note\":" + (status == Status::Created && !result.note.isEmpty() ? CliText::jsonString(result.note.toUtf8()) : "null")
-           + ",\"kind\":" + kindName(job.path) + ",\"pages\":" + number(result.pages)
+           + ",\"kind\":" + kind + ",\"pages\":" + number(pages)
            + ",\"characters\":" + number(status == Status::Created ? result.characters : -1)
            + ",\"seconds\":" + (seconds ? QByteArray::number(*seconds, 'f', 3) : QByteArray("null"));
+    if (!info)
+        return members;
+    members += ",\"words\":" + number(status == Status::Created ? result.words : -1);
+    // Its own fields after the run's: title ... language, without the kind
+    // and pages given above.
+    DocumentInfo fields = *info;
+    fields.kind.clear();
+    const QByteArray described = fields.jsonMembers();
+    const int from = described.indexOf(',') + 1, to = described.lastIndexOf(",\"pages\":");
+    return members + ',' + described.mid(from, to - from);
 }
 
 QByteArray jsonLine(const Job &job, Status status, const ConversionResult &result, const OutputLocation &skipped,
-                    std::optional<double> seconds)
+                    std::optional<double> seconds, const DocumentInfo *info)
 {
-    return '{' + jsonMembers(job, status, result, skipped, seconds) + "}\n";
+    return '{' + jsonMembers(job, status, result, skipped, seconds, info) + "}\n";
 }

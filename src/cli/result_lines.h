@@ -9,6 +9,7 @@
 #include <QByteArray>
 
 #include "conversion.h"
+#include "document_info.h"
 #include "jobs.h"
 
 enum class Status { Created, Failed, Skipped };
@@ -23,8 +24,9 @@ QByteArray kindName(const QString &path);
 QByteArray tabLine(const Job &job, Status status, const ConversionResult &result, const OutputLocation &skipped);
 
 // The same as a JSON object, its members without the braces, so that an
-// answer of --serve can add its own.
+// answer of --serve can add its own. With info, what the document says of
+// itself follows, and its kind is the one its content was read as.
 QByteArray jsonMembers(const Job &job, Status status, const ConversionResult &result, const OutputLocation &skipped,
-                       std::optional<double> seconds);
+                       std::optional<double> seconds, const DocumentInfo *info = nullptr);
 QByteArray jsonLine(const Job &job, Status status, const ConversionResult &result, const OutputLocation &skipped,
-                    std::optional<double> seconds);
+                    std::optional<double> seconds, const DocumentInfo *info = nullptr);

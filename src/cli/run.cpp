@@ -25,9 +25,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "ExtractionError.h"
 #include "conversionengine.h"
+#include "extraction_process.h"
 #include "helper_FileIO.h"
 #include "jobs.h"
+#include "language.h"
 #include "result_lines.h"
 #include "text_encoding.h"
 #include "update_record.h"
@@ -157,6 +160,7 @@ bool stderrIsTerminal()
 
 int runConversions(const CliOptions &options, const QByteArray &version)
 {
+    Language::setCountingWords(options.json);
     // The list is opened before anything is converted: a list that cannot
     // be read is a run that cannot start.
     int listFd = -1;
@@ -316,6 +320,20 @@ int runConversions(const CliOptions &options, const QByteArray &version)
             results = engine.convertNextForms();
             seconds = waited.nsecsElapsed() / 1e9;
         }
+        // What the document is, read apart by a helper (and only for --json):
+        // the text form's own run pays nothing for it.
+        std::optional<DocumentInfo> info;
+        if (options.json && job.failure.isEmpty()) {
+            const bool read = std::any_of(results.begin(), results.end(), [](const ConversionResult &r) { return r.created; })
+                || std::find(pending->upToDate.begin(), pending->upToDate.end(), true) != pending->upToDate.end();
+            if (read) {
+                try {
+                    info = Containment::describe(job.path, true);
+                } catch (const ExtractionError &) {
+                    info = DocumentInfo(); // its fields null, as for a document that gives none
+                }
+            }
+        }
         QByteArray lines;
         for (size_t f = 0, next = 0; f < forms.size(); ++f) {
             Status status = Status::Failed;
@@ -337,7 +355,8 @@ int runConversions(const CliOptions &options, const QByteArray &version)
                 }
             }
             const OutputLocation where = f < job.wheres.size() ? job.wheres[f] : OutputLocation();
-            lines += options.json ? jsonLine(job, status, result, where, status == Status::Skipped ? std::nullopt : seconds)
+            lines += options.json ? jsonLine(job, status, result, where, status == Status::Skipped ? std::nullopt : seconds,
+                                             info ? &*info : nullptr)
                                   : tabLine(job, status, result, where);
         }
         writeOut(stdout, lines);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include <QDir>
 #include <QFileInfo>
 
 #include "ExtractionError.h"
 #include "content_detection.h"
+#include "document_info.h"
 #include "element_join.h"
 #include "extraction_process.h"
 #include "frame_tables.h"
@@ -34,13 +36,28 @@ void streamAs(const Format &format, const QString &path, const Forms &forms, con
     // completed by their join as the writer's lines come.
     std::vector<std::unique_ptr<DocumentWriter>> writers;
     std::vector<std::unique_ptr<FormJoin>> joins;
+    // What the document is, for the elements' first line and the Markdown's
+    // front matter: read once, and only for them.
+    std::optional<DocumentInfo> info;
+    const auto described = [&]() -> const DocumentInfo & {
+        if (!info)
+            info = describeDocument(path, true);
+        return *info;
+    };
     for (const OutputForm::Id form : forms) {
         Writers::Pieces out = TextLimit::guard([&sink, form](const QString &piece) { sink(form, piece); });
         if (FormJoin::needed(form)) {
             joins.push_back(FormJoin::make(form, std::move(out)));
             FormJoin *join = joins.back().get();
-            join->add(elementsDocumentLine(path, format.key, -1, QString()));
+            if (form == OutputForm::Id::Elements) {
+                const DocumentInfo &d = described();
+                join->add(elementsDocumentLine(path, format.key, d.pages, d.title, d.language));
+            } else {
+                join->add(elementsDocumentLine(path, format.key, -1, QString(), QString()));
+            }
             out = [join](const QString &piece) { join->add(piece); };
+        } else if (form == OutputForm::Id::Markdown && writerOptions().frontMatter) {
+            out(described().frontMatter());
         }
         writers.push_back(Writers::make(form, format.layout, std::move(out)));
     }
@@ -225,6 +242,7 @@ ConversionResult finishConversion(const QString &path, const std::function<QStri
         result.output = writeOutputFile(where, encodeOutputText(extracted, platformLineTerminator()));
         result.created = true;
         result.characters = codePoints(extracted);
+        result.words = Language::countingWords() ? Language::wordCount(extracted) : -1;
     } catch (...) {
         result.reason = failureReason(std::current_exception());
     }
@@ -258,6 +276,8 @@ void StreamedText::add(const QByteArray &utf8)
         return;
     for (const char c : utf8)
         characters_ += (quint8(c) & 0xc0) != 0x80 ? 1 : 0; // lead bytes only
+    if (Language::countingWords())
+        words_.add(utf8);
     write(utf8);
 }
 
@@ -335,6 +355,7 @@ std::vector<ConversionResult> commitStreamed(const QString &path, const FormOutp
                 throw ExtractionError(QStringLiteral("stopped"));
             result.output = texts[f]->commit();
             result.characters = texts[f]->characters();
+            result.words = Language::countingWords() ? texts[f]->words() : -1;
             result.pages = pages;
             result.note = note;
             result.created = true;

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "formats.h"
+#include "language.h"
 #include "output_forms.h"
 
 // The outcome of converting one listed document, shared by the window's worker
@@ -22,6 +23,8 @@ struct ConversionResult {
     QString reason;    // why it failed, empty when created
     // Characters (Unicode code points) of the text written; -1 when failed.
     qint64 characters = -1;
+    // Words of the text written (Language::WordCounter); -1 when failed.
+    qint64 words = -1;
     // Pages of a paged document read; -1 for a flowing one, or when not known.
     int pages = -1;
     // How the pages were read, when a row should say so: "pages 2-4 read by
@@ -125,6 +128,7 @@ public:
 
     void add(const QByteArray &utf8); // throws ExtractionError
     qint64 characters() const { return characters_; }
+    qint64 words() const { return words_.words(); }
     // The final line end, written, and the disk set writing it (no wait):
     // done for each of a document's outputs before the first is committed.
     // A failure is held for commit.
@@ -147,6 +151,7 @@ private:
     std::unique_ptr<OutputFile> file_;
     qint64 characters_ = 0;
     bool ended_ = false;
+    Language::WordCounter words_;
     std::exception_ptr failure_;
 };
 

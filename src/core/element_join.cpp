@@ -130,7 +130,9 @@ private:
         appendValue(out, o.value(QLatin1String("pages")));
         out += QLatin1String(",\"title\":");
         appendValue(out, o.value(QLatin1String("title")));
-        out += QLatin1String(",\"language\":null}");
+        out += QLatin1String(",\"language\":");
+        appendValue(out, o.value(QLatin1String("language")));
+        out += QLatin1Char('}');
         Element e;
         e.type = QStringLiteral("document");
         done_(out, e);
@@ -353,7 +355,8 @@ std::unique_ptr<FormJoin> FormJoin::make(OutputForm::Id form, std::function<void
     return nullptr;
 }
 
-QString elementsDocumentLine(const QString &input, const QString &kind, int pages, const QString &title)
+QString elementsDocumentLine(const QString &input, const QString &kind, int pages, const QString &title,
+                             const QString &language)
 {
     QString out = QStringLiteral("{\"type\":\"document\",\"input\":");
     appendString(out, input);
@@ -366,6 +369,11 @@ QString elementsDocumentLine(const QString &input, const QString &kind, int page
         out += QLatin1String("null");
     else
         appendString(out, title.trimmed());
+    out += QLatin1String(",\"language\":");
+    if (language.isEmpty())
+        out += QLatin1String("null");
+    else
+        appendString(out, language);
     out += QLatin1String("}\n");
     return out;
 }

@@ -33,9 +33,10 @@ public:
 };
 
 // The line a reader of the whole document puts first: its input (the path
-// as read), kind (its format's key), pages (-1: not known) and title (empty:
-// not known).
-QString elementsDocumentLine(const QString &input, const QString &kind, int pages, const QString &title);
+// as read), kind (its format's key), pages (-1: not known), title and
+// language (empty: not known).
+QString elementsDocumentLine(const QString &input, const QString &kind, int pages, const QString &title,
+                             const QString &language);
 
 // An element as the chunks see it.
 struct Element {

@@ -221,6 +221,13 @@ void Containment::closePdf()
     threadHelper().closePdf();
 }
 
+DocumentInfo Containment::describe(const QString &path, bool language, const std::atomic<bool> *cancel)
+{
+    if (!active())
+        return describeDocument(path, language);
+    return threadHelper().describe(path, language, cancel);
+}
+
 void Containment::endThreadHelper()
 {
     thisThreadsHelper.reset();
@@ -620,6 +627,23 @@ void ExtractionProcess::readPages(int first, int end, const Containment::PageSin
     });
 }
 
+DocumentInfo ExtractionProcess::describe(const QString &path, bool language, const std::atomic<bool> *cancel)
+{
+    using namespace ExtractionProtocol;
+    send(pathRequest(ExtractionProtocol::Describe, path) + char(language ? 1 : 0));
+    DocumentInfo info;
+    bool got = false;
+    receive(cancel, [&](quint8 kind, const QByteArray &payload) {
+        if (kind == Info && !got)
+            got = info.readJson(payload);
+        else if (kind != Done && kind != Failed && kind != Progress)
+            fail(QStringLiteral("the reader crashed"), true);
+    });
+    if (!got)
+        fail(QStringLiteral("the reader crashed"), true);
+    return info;
+}
+
 void ExtractionProcess::closePdf()
 {
     if (pid_ >= 0)
@@ -654,5 +678,10 @@ void ExtractionProcess::readPages(int, int, const Containment::PageSink &, const
 }
 
 void ExtractionProcess::closePdf() {}
+
+DocumentInfo ExtractionProcess::describe(const QString &, bool, const std::atomic<bool> *)
+{
+    throw ExtractionError(QStringLiteral("this system has no helper processes"));
+}
 
 #endif

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include "document_info.h"
 #include "input_file.h"
 #include "ocr_settings.h"
 #include "output_forms.h"
@@ -106,6 +107,11 @@ void readPages(int first, int end, const PageSink &sink, const std::atomic<bool>
 // Lets go of the PDF this thread's helper has open.
 void closePdf();
 
+// What path says of itself (describeDocument), found by this thread's
+// helper, or in this process where there are none. Throws ExtractionError
+// as extract does.
+DocumentInfo describe(const QString &path, bool language, const std::atomic<bool> *cancel = nullptr);
+
 // Ends this thread's helper now. A thread's end ends it too, but a QThread
 // lets its waiters go before that: a run that ends with its thread calls
 // this, so that none of its helpers outlives it.
@@ -147,6 +153,7 @@ public:
     void readPages(int first, int end, const Containment::PageSink &sink, const std::atomic<bool> *cancel,
                    Ocr::Tally *tally);
     void closePdf();
+    DocumentInfo describe(const QString &path, bool language, const std::atomic<bool> *cancel);
     // Starts the helper if it is not running (any more). Throws ExtractionError.
     void prestart();
 

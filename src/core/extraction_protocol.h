@@ -24,6 +24,9 @@
 //           then an OcrTally frame, then Done (i32 pages read), or Failed
 //           for the page after the last PageDone.
 //   Close:  the PDF last opened is let go of; no answer.
+//   Describe: u32 size, the path, then u8 1 to find the language from the
+//           text or 0 not to; what the document says of itself in an Info
+//           frame, then Done (i32 -1), or Failed.
 // Answers are frames of u8 Frame kind, u32 size and that many bytes, until
 // Done or Failed: the text comes in pieces as it is read (a page, a share of
 // a paragraph list), so that neither side holds a whole document's text, and
@@ -39,6 +42,7 @@ enum Request : quint8 {
     Open = 1,
     Read = 2,
     Close = 3,
+    Describe = 4,
 };
 
 enum Frame : quint8 {
@@ -51,8 +55,9 @@ enum Frame : quint8 {
     Opened = 5,   // i32 pages, then the FileIdentity of what was opened; the last frame
     PageDone = 6, // empty: the page's pieces are all sent
     OcrTally = 7, // Ocr::Tally of the pages of this Read (Ocr::Tally::toBytes)
+    Info = 8,     // a JSON object: DocumentInfo::jsonMembers in braces
 };
-constexpr quint8 kLastFrame = OcrTally;
+constexpr quint8 kLastFrame = Info;
 
 constexpr quint32 kMaxPathBytes = 1 << 20;
 constexpr quint32 kMaxFrameBytes = 64u << 20;

@@ -46,6 +46,7 @@ std::optional<int> number(const QString &text, int low, int high)
     return n;
 }
 std::atomic<bool> currentRawSheetValues{false};
+std::atomic<bool> currentFrontMatter{false};
 } // namespace
 
 namespace {
@@ -69,6 +70,7 @@ WriterOptions writerOptions()
     o.chunkOverlap = currentChunkOverlap.load(std::memory_order_relaxed);
     o.chunkHeadings = currentChunkHeadings.load(std::memory_order_relaxed);
     o.rawSheetValues = currentRawSheetValues.load(std::memory_order_relaxed);
+    o.frontMatter = currentFrontMatter.load(std::memory_order_relaxed);
     return o;
 }
 
@@ -81,6 +83,7 @@ void setWriterOptions(const WriterOptions &options)
     currentChunkOverlap.store(options.chunkOverlap, std::memory_order_relaxed);
     currentChunkHeadings.store(options.chunkHeadings, std::memory_order_relaxed);
     currentRawSheetValues.store(options.rawSheetValues, std::memory_order_relaxed);
+    currentFrontMatter.store(options.frontMatter, std::memory_order_relaxed);
 }
 
 QStringList writerOptionArguments(const WriterOptions &options)
@@ -102,6 +105,8 @@ QStringList writerOptionArguments(const WriterOptions &options)
         arguments << QStringLiteral("--chunk-headings") << QStringLiteral("off");
     if (options.rawSheetValues)
         arguments << QStringLiteral("--sheet-values") << QStringLiteral("raw");
+    if (options.frontMatter)
+        arguments << QStringLiteral("--front-matter");
     return arguments;
 }
 
@@ -109,6 +114,7 @@ std::optional<WriterOptions> takeWriterOptionArguments(QStringList &arguments)
 {
     WriterOptions options;
     options.reflow = arguments.removeAll(QStringLiteral("--reflow")) > 0;
+    options.frontMatter = arguments.removeAll(QStringLiteral("--front-matter")) > 0;
     const int at = arguments.indexOf(QStringLiteral("--headers-footers"));
     if (at >= 0) {
         if (at + 1 >= arguments.size())

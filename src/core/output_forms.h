@@ -66,6 +66,9 @@ struct WriterOptions {
     // ISO 8601) rather than as their number formats show them; the readers
     // of sheets follow it.
     bool rawSheetValues = false;
+    // The Markdown form begins with a YAML block of what the document is
+    // (DocumentInfo::frontMatter).
+    bool frontMatter = false;
 
     bool dropsFurniture(OutputForm::Id form) const
     {
@@ -75,7 +78,7 @@ struct WriterOptions {
     {
         return furniture == o.furniture && reflow == o.reflow && elementsMarkdown == o.elementsMarkdown
             && chunkSize == o.chunkSize && chunkOverlap == o.chunkOverlap && chunkHeadings == o.chunkHeadings
-            && rawSheetValues == o.rawSheetValues;
+            && rawSheetValues == o.rawSheetValues && frontMatter == o.frontMatter;
     }
     bool operator!=(const WriterOptions &o) const { return !(*this == o); }
 };

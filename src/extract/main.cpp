@@ -23,6 +23,7 @@
 #include "extraction_protocol.h"
 #include "input_file.h"
 #include "ocr_settings.h"
+#include "document_info.h"
 #include "helper_PDFtoText.h"
 #ifdef QUODEX_PDF_HELPER
 #include "text_writer.h"
@@ -199,6 +200,19 @@ void answerRead(const PageReader *open, const Forms &forms, int first, int end)
         sendDone(read);
 }
 
+// What the document says of itself, with its language when asked.
+void answerDescribe(const QString &path, bool language)
+{
+    try {
+        const QByteArray info = '{' + describeDocument(path, language).jsonMembers() + '}';
+        writeFrame(ExtractionProtocol::Info, info.constData(), quint32(info.size()));
+    } catch (...) {
+        sendFailed(std::current_exception());
+        return;
+    }
+    sendDone(-1);
+}
+
 int answerRequests()
 {
 #ifdef Q_OS_LINUX
@@ -252,6 +266,20 @@ int answerRequests()
         case ExtractionProtocol::Close:
             open.reset();
             break;
+        case ExtractionProtocol::Describe: {
+            char header[4];
+            if (!readFully(0, header, sizeof header))
+                return 1;
+            const quint32 size = qFromLittleEndian<quint32>(header);
+            if (size > ExtractionProtocol::kMaxPathBytes)
+                return 1;
+            QByteArray path(int(size), Qt::Uninitialized);
+            char language = 0;
+            if (!readFully(0, path.data(), size) || !readFully(0, &language, 1))
+                return 1;
+            answerDescribe(QString::fromUtf8(path), language != 0);
+            break;
+        }
         default:
             return 1;
         }

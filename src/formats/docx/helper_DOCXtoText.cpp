@@ -1,3 +1,4 @@
+#include "package_info.h"
 #include "helper_DOCXtoText.h"
 
 #include <atomic>
@@ -288,4 +289,5 @@ void stream_docx_text(const QString &path, const std::function<void(const QStrin
 void installDocxReader()
 {
     Readers::install(Format::Id::Docx, read_docx);
+    Describers::install(Format::Id::Docx, package::describeOoxml);
 }

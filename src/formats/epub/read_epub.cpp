@@ -1,3 +1,4 @@
+#include "package_info.h"
 #include "read_epub.h"
 
 #include <vector>
@@ -180,4 +181,5 @@ void read_epub(const QString &path, DocumentSink &sink)
 void installEpubReader()
 {
     Readers::install(Format::Id::Epub, read_epub);
+    Describers::install(Format::Id::Epub, package::describeEpub);
 }

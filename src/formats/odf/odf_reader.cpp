@@ -1,3 +1,4 @@
+#include "package_info.h"
 #include "odf_reader.h"
 
 #include <QFile>
@@ -170,5 +171,8 @@ void read_odf(const QString &path, DocumentSink &sink)
 void installOdfReader()
 {
     for (const Format::Id id : {Format::Id::Odt, Format::Id::Ods, Format::Id::Odp})
+    {
         Readers::install(id, read_odf);
+        Describers::install(id, package::describeOdf);
+    }
 }

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include "ExtractionError.h"
+#include "document_info.h"
 #include "element_join.h"
 #include "pdf_document.h"
 #include "pdf_ocr.h"
@@ -300,6 +301,14 @@ std::vector<QString> PdfPages::pageTexts(int index, const Forms &forms) const
         : Ocr::pageText([this, index](int dpi) { return open_->doc->renderGrey(index, dpi); }, index,
                         judged, *open_->ocr);
     const bool byOcr = read != judged;
+    // What the document is, for the elements' first line and the front
+    // matter: read on the first page, and only for them.
+    std::optional<DocumentInfo> info;
+    const auto described = [&]() -> const DocumentInfo & {
+        if (!info)
+            info = describeDocument(open_->path, true);
+        return *info;
+    };
     std::vector<QString> pieces;
     pieces.reserve(forms.size());
     for (size_t f = 0; f < forms.size(); ++f) {
@@ -310,9 +319,12 @@ std::vector<QString> PdfPages::pageTexts(int index, const Forms &forms) const
             if (byOcr)
                 words = PdfTextRules::plainTextOutput(words, forms[f]);
             QString piece;
-            if (index == 0)
-                piece = elementsDocumentLine(open_->path, QStringLiteral("pdf"), open_->pageCount,
-                                             open_->doc->title());
+            if (index == 0 && forms[f] == OutputForm::Id::Elements) {
+                const DocumentInfo &d = described();
+                piece = elementsDocumentLine(open_->path, QStringLiteral("pdf"), open_->pageCount, d.title, d.language);
+            } else if (index == 0) {
+                piece = elementsDocumentLine(open_->path, QStringLiteral("pdf"), open_->pageCount, QString(), QString());
+            }
             piece += QStringLiteral("{\"type\":\"page\",\"page\":%1}\n").arg(index + 1);
             pieces.push_back(piece + words);
             continue;
@@ -322,7 +334,10 @@ std::vector<QString> PdfPages::pageTexts(int index, const Forms &forms) const
             // block, and a page without text gives nothing.
             if (byOcr)
                 words = PdfTextRules::plainTextOutput(words, forms[f]);
-            pieces.push_back(words.isEmpty() ? words : words + QStringLiteral("\n\n"));
+            QString piece = words.isEmpty() ? words : words + QStringLiteral("\n\n");
+            if (index == 0 && forms[f] == OutputForm::Id::Markdown && writerOptions().frontMatter)
+                piece.prepend(described().frontMatter());
+            pieces.push_back(std::move(piece));
             continue;
         }
         if (!words.isEmpty() && !words.endsWith(QLatin1Char('\n')))
@@ -357,8 +372,11 @@ InputFile::Identity PdfPages::identity() const
     return InputFile::identity(open_->file.handle());
 }
 
+void installPdfDescriber(); // pdf_info.cpp
+
 void installPdfReader()
 {
+    installPdfDescriber();
     PdfReader::install([](const QString &path) -> std::unique_ptr<PageReader> {
         return std::make_unique<PdfPages>(path);
     });

@@ -12,6 +12,7 @@
 #include <PDFDoc.h>
 #include <PDFDocEncoding.h>
 #include <SplashOutputDev.h>
+#include <TextOutputDev.h>
 #include <Stream.h>
 #include <goo/gfile.h>
 #include <splash/SplashBitmap.h>
@@ -75,7 +76,7 @@ struct PdfDocument::Open {
     std::unique_ptr<PDFDoc> doc;
 };
 
-PdfDocument::PdfDocument(int fd, const QString &path) : open_(new Open)
+PdfDocument::PdfDocument(int fd, const QString &path, bool forText) : open_(new Open)
 {
     PdfPoppler::setUp();
 #ifdef _WIN32
@@ -120,6 +121,8 @@ PdfDocument::PdfDocument(int fd, const QString &path) : open_(new Open)
             throw ExtractionError(QStringLiteral("the PDF is locked with a password"));
         throw ExtractionError(QStringLiteral("the file is not a readable PDF"));
     }
+    if (!forText)
+        return;
     if (!doc->okToCopy())
         throw ExtractionError(QStringLiteral("the PDF forbids copying its text"));
     if (doc->getNumPages() <= 0)
@@ -153,10 +156,33 @@ bool PdfDocument::hasPage(int index) const
 
 QString PdfDocument::title() const
 {
+    return info("Title");
+}
+
+QString PdfDocument::info(const char *key) const
+{
     if (!open_->doc)
         return QString();
-    const std::unique_ptr<GooString> title = open_->doc->getDocInfoStringEntry("Title");
-    return title ? pdfString(title->toStr()) : QString();
+    const std::unique_ptr<GooString> entry = open_->doc->getDocInfoStringEntry(key);
+    return entry ? pdfString(entry->toStr()) : QString();
+}
+
+QString PdfDocument::metadata() const
+{
+    const std::unique_ptr<GooString> xmp = open_->doc ? open_->doc->readMetadata() : nullptr;
+    return xmp ? QString::fromUtf8(xmp->c_str(), xmp->getLength()) : QString();
+}
+
+QString PdfDocument::quickText(int index) const
+{
+    if (!hasPage(index))
+        return QString();
+    TextOutputDev device(nullptr, false, 0, false, false);
+    if (!device.isOk())
+        return QString();
+    open_->doc->displayPage(&device, index + 1, 72, 72, 0, true, false, false);
+    const std::unique_ptr<GooString> text(device.getText(-1e6, -1e6, 1e6, 1e6));
+    return text ? QString::fromUtf8(text->c_str(), text->getLength()) : QString();
 }
 
 std::map<int, QVector<PdfTextRules::OutlineEntry>> PdfDocument::outline() const

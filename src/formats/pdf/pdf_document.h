@@ -37,9 +37,10 @@ class PdfDocument {
 public:
     // fd: a descriptor of the PDF at path of its own, which this takes
     // over (the very file the caller reads, even if path now names another).
-    // Throws ExtractionError where the file is no readable PDF, is locked
-    // with a password, forbids copying its text or has no pages.
-    PdfDocument(int fd, const QString &path);
+    // Throws ExtractionError where the file is no readable PDF or is locked
+    // with a password, and unless only its properties are wanted
+    // (forText false), where it forbids copying its text or has no pages.
+    PdfDocument(int fd, const QString &path, bool forText = true);
     // A document in memory, which must outlive this; null doc() when
     // Poppler cannot read it.
     PdfDocument(const char *data, int size);
@@ -53,6 +54,13 @@ public:
     bool hasPage(int index) const;
     // The document information's title, empty where there is none.
     QString title() const;
+    // An entry of the document information ("Author", "CreationDate"...),
+    // empty where there is none.
+    QString info(const char *key) const;
+    // The document's XMP metadata, empty where there is none.
+    QString metadata() const;
+    // Page index's text in Poppler's own reading order, for a quick look.
+    QString quickText(int index) const;
     // The outline's entries by the page (from 0) they lead to, with their
     // depth; read depth first, bounded (a damaged outline may be huge).
     std::map<int, QVector<PdfTextRules::OutlineEntry>> outline() const;

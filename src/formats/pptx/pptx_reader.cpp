@@ -1,3 +1,4 @@
+#include "package_info.h"
 #include "pptx_reader.h"
 
 #include <map>
@@ -120,4 +121,5 @@ void read_pptx(const QString &path, DocumentSink &sink)
 void installPptxReader()
 {
     Readers::install(Format::Id::Pptx, read_pptx);
+    Describers::install(Format::Id::Pptx, package::describeOoxml);
 }

@@ -45,7 +45,10 @@ QString convert_rtf_to_txt(const QString &path)
     return text;
 }
 
+void installRtfDescriber(); // rtf_info.cpp
+
 void installRtfReader()
 {
     Readers::install(Format::Id::Rtf, read_rtf);
+    installRtfDescriber();
 }

@@ -1,3 +1,4 @@
+#include "package_info.h"
 #include "xlsx_reader.h"
 
 #include "ExtractionError.h"
@@ -86,4 +87,5 @@ void read_xlsx(const QString &path, DocumentSink &sink)
 void installXlsxReader()
 {
     Readers::install(Format::Id::Xlsx, read_xlsx);
+    Describers::install(Format::Id::Xlsx, package::describeOoxml);
 }
