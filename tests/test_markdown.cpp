@@ -120,6 +120,11 @@ private slots:
                            "item:0:5.\t", "text:Five", "/block", "block", "text:After", "/block"}
             << "4. Four\n   - Inner\n5. Five\n\nAfter"
             << "<ol start=\"4\">\n<li>Four\n<ul>\n<li>Inner</li>\n</ul>\n</li>\n<li>Five</li>\n</ol>\n<p>After</p>\n";
+        QTest::newRow("a sub-list that goes on counting starts a list of its own")
+            << QStringList{"item:0:1.\t", "text:One", "/block", "item:1:6.\t", "text:Sixth", "/block",
+                           "item:0:2.\t", "text:Two", "/block"}
+            << "1. One\n\n   6. Sixth\n2. Two"
+            << "<ol>\n<li>\n<p>One</p>\n<ol start=\"6\">\n<li>Sixth</li>\n</ol>\n</li>\n<li>\n<p>Two</p>\n</li>\n</ol>\n";
         QTest::newRow("numbers Markdown has no mark for stay as text; any bullet is -")
             << QStringList{"item:0:a)\t", "text:first", "/block", "item:0:iv. ", "text:fourth", "/block",
                            "item:1:o\t", "text:Word's bullet", "/block"}

@@ -330,6 +330,7 @@ void MarkdownWriter::writeBlock(const QString &content)
     };
 
     QString out;
+    bool opensLaterNumber = false;
     switch (kind) {
     case Doc::BlockKind::Heading: {
         const int level = std::clamp(block_.level, 1, 6);
@@ -356,6 +357,9 @@ void MarkdownWriter::writeBlock(const QString &content)
         if (number < 0 && block_.ordered && !isBullet(block_.label))
             first = escapeInline(block_.label.trimmed()) + QLatin1Char(' ') + first.trimmed();
         const int offset = indent + int(marker.size()) + 1;
+        // A list that starts at a number other than 1 cannot begin right
+        // under the item's text: Markdown reads it as more of that text.
+        opensLaterNumber = depth >= listOffsets_.size() && number > 1;
         listOffsets_.resize(depth + 1, offset);
         listOffsets_[depth] = offset;
         out = spaces(indent) + marker + QLatin1Char(' ') + escapeLineStart(first);
@@ -393,7 +397,7 @@ void MarkdownWriter::writeBlock(const QString &content)
     }
     const bool item = kind == Doc::BlockKind::ListItem && !inNote;
     if (anyOutput_)
-        write(item && lastWasItem_ ? QStringLiteral("\n") : QStringLiteral("\n\n"));
+        write(item && lastWasItem_ && !opensLaterNumber ? QStringLiteral("\n") : QStringLiteral("\n\n"));
     write(out);
     anyOutput_ = true;
     lastWasItem_ = item;
