@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include <QDir>
@@ -22,8 +23,52 @@
 #include "output_forms.h"
 #include "readers.h"
 #include "writer_tee.h"
+#include "text_sampler.h"
 
 namespace {
+
+// The elements' first line says the document's language, read from the
+// start of its text as the writers get it: the lines before it are held
+// until the sample is full or the document ends (a few KB), so the
+// document is read once.
+class ElementsStart {
+public:
+    using Line = std::function<QString(const QString &language)>;
+    ElementsStart(FormJoin *join, const TextSampler *sampler, Line line, QString language)
+        : join_(join), sampler_(sampler), line_(std::move(line)), language_(std::move(language))
+    {
+        if (!sampler_)
+            open();
+    }
+    void add(const QString &piece)
+    {
+        if (opened_) {
+            join_->add(piece);
+            return;
+        }
+        held_ += piece;
+        if (sampler_->full())
+            open();
+    }
+    void open()
+    {
+        if (opened_)
+            return;
+        opened_ = true;
+        join_->add(line_(sampler_ ? Language::detect(sampler_->sample()) : language_));
+        if (!held_.isEmpty())
+            join_->add(held_);
+        held_.clear();
+    }
+
+private:
+    FormJoin *join_;
+    const TextSampler *sampler_;
+    Line line_;
+    QString language_;
+    QString held_;
+    bool opened_ = false;
+};
 
 void streamAs(const Format &format, const QString &path, const Forms &forms, const FormPieces &sink)
 {
@@ -37,13 +82,19 @@ void streamAs(const Format &format, const QString &path, const Forms &forms, con
     std::vector<std::unique_ptr<DocumentWriter>> writers;
     std::vector<std::unique_ptr<FormJoin>> joins;
     // What the document is, for the elements' first line and the Markdown's
-    // front matter: read once, and only for them.
+    // front matter: read once, and only for them. The front matter comes
+    // before the text, so its language needs the text's start read first;
+    // the elements' line waits for the start of the text as it is read.
+    const bool frontMatter = writerOptions().frontMatter
+        && std::find(forms.begin(), forms.end(), OutputForm::Id::Markdown) != forms.end();
     std::optional<DocumentInfo> info;
     const auto described = [&]() -> const DocumentInfo & {
         if (!info)
-            info = describeDocument(path, true);
+            info = describeDocument(path, frontMatter);
         return *info;
     };
+    std::unique_ptr<ElementsStart> elementsStart;
+    TextSampler *sampler = nullptr;
     for (const OutputForm::Id form : forms) {
         Writers::Pieces out = TextLimit::guard([&sink, form](const QString &piece) { sink(form, piece); });
         if (FormJoin::needed(form)) {
@@ -51,12 +102,22 @@ void streamAs(const Format &format, const QString &path, const Forms &forms, con
             FormJoin *join = joins.back().get();
             if (form == OutputForm::Id::Elements) {
                 const DocumentInfo &d = described();
-                join->add(elementsDocumentLine(path, format.key, d.pages, d.title, d.language));
-            } else {
-                join->add(elementsDocumentLine(path, format.key, -1, QString(), QString()));
+                if (!frontMatter) {
+                    auto own = std::make_unique<TextSampler>(false);
+                    sampler = own.get();
+                    writers.insert(writers.begin(), std::move(own)); // ahead of the writers
+                }
+                elementsStart = std::make_unique<ElementsStart>(join, sampler, [&path, &format, d](const QString &language) {
+                    return elementsDocumentLine(path, format.key, d.pages, d.title, language);
+                }, d.language);
+                ElementsStart *start = elementsStart.get();
+                out = [start](const QString &piece) { start->add(piece); };
+                writers.push_back(Writers::make(form, format.layout, std::move(out)));
+                continue;
             }
+            join->add(elementsDocumentLine(path, format.key, -1, QString(), QString()));
             out = [join](const QString &piece) { join->add(piece); };
-        } else if (form == OutputForm::Id::Markdown && writerOptions().frontMatter) {
+        } else if (form == OutputForm::Id::Markdown && frontMatter) {
             out(described().frontMatter());
         }
         writers.push_back(Writers::make(form, format.layout, std::move(out)));
@@ -66,6 +127,8 @@ void streamAs(const Format &format, const QString &path, const Forms &forms, con
     read(path, frames);
     frames.finish();
     tee.finish();
+    if (elementsStart)
+        elementsStart->open();
     for (const std::unique_ptr<FormJoin> &join : joins)
         join->finish();
 }

@@ -10,50 +10,11 @@
 #include "input_file.h"
 #include "language.h"
 #include "readers.h"
+#include "text_sampler.h"
 
 namespace {
 
 std::array<std::atomic<Describers::Describe>, 64> installed{};
-
-// The start of a document's plain text: its runs, a space between blocks
-// and cells. Stops the reading once it has enough, by throwing.
-class Sampler : public DocumentSink {
-public:
-    struct Full {};
-    QString sample;
-
-    void beginPage(int) override {}
-    void endPage(int) override {}
-    void beginBlock(const Doc::Block &) override {}
-    void endBlock() override { space(); }
-    void text(const QString &t, const Doc::Style &) override
-    {
-        sample += t;
-        if (sample.size() >= Language::kSampleCharacters)
-            throw Full();
-    }
-    void lineBreak() override { space(); }
-    void tab() override { space(); }
-    void beginTable(const Doc::Table &) override {}
-    void endTable() override {}
-    void beginRow() override {}
-    void endRow() override {}
-    void beginCell(int, int) override {}
-    void endCell() override { space(); }
-    void noteReference(const QString &) override {}
-    void beginNotes() override {}
-    void endNotes() override {}
-    void beginNote(const QString &) override {}
-    void endNote() override {}
-    void notice(const QString &) override {}
-
-private:
-    void space()
-    {
-        if (!sample.isEmpty() && !sample.endsWith(QLatin1Char(' ')))
-            sample += QLatin1Char(' ');
-    }
-};
 
 } // namespace
 
@@ -90,13 +51,13 @@ DocumentInfo describeDocument(const QString &path, bool language)
     if (language) {
         if (info.sample.isEmpty() && !format.paged()) {
             if (const Readers::Flowing read = Readers::flowing(format.id)) {
-                Sampler sampler;
+                TextSampler sampler(true);
                 try {
                     read(path, sampler);
-                } catch (const Sampler::Full &) {
+                } catch (const TextSampler::Full &) {
                 } catch (const ExtractionError &) {
                 }
-                info.sample = std::move(sampler.sample);
+                info.sample = sampler.sample();
             }
         }
         info.language = Language::detect(info.sample);

@@ -12,7 +12,7 @@ namespace Language {
 constexpr int kMinWords = 40;
 // The most characters of a text that the guess reads: the start of a
 // document is enough, and the cost grows with the length.
-constexpr int kSampleCharacters = 12000;
+constexpr int kSampleCharacters = 4000;
 
 // Its ISO 639-1 code ("en"), or empty: too little text (kMinWords), no
 // language clearly first, a language without a two-letter code, or no
