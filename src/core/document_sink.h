@@ -89,6 +89,18 @@ public:
     }
 };
 
+// A table cell of one plain paragraph; an empty text, an empty cell.
+inline void giveCell(DocumentSink &sink, const QString &text)
+{
+    sink.beginCell();
+    if (!text.isEmpty()) {
+        sink.beginBlock(Doc::Block());
+        sink.text(text);
+        sink.endBlock();
+    }
+    sink.endCell();
+}
+
 // A sink that makes an output form's bytes (src/writers/), handing them on
 // in pieces as they are made.
 class DocumentWriter : public DocumentSink {

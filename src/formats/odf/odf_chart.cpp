@@ -116,15 +116,7 @@ void readChart(const QByteArray &xml, DocumentSink &sink, int titleLevel)
         columns = std::max(columns, row.size());
     if (rows.size() < 2 || columns < 2)
         return; // no values cached
-    const auto cell = [&sink](const QString &text) {
-        sink.beginCell();
-        if (!text.isEmpty()) {
-            sink.beginBlock(Doc::Block());
-            sink.text(text);
-            sink.endBlock();
-        }
-        sink.endCell();
-    };
+    const auto cell = [&sink](const QString &text) { giveCell(sink, text); };
     sink.beginTable(Doc::Table{true});
     for (size_t r = 0; r < rows.size(); ++r) {
         sink.beginRow();

@@ -126,15 +126,7 @@ void readChart(package::Package &package, const QString &partName, DocumentSink 
     }
     if (!anyValue)
         return;
-    const auto cell = [&sink](const QString &text) {
-        sink.beginCell();
-        if (!text.isEmpty()) {
-            sink.beginBlock(Doc::Block());
-            sink.text(text);
-            sink.endBlock();
-        }
-        sink.endCell();
-    };
+    const auto cell = [&sink](const QString &text) { giveCell(sink, text); };
     sink.beginTable(Doc::Table{true});
     sink.beginRow();
     cell(QString());

@@ -663,15 +663,8 @@ void emitTable(const Table &table, DocumentSink &sink, const QRectF &box)
         sink.area(box);
     for (const QVector<QString> &row : table.rows) {
         sink.beginRow();
-        for (const QString &cell : row) {
-            sink.beginCell();
-            if (!cell.isEmpty()) {
-                sink.beginBlock(Doc::Block());
-                sink.text(cell);
-                sink.endBlock();
-            }
-            sink.endCell();
-        }
+        for (const QString &cell : row)
+            giveCell(sink, cell);
         sink.endRow();
     }
     sink.endTable();
