@@ -42,9 +42,9 @@ DOCX_SCRIPT = r'''
 import sys, json
 from docx import Document
 from docx.oxml.ns import qn
-spec = json.load(open(sys.argv[1]))
+plan = json.load(open(sys.argv[1]))
 doc = Document()
-for part in spec:
+for part in plan:
     if part["kind"] == "p":
         doc.add_paragraph(part["text"])
         continue
@@ -93,13 +93,13 @@ def main():
         for name, producer, source, _ in documents():
             out = os.path.join(work, name + ".docx")
             if producer == "python-docx":
-                spec = os.path.join(work, name + ".json")
+                plan = os.path.join(work, name + ".json")
                 script = os.path.join(work, "make_docx.py")
-                with open(spec, "w") as f:
+                with open(plan, "w") as f:
                     json.dump(source, f)
                 with open(script, "w") as f:
                     f.write(DOCX_SCRIPT)
-                subprocess.run([a.python, script, spec, out], check=True)
+                subprocess.run([a.python, script, plan, out], check=True)
             else:
                 md = os.path.join(work, name + ".md")
                 with open(md, "w", encoding="utf-8") as f:
